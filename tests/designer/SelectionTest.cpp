@@ -16,7 +16,7 @@ using namespace templateparts;
 
 namespace {
 
-QStringList SelectionNames(const TDQSelection &Selection)
+QStringList ChosenNames(const TDQSelection &Selection)
 {
     QStringList names;
     for (TDQView *v : Selection.Views())
@@ -24,7 +24,7 @@ QStringList SelectionNames(const TDQSelection &Selection)
     return names;
 }
 
-QString Name(TDQView *V) { return V ? V->GetName() : QStringLiteral("-"); }
+QString ChosenFirstName(TDQView *V) { return V ? V->GetName() : QStringLiteral("-"); }
 
 } // namespace
 
@@ -92,9 +92,9 @@ TEST_F(DesignerSelection, OperationsKeepTheOrderTheFirstAndTellOncePerChange)
         SCOPED_TRACE(c.Name);
         Notices = 0;
         c.Do();
-        EXPECT_EQ(SelectionNames(s), c.Views);
+        EXPECT_EQ(ChosenNames(s), c.Views);
         EXPECT_EQ(s.Count(), c.Views.size());
-        EXPECT_EQ(Name(s.First()), QString::fromLatin1(c.First));
+        EXPECT_EQ(ChosenFirstName(s.First()), QString::fromLatin1(c.First));
         EXPECT_EQ(Notices, c.Notices);
         for (TDQView *v : Page1->PageObjects())
             EXPECT_EQ(s.Contains(v), c.Views.contains(v->GetName())) << v->GetName().toStdString();
@@ -111,7 +111,7 @@ TEST_F(DesignerSelection, AnObjectFreedWhileChosenLeavesIt)
     Page1->Delete(int(Page1->PageObjects().indexOf(A)));
     A = nullptr;
     EXPECT_EQ(s.Count(), 1);
-    EXPECT_EQ(SelectionNames(s), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(ChosenNames(s), QStringList{QStringLiteral("B")});
     EXPECT_EQ(s.First(), nullptr);
     // An object made where the freed one was is not chosen.
     auto fresh = std::make_unique<TDQMemoView>();
@@ -146,7 +146,7 @@ TEST_F(DesignerSelection, UserActionsTellTheListenerOnce)
         SCOPED_TRACE(c.Name);
         Notices = 0;
         c.Do();
-        EXPECT_EQ(SelectionNames(Session->Selection()), c.Views);
+        EXPECT_EQ(ChosenNames(Session->Selection()), c.Views);
         EXPECT_EQ(Notices, 1);
     }
 }
@@ -157,7 +157,7 @@ TEST_F(DesignerSelection, APreviewLeavesTheSelectionAsItWas)
     // build marks them all while it places and prints them.
     ASSERT_EQ(Session->SelectByNames({QStringLiteral("B"), QStringLiteral("Free"), QStringLiteral("Title")}), 3);
     Session->Selection().SetFirst(Free);
-    const QStringList before = SelectionNames(Session->Selection());
+    const QStringList before = ChosenNames(Session->Selection());
     const int page = Session->CurPage();
 
     Session->PreviewReport();
@@ -167,8 +167,8 @@ TEST_F(DesignerSelection, APreviewLeavesTheSelectionAsItWas)
     // The build reloads the template: the same objects by name and place,
     // in the order chosen, the same one first, on the same page.
     EXPECT_EQ(Session->CurPage(), page);
-    EXPECT_EQ(SelectionNames(Session->Selection()), before);
-    EXPECT_EQ(Name(Session->Selection().First()), QStringLiteral("Free"));
+    EXPECT_EQ(ChosenNames(Session->Selection()), before);
+    EXPECT_EQ(ChosenFirstName(Session->Selection().First()), QStringLiteral("Free"));
     for (TDQView *v : Session->Selection().Views())
         EXPECT_TRUE(Session->PageObjects().contains(v)) << v->GetName().toStdString();
     auto *editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
