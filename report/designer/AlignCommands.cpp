@@ -17,7 +17,7 @@ QList<TDQView *> SelectedViews(TDQReportPageEditor &Editor, bool WithBands)
     QList<TDQView *> out;
     if (QList<TDQView *> *objects = Editor.Editor_PageObjects())
         for (TDQView *v : *objects)
-            if (v && v->Selected && (WithBands || !v->FIsBand))
+            if (v && Editor.IsSelected(v) && (WithBands || !v->FIsBand))
                 out << v;
     return out;
 }
@@ -57,7 +57,7 @@ bool Spread(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizontal)
 {
     QList<TDQView *> list = SelectedViews(E, false);
     // Fewer than two objects to spread leave no gap to share.
-    if (D.SelNum < 3 || list.size() < 2)
+    if (D.Selection().Count() < 3 || list.size() < 2)
         return false;
     const int edge = Horizontal ? 0 : 1;
     // By their workspace position, ties in list order.
@@ -82,7 +82,7 @@ bool CentreInWorkspace(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizon
 {
     TDQView *lo = DQSelectedExtreme(E, Horizontal ? 0 : 1);
     TDQView *hi = DQSelectedExtreme(E, Horizontal ? 2 : 3);
-    if (D.SelNum < 1 || !lo || !hi)
+    if (D.Selection().Count() < 1 || !lo || !hi)
         return false;
     const int64_t l = Horizontal ? lo->FmmLeft : lo->FmmTop;
     const int64_t r = Horizontal ? int64_t(hi->FmmLeft) + hi->FmmWidth : int64_t(hi->FmmTop) + hi->FmmHeight;
@@ -103,7 +103,7 @@ bool Chain(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizontal)
     if (!Horizontal && E.IsBandsSelect(band))
         return false;
     QList<TDQView *> list = SelectedViews(E, false);
-    if (D.SelNum < 1 || list.isEmpty())
+    if (D.Selection().Count() < 1 || list.isEmpty())
         return false;
     ExchangeSort(list, [Horizontal](TDQView *v) { return Horizontal ? v->FmmLeft : v->FmmTop; });
     return AsOneStep(D, [&] {
@@ -123,12 +123,12 @@ bool Chain(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizontal)
 
 } // namespace
 
-bool DQAlignEnabled(TDQAlignCommand Command, int SelNum)
+bool DQAlignEnabled(TDQAlignCommand Command, int Count)
 {
-    return Command == dqalnHWCenter || Command == dqalnVWCenter ? SelNum >= 1 : SelNum >= 2;
+    return Command == dqalnHWCenter || Command == dqalnVWCenter ? Count >= 1 : Count >= 2;
 }
 
-bool DQSizeEnabled(int SelNum) { return SelNum >= 2; }
+bool DQSizeEnabled(int Count) { return Count >= 2; }
 
 TDQView *DQSelectedExtreme(TDQReportPageEditor &Editor, int Edge)
 {
@@ -156,7 +156,7 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
     case dqalnRight:
     case dqalnTop:
     case dqalnBottom:
-        if (d->SelNum < 2 || !r)
+        if (d->Selection().Count() < 2 || !r)
             return false;
         return AsOneStep(*d, [&] {
             for (TDQView *v : SelectedViews(Editor, true)) {
@@ -174,7 +174,7 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
     case dqalnVCenter:
         // Horizontal centring with one object re-rounds it to the grid;
         // without any object there is no reference.
-        if (!r || (Command == dqalnVCenter && d->SelNum < 2))
+        if (!r || (Command == dqalnVCenter && d->Selection().Count() < 2))
             return false;
         return AsOneStep(*d, [&] {
             for (TDQView *v : SelectedViews(Editor, false)) {
@@ -204,7 +204,7 @@ bool DQSizeSelection(TDQReportPageEditor &Editor, TDQSizeCommand Command)
 {
     TDQDesignSession *d = Editor.FDesignerForm;
     TDQView *r = Editor.GetFirstSelected();
-    if (!d || !d->Page || d->SelNum < 2 || !r)
+    if (!d || !d->Page || d->Selection().Count() < 2 || !r)
         return false;
     const bool width = Command == dqszWidthToMin || Command == dqszWidthToMax;
     const bool toMin = Command == dqszWidthToMin || Command == dqszHeightToMin;

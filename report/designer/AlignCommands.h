@@ -27,8 +27,8 @@ enum TDQSizeCommand { dqszWidthToMin, dqszWidthToMax, dqszHeightToMin, dqszHeigh
 
 // Whether the command may run with this many objects selected (the tool
 // bars' buttons follow it).
-bool DQAlignEnabled(TDQAlignCommand Command, int SelNum);
-bool DQSizeEnabled(int SelNum);
+bool DQAlignEnabled(TDQAlignCommand Command, int Count);
+bool DQSizeEnabled(int Count);
 
 // False when nothing was changed (too few objects, no reference, a band
 // where the command needs none).

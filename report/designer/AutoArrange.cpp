@@ -40,11 +40,11 @@ void TDQReportPageEditor::OnpadAutoArrangeClick()
         return;
     const QList<TDQView *> &objects = d->Page->PageObjects();
     QList<TDQView *> bands;
-    if (d->SelNum == 1)
+    if (SelectedCount() == 1)
         bands << top;
     else
         for (TDQView *v : objects)
-            if (v && v->Selected && v->FIsBand)
+            if (v && IsSelected(v) && v->FIsBand)
                 bands << v;
     QList<QList<TDQView *>> rows;
     QList<TDQView *> touched;

@@ -147,33 +147,33 @@ const std::vector<TPageRow> &PageRows()
         {{dqpcRedo},
          [](const auto &In) { return In.PageTab ? In.RedoCount > 0 : In.CodeCanRedo && !In.CodeReadOnly; }},
         // Frames for any selection but a single band; never on a dialog page.
-        {{dqpcFrameBar}, [](const auto &In) { return In.SelNum > 0 && !In.SingleBand && !In.DialogPage; }},
+        {{dqpcFrameBar}, [](const auto &In) { return In.SelCount > 0 && !In.SingleBand && !In.DialogPage; }},
         // Text formats: one text object or several objects.
-        {{dqpcTextBar}, [](const auto &In) { return (In.SingleMemo || In.SelNum > 1) && !In.DialogPage; }},
+        {{dqpcTextBar}, [](const auto &In) { return (In.SingleMemo || In.SelCount > 1) && !In.DialogPage; }},
         {{dqpcExtraTools}, [](const auto &In) { return !In.PreviewDesignReport; }},
         {{dqpcExpression, dqpcDataField},
-         [](const auto &In) { return !In.PageTab || (In.ReportPage && In.SelNum == 1); }},
+         [](const auto &In) { return !In.PageTab || (In.ReportPage && In.SelCount == 1); }},
         {{dqpcBringToFrontBar, dqpcSendToBackBar, dqpcBringToFrontMenu, dqpcSendToBackMenu, dqpcSnapToGrid},
-         [](const auto &In) { return In.SelNum > 0; }},
+         [](const auto &In) { return In.SelCount > 0; }},
         // On the script tab the clipboard commands are the script editor's.
         {{dqpcCut},
          [](const auto &In) {
-             return In.PageTab ? In.SelNum > 0 && !Has(In, dqdrDontDeleteObj)
+             return In.PageTab ? In.SelCount > 0 && !Has(In, dqdrDontDeleteObj)
                                : In.CodeHasSelection && !In.CodeReadOnly;
          }},
-        {{dqpcCopy}, [](const auto &In) { return In.PageTab ? In.SelNum > 0 : In.CodeHasSelection; }},
+        {{dqpcCopy}, [](const auto &In) { return In.PageTab ? In.SelCount > 0 : In.CodeHasSelection; }},
         {{dqpcPaste},
          [](const auto &In) {
              return In.PageTab ? In.ClipboardHasObjects && !Has(In, dqdrDontCreateObj)
                                : In.CodeCanPaste && !In.CodeReadOnly;
          }},
-        {{dqpcDelete}, [](const auto &In) { return In.PageTab && In.SelNum > 0 && !Has(In, dqdrDontDeleteObj); }},
-        {{dqpcEdit}, [](const auto &In) { return In.PageTab && In.SelNum == 1 && !Has(In, dqdrDontModifyObj); }},
+        {{dqpcDelete}, [](const auto &In) { return In.PageTab && In.SelCount > 0 && !Has(In, dqdrDontDeleteObj); }},
+        {{dqpcEdit}, [](const auto &In) { return In.PageTab && In.SelCount == 1 && !Has(In, dqdrDontModifyObj); }},
         {{dqpcFindReplace}, [](const auto &In) { return In.PageTab; }},
         // The alignment and size buttons follow the selection left on the
         // page, also while the script shows.
-        {{dqpcAlignTwo, dqpcSize}, [](const auto &In) { return In.SelNum >= 2; }},
-        {{dqpcAlignWindow}, [](const auto &In) { return In.SelNum >= 1; }},
+        {{dqpcAlignTwo, dqpcSize}, [](const auto &In) { return In.SelCount >= 2; }},
+        {{dqpcAlignWindow}, [](const auto &In) { return In.SelCount >= 1; }},
         {{dqpcInsertFields}, [](const auto &In) { return In.PageTab; }},
         {{dqpcZoom}, [](const auto &In) { return In.PageTab && In.ReportPage; }},
         // The standard bar's grid, order and select-all buttons on every

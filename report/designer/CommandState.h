@@ -130,7 +130,7 @@ struct TDQPageCommandInputs
     bool ReportPage = false;           // the current page is a printable page
     bool DialogPage = false;
     bool PreviewDesignReport = false;  // the template of a previewed report is edited
-    int SelNum = 0;                    // objects selected on the page (also left there while the script shows)
+    int SelCount = 0;                    // objects selected on the page (also left there while the script shows)
     bool SingleBand = false;           // exactly one object selected, a band
     bool SingleMemo = false;           // exactly one object selected, a text object
     int UndoCount = 0, RedoCount = 0;  // the page's histories

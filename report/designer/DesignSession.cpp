@@ -216,7 +216,7 @@ void TDQDesignSession::DQFontEditor(TObject *)
         return;
     BeforeChange();
     for (TDQView *v : PageObjects())
-        if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->Selected &&
+        if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && FSelection.Contains(m) &&
                                                             !m->Restrictions().Contains(dqrtDontModify))
             m->SetFont(&font);
     AfterChange();
@@ -472,9 +472,8 @@ void TDQDesignSession::InspectorFill()
         return;
     FInspector->BeginUpdate();
     FInspector->ClearObjects();
-    for (TDQView *v : PageObjects())
-        if (v && v->Selected)
-            FInspector->AddObject(v);
+    for (TDQView *v : FSelection.In(PageObjects()))
+        FInspector->AddObject(v);
     FInspector->EndUpdate();
 }
 
@@ -518,14 +517,7 @@ void TDQDesignSession::SetObjectsID()
             SetObjectID(v);
 }
 
-void TDQDesignSession::UnSelectAll()
-{
-    SelNum = 0;
-    for (TDQView *v : PageObjects())
-        if (v)
-            v->Selected = false;
-    FirstSelected = nullptr;
-}
+void TDQDesignSession::UnSelectAll() { FSelection.Clear(); }
 
 void TDQDesignSession::ResetSelection()
 {
@@ -540,27 +532,29 @@ void TDQDesignSession::ResetSelection()
 
 int TDQDesignSession::SelectByNames(const QStringList &Names)
 {
-    UnSelectAll();
-    for (const QString &name : Names)
-        for (TDQView *v : PageObjects())
-            if (v && !v->Selected && v->GetName().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
-                v->Selected = true;
-                if (!FirstSelected)
-                    FirstSelected = v;
-                ++SelNum;
-            }
+    {
+        TDQSelection::TBatch batch(FSelection);
+        UnSelectAll();
+        for (const QString &name : Names)
+            for (TDQView *v : PageObjects())
+                if (v && !FSelection.Contains(v) && v->GetName().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                    FSelection.Select(v);
+                    if (!FSelection.First())
+                        FSelection.SetFirst(v);
+                }
+    }
     InspectorShowSelection();
     EnableControls();
     if (FWindow)
         FWindow->RedrawPage();
-    return SelNum;
+    return FSelection.Count();
 }
 
 int TDQDesignSession::TopSelected()
 {
     const QList<TDQView *> &objects = PageObjects();
     for (int i = objects.size() - 1; i >= 0; --i)
-        if (objects[i] && objects[i]->Selected)
+        if (objects[i] && FSelection.Contains(objects[i]))
             return i;
     return 0;
 }
@@ -694,6 +688,7 @@ TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
     o.Grid = GridOptions;
     o.Size = Size;
     o.WorkSpaceColor = FWorkSpaceColor;
+    o.Selection = &FSelection;
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get())) {
         o.GridX = editor->FGridX;
         o.GridY = editor->FGridY;

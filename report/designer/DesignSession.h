@@ -25,6 +25,7 @@
 #include "report/designer/DesignerSettings.h"
 #include "report/designer/InspectorLink.h"
 #include "report/designer/PagePainter.h"
+#include "report/designer/Selection.h"
 #include "report/designer/UndoHistory.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/designer/WorkspaceMouse.h"
@@ -101,6 +102,7 @@ public:
     // The memo text editor window of Dialogs.EditorWindow; null without one.
     QObject *EditorForm() override { return Dialogs.EditorWindow ? Dialogs.EditorWindow() : nullptr; }
     QList<TDQView *> &PageObjects() override;
+    bool IsSelected(const TDQView *View) const override { return FSelection.Contains(View); }
     // The script page (ScriptOperations.cpp).
     int GetEditorScriptPos() override { return FScriptPos; }
     void SetEditorScriptPos(int Value) override;
@@ -175,8 +177,9 @@ public:
     TDQView *GetParentBand(TDQView *View);
     // A band of that kind is on the current page.
     bool DQCheckBand(int BandType);
-    int SelNum = 0;
-    TDQView *FirstSelected = nullptr;
+    // The objects chosen on the current page: the only writer of the choice.
+    TDQSelection &Selection() { return FSelection; }
+    const TDQSelection &Selection() const { return FSelection; }
     int ObjID = 0;
 
     // --- commands -----------------------------------------------------------------
@@ -381,4 +384,5 @@ private:
     // script is not marked for compiling and the controls stay as they are.
     void AnswerChanged(bool Changed);
     QList<TDQView *> FNoObjects;
+    TDQSelection FSelection;
 };

@@ -214,7 +214,7 @@ TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
     TDQCustomMemoView *memo = dynamic_cast<TDQCustomMemoView *>(Editor.TopSelectedView());
     if (!memo)
         for (TDQView *v : d->Page->PageObjects())
-            if (v && v->Selected && !memo)
+            if (v && Editor.IsSelected(v) && !memo)
                 memo = dynamic_cast<TDQCustomMemoView *>(v);
     if (!memo || !memo->Font())
         return s;
@@ -238,13 +238,13 @@ TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor)
     if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
         return s;
     const TDQSelectionType sel = Editor.GetSelectionStatus();
-    s.Enabled = d->SelNum > 0 && !sel.Contains(dqssBand);
-    if (d->SelNum > 1) {
+    s.Enabled = Editor.SelectedCount() > 0 && !sel.Contains(dqssBand);
+    if (Editor.SelectedCount() > 1) {
         s.Apply = true;
         s.WidthText = QStringLiteral("1");
         return s;
     }
-    TDQView *v = d->SelNum == 1 ? Editor.TopSelectedView() : nullptr;
+    TDQView *v = Editor.SelectedCount() == 1 ? Editor.TopSelectedView() : nullptr;
     if (!v || v->FIsBand)
         return s;
     s.Apply = true;

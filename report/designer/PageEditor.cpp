@@ -94,7 +94,7 @@ void TDQReportPageEditor::Editor_RedrawPage()
 
 TDQPaintSnapshot TDQReportPageEditor::Editor_PaintSnapshot() const
 {
-    return FDesignerForm ? DQPaintSnapshot(FDesignerForm->Page, FDesignerForm->FFactor) : TDQPaintSnapshot();
+    return FDesignerForm ? DQPaintSnapshot(FDesignerForm->Page, FDesignerForm->FFactor, FDesignerForm->Selection()) : TDQPaintSnapshot();
 }
 
 void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
@@ -140,25 +140,20 @@ void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
         return;
     for (TDQView *v : d->Page->PageObjects())
         if (v && v->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
-            d->UnSelectAll();
-            v->Selected = true;
-            d->SelNum = 1;
-            d->FirstSelected = v;
+            d->Selection().SelectOnly(v);
             FMouse.GetMultipleSelected();
             Editor_SelectionChanged(true);
             Editor_RedrawPage();
             return;
         }
     // Not an object here: a page of that name, shown when it is another.
-    if (d->SelNum > 0)
-        d->UnSelectAll();
+    d->UnSelectAll();
     const QList<TDQCustomPage *> &pages = d->FReport->Pages()->PagesList();
     for (int i = 0; i < pages.size(); ++i)
         if (pages[i] && pages[i] != d->Page && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
             d->SelectTab(d->IsPreviewDesign ? i : i + 1);
             return;
         }
-    d->SelNum = 0;
     Editor_SelectionChanged(true);
     Editor_RedrawPage();
 }
@@ -196,7 +191,7 @@ void TDQReportPageEditor::Editor_SetObjectsToAlign()
         return;
     FDesignerForm->BeforeChange();
     for (TDQView *v : *objects) {
-        if (!v || !v->Selected)
+        if (!v || !FDesignerForm->Selection().Contains(v))
             continue;
         const double l = v->GetspLeft_Designer1(0), t = v->GetspLeft_Designer1(1), w = v->GetspLeft_Designer1(2),
                      h = v->GetspLeft_Designer1(3);
@@ -220,7 +215,7 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
     // standard bar's drawing-order buttons stay enabled on every page tab
     // (they do nothing without a selection); the Edit menu's items follow
     // the selection through the page editor's own table.
-    const bool none = !FDesignerForm || FDesignerForm->SelNum <= 0;
+    const bool none = !FDesignerForm || FDesignerForm->Selection().IsEmpty();
     for (TDQDesignerCommand c : {dqcmCut, dqcmCopy})
         In.PageEditorMissing[c] = none;
     IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;

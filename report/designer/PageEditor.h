@@ -167,6 +167,10 @@ public:
     bool IsBandsSelect(TDQView *&Band) const;
     TDQView *GetFirstSelected() const;
     TDQView *TopSelectedView() const;
+    // The object is in the session's selection.
+    bool IsSelected(const TDQView *View) const;
+    // The number of objects selected (0 without a session).
+    int SelectedCount() const;
     // Runs Edit on View (an editor dialog) as one undo step; true when it
     // changed the object.
     bool EditObject(TDQView *View, const std::function<bool(TDQView *)> &Edit);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/ScopeGuard.h"
@@ -45,26 +46,33 @@ TDQView *TDQReportPageEditor::TopSelectedView() const
     if (!objects)
         return nullptr;
     for (int i = objects->size() - 1; i >= 0; --i)
-        if (TDQView *v = objects->at(i); v && v->Selected)
+        if (TDQView *v = objects->at(i); v && IsSelected(v))
             return v;
     return nullptr;
 }
 
 TDQView *TDQReportPageEditor::GetFirstSelected() const
 {
-    if (FDesignerForm && FDesignerForm->FirstSelected)
-        return FDesignerForm->FirstSelected;
+    if (FDesignerForm && FDesignerForm->Selection().First())
+        return FDesignerForm->Selection().First();
     return TopSelectedView();
 }
+
+bool TDQReportPageEditor::IsSelected(const TDQView *View) const
+{
+    return FDesignerForm && FDesignerForm->Selection().Contains(View);
+}
+
+int TDQReportPageEditor::SelectedCount() const { return FDesignerForm ? FDesignerForm->Selection().Count() : 0; }
 
 TDQSelectionType TDQReportPageEditor::GetSelectionStatus() const
 {
     TDQSelectionType s;
     if (!FDesignerForm)
         return s;
-    if (FDesignerForm->SelNum > 1) {
+    if (SelectedCount() > 1) {
         s.Include(dqssMultiple);
-    } else if (FDesignerForm->SelNum == 1) {
+    } else if (SelectedCount() == 1) {
         TDQView *v = TopSelectedView();
         if (v && v->FIsBand)
             s.Include(dqssBand);
@@ -81,7 +89,7 @@ bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
     Band = nullptr;
     if (QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
         for (TDQView *v : *objects)
-            if (v && v->Selected && v->FIsBand) {
+            if (v && IsSelected(v) && v->FIsBand) {
                 Band = v;
                 return true;
             }
@@ -128,7 +136,7 @@ void TDQReportPageEditor::Editor_FillInspFields()
     insp->AddObject(top);
     bool readOnly = d->GetDesignerRestrictions().Contains(dqdrDontModifyObj);
     for (TDQView *v : *Editor_PageObjects())
-        if (v && v->Selected && v != top) {
+        if (v && IsSelected(v) && v != top) {
             insp->AddObject(v);
             readOnly = readOnly || v->Restrictions().Contains(dqrtDontModify);
         }
@@ -185,7 +193,7 @@ void TDQReportPageEditor::Editor_ShowPositionBox()
 
 QString TDQReportPageEditor::Editor_ShowContent() const
 {
-    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+    if (SelectedCount() != 1)
         return {};
     TDQView *v = TopSelectedView();
     if (!v)
@@ -207,14 +215,14 @@ QString TDQReportPageEditor::PositionText() const
     // A new object being drawn shows where its rectangle starts.
     if (FMouse.DrawingRect())
         return Num(FMouse.OldRect().left()) + u';' + Num(FMouse.OldRect().top());
-    if (d->SelNum == 1) {
+    if (SelectedCount() == 1) {
         TDQView *v = TopSelectedView();
         return v ? Stored(v->FmmLeft) + u';' + Stored(v->FmmTop) : QString();
     }
-    if (d->SelNum > 1) {
+    if (SelectedCount() > 1) {
         int32_t l = INT32_MAX, t = INT32_MAX;
         for (TDQView *v : *const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
-            if (v && v->Selected) {
+            if (v && IsSelected(v)) {
                 l = std::min(l, v->FmmLeft);
                 t = std::min(t, v->FmmTop);
             }
@@ -232,7 +240,7 @@ QString TDQReportPageEditor::SizeText() const
         const QRect r = FMouse.OldRect();
         return Num(r.right() - r.left()) + u';' + Num(r.bottom() - r.top());
     }
-    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+    if (SelectedCount() != 1)
         return {};
     TDQView *v = TopSelectedView();
     return v ? Stored(v->FmmWidth) + u';' + Stored(v->FmmHeight) : QString();
@@ -248,7 +256,7 @@ void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
         return;
     QList<TDQView *> objects;
     for (TDQView *v : d->Page->PageObjects())
-        if (v && (v->Selected || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
+        if (v && (IsSelected(v) || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
             objects << v;
     if (objects.isEmpty()) {
         d->History().ClearRedo();
@@ -281,7 +289,7 @@ void TDQReportPageEditor::CopyToClipboard()
         return;
     QList<TDQView *> selected;
     for (TDQView *v : d->Page->PageObjects())
-        if (v && v->Selected)
+        if (v && IsSelected(v))
             selected << v;
     d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
     // Paste may have become possible.
@@ -297,6 +305,9 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     TDQCustomPage *page = d->Page;
     // The new objects and the marks of the old selection are painted.
     const TDQPaintSnapshot before = Editor_PaintSnapshot();
+    // The old selection goes and the pasted objects come as one change.
+    std::optional<TDQSelection::TBatch> batch;
+    batch.emplace(d->Selection());
     d->UnSelectAll();
     IDQDesignerClipboard *clip = d->Clipboard();
     if (!clip || !clip->HasObjects())
@@ -344,10 +355,10 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         v->SetspLeft_Designer(0, int(std::lround(x)));
         v->SetspLeft_Designer(1, int(std::lround(y)));
         d->SetObjectID(v);
-        v->Selected = true;
-        ++d->SelNum;
+        d->Selection().Select(v);
         pasted << v;
     }
+    batch.reset();
     Editor_SelectionChanged(true);
     SendBandsToDown();
     FMouse.GetMultipleSelected();
@@ -372,7 +383,7 @@ void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
     QList<TDQView *> &objects = d->Page->PageObjects();
     QList<TDQView *> going;
     for (TDQView *v : objects)
-        if (v && v->Selected && !v->Restrictions().Contains(dqrtDontDelete))
+        if (v && IsSelected(v) && !v->Restrictions().Contains(dqrtDontDelete))
             going << v;
     // What goes is painted over, and the marks of what stays.
     const TDQPaintSnapshot before = Editor_PaintSnapshot();
@@ -408,21 +419,15 @@ void TDQReportPageEditor::SelectAll()
     if (!d || !d->Page)
         return;
     TDQView *band = nullptr;
+    TDQSelection::TBatch batch(d->Selection());
     if (IsBandsSelect(band)) {
         const int top = band->GetspLeft_Designer(1), bottom = band->GetspLeft_Designer(5);
         for (TDQView *v : d->Page->PageObjects())
-            if (v && !v->FIsBand && !v->Selected && v->GetspLeft_Designer(1) >= top &&
-                v->GetspLeft_Designer(5) <= bottom) {
-                v->Selected = true;
-                ++d->SelNum;
-            }
+            if (v && !v->FIsBand && !IsSelected(v) && v->GetspLeft_Designer(1) >= top &&
+                v->GetspLeft_Designer(5) <= bottom)
+                d->Selection().Select(v);
     } else {
-        d->SelNum = 0;
-        for (TDQView *v : d->Page->PageObjects())
-            if (v) {
-                v->Selected = true;
-                ++d->SelNum;
-            }
+        d->Selection().SelectAll(d->Page->PageObjects());
     }
     FMouse.GetMultipleSelected();
 }
@@ -454,7 +459,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
                                              v->FBottomFrame.get()};
     };
     for (TDQView *v : d->Page->PageObjects()) {
-        if (!v || !v->Selected || v->FIsBand)
+        if (!v || !IsSelected(v) || v->FIsBand)
             continue;
         if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v)) {
             TFont *font = memo->Font();
@@ -634,7 +639,7 @@ void TDQReportPageEditor::padpopClearContentsClick()
         return;
     d->BeforeChange();
     for (TDQView *v : d->Page->PageObjects())
-        if (v && v->Selected && !v->FIsBand)
+        if (v && IsSelected(v) && !v->FIsBand)
             v->ClearContents();
     d->AfterChange();
 }
@@ -650,12 +655,12 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
     QList<TDQView *> &objects = d->Page->PageObjects();
     if (Resize && (dx < 0 || dy < 0))
         for (TDQView *v : objects)
-            if (v && v->Selected && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
+            if (v && IsSelected(v) && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
                 return;
     Editor_AddUndoAction(TDQUndoAction::Change);
     d->SetModified(true);
     for (TDQView *v : objects) {
-        if (!v || !v->Selected)
+        if (!v || !IsSelected(v))
             continue;
         if (Resize) {
             if (dx != 0)
@@ -682,14 +687,14 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
 TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
 {
     TDQView *s = TopSelectedView();
-    if (!s || !FDesignerForm || FDesignerForm->SelNum != 1)
+    if (!s || SelectedCount() != 1)
         return nullptr;
     const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
               B = s->GetspLeft_Designer(5);
     TDQView *best = nullptr;
     int bestDistance = 10000;
     for (TDQView *o : FDesignerForm->Page->PageObjects()) {
-        if (!o || o->Selected || o->FIsBand)
+        if (!o || IsSelected(o) || o->FIsBand)
             continue;
         const int ol = o->GetspLeft_Designer(0), ot = o->GetspLeft_Designer(1), orr = o->GetspLeft_Designer(4),
                   ob = o->GetspLeft_Designer(5);
@@ -725,13 +730,13 @@ void TDQReportPageEditor::SendToBack() { MoveSelectionInOrder(false); }
 void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
 {
     TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || d->SelNum <= 0)
+    if (!d || !d->Page || SelectedCount() <= 0)
         return;
     Editor_AddUndoAction(TDQUndoAction::ZOrder);
     QList<TDQView *> &objects = d->Page->PageObjects();
     QList<TDQView *> selected;
     for (TDQView *v : objects)
-        if (v && v->Selected)
+        if (v && IsSelected(v))
             selected << v;
     for (TDQView *v : selected)
         objects.removeOne(v);
@@ -757,7 +762,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     const bool noMods = !Key.Ctrl && !Key.Alt && !Key.Shift;
     const bool ctrlOnly = Key.Ctrl && !Key.Alt && !Key.Shift;
     // What the commands ask: one object to edit, at least one to delete.
-    const bool editEnabled = d->SelNum == 1, delEnabled = d->SelNum > 0;
+    const bool editEnabled = SelectedCount() == 1, delEnabled = SelectedCount() > 0;
     // F11 shows or hides the object inspector.
     if (Key.Key == Qt::Key_F11 && noMods) {
         d->ToggleInspector();
@@ -883,7 +888,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     case Qt::Key_Down: dirY = 1; break;
     default: break;
     }
-    if ((dirX != 0 || dirY != 0) && d->SelNum > 0) {
+    if ((dirX != 0 || dirY != 0) && SelectedCount() > 0) {
         const bool grid = d->GridOptions.GridAlign;
         const double dx = grid ? dirX * FGridX : dirX, dy = grid ? dirY * FGridY : dirY;
         r.KeyHandled = r.RedrawAll = true;
@@ -891,7 +896,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             MoveObjects(dx, dy, false);
         else if (Key.Shift)
             MoveObjects(dx, dy, true);
-        else if (TDQView *n = d->SelNum == 1 ? FindNeighbour(dirX, dirY) : nullptr) {
+        else if (TDQView *n = SelectedCount() == 1 ? FindNeighbour(dirX, dirY) : nullptr) {
             TDQView *s = TopSelectedView();
             if (Key.Alt) {
                 // Placed against the neighbour, as one undoable step.
@@ -913,10 +918,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
                     Editor_RedrawPage();
                 }
             } else {
-                d->UnSelectAll();
-                n->Selected = true;
-                d->SelNum = 1;
-                d->FirstSelected = n;
+                d->Selection().SelectOnly(n);
                 FMouse.GetMultipleSelected();
             }
             Editor_SelectionChanged(true);

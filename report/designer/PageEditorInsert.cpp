@@ -180,16 +180,13 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
             w = std::round(FGridX);
         r.setWidth(int(RoundX(w)));
     }
-    d->UnSelectAll();
-    view->Selected = true;
+    d->Selection().SelectOnly(view);
     view->SetspLeft_Designer1(0, r.left());
     view->SetspLeft_Designer1(1, r.top());
     view->SetspLeft_Designer1(2, r.width());
     view->SetspLeft_Designer1(3, r.height());
     DQApplyLastUsedDefaults(view);
     d->SetDesignerRestrictions(saved);
-    d->SelNum = 1;
-    d->FirstSelected = view;
     d->SetObjectID(view);
     if (band)
         SendBandsToDown();
@@ -219,9 +216,7 @@ TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
     view->SetspLeft_Designer(2, Up.x() - Down.x());
     view->SetspLeft_Designer(3, Up.y() - Down.y());
     d->SetObjectID(view);
-    view->Selected = true;
-    d->SelNum = 1;
-    d->FirstSelected = view;
+    d->Selection().SelectOnly(view);
     Editor_RedrawPage();
     Editor_SelectionChanged(true);
     Editor_AddUndoAction(TDQUndoAction::Insert);

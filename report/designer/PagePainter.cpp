@@ -10,6 +10,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
+#include "report/designer/Selection.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LineShape.h"
@@ -202,10 +203,10 @@ QRect DQObjectPaintBounds(TDQView *View, int Factor)
     return box;
 }
 
-QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected)
+QList<QPoint> DQSelectionMarks(const TDQSelection &Selection, TDQView *View, bool OnlySelected)
 {
     QList<QPoint> marks;
-    if (!View || !View->Selected)
+    if (!View || !Selection.Contains(View))
         return marks;
     const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1);
     int w = View->GetspLeft_Designer(2), h = View->GetspLeft_Designer(3);
@@ -221,16 +222,16 @@ QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected)
     return marks;
 }
 
-void DQPaintSelection(QPainter &p, TDQView *View, bool OnlySelected)
+void DQPaintSelection(QPainter &p, const TDQSelection &Selection, TDQView *View, bool OnlySelected)
 {
-    const QList<QPoint> marks = DQSelectionMarks(View, OnlySelected);
+    const QList<QPoint> marks = DQSelectionMarks(Selection, View, OnlySelected);
     // Painted with the page, each time: a black dot, as the marks look on
     // the white page.
     for (const QPoint &m : marks)
         p.fillRect(m.x() - 2, m.y() - 2, 5, 5, Qt::black);
 }
 
-TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor)
+TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor, const TDQSelection &Selection)
 {
     TDQPaintSnapshot s;
     if (!Page)
@@ -239,8 +240,9 @@ TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor)
     s.Items.reserve(objects.size());
     for (TDQView *v : objects)
         if (v) {
-            s.Items.append({v, DQObjectPaintBounds(v, Factor), v->Selected});
-            s.Selected += v->Selected;
+            const bool selected = Selection.Contains(v);
+            s.Items.append({v, DQObjectPaintBounds(v, Factor), selected});
+            s.Selected += selected;
         }
     return s;
 }
@@ -352,13 +354,14 @@ void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
         if (v && inClip(v))
             DQPaintObject(p, v);
     TDQReport *report = o.Page->ParentReport();
-    if (o.MouseButtonDown || (report && report->DocMode() != dqdmDesigning))
+    if (o.MouseButtonDown || (report && report->DocMode() != dqdmDesigning) || !o.Selection)
         return;
-    const int selected = static_cast<int>(std::count_if(objects.begin(), objects.end(),
-                                                        [](TDQView *v) { return v && v->Selected; }));
+    const TDQSelection &chosen = *o.Selection;
+    const int selected = static_cast<int>(
+        std::count_if(objects.begin(), objects.end(), [&chosen](TDQView *v) { return v && chosen.Contains(v); }));
     for (TDQView *v : objects)
-        if (v && v->Selected && inClip(v))
-            DQPaintSelection(p, v, selected == 1);
+        if (v && chosen.Contains(v) && inClip(v))
+            DQPaintSelection(p, chosen, v, selected == 1);
     if (o.InsertMode && !o.InsertRect.isNull()) {
         p.save();
         p.setPen(QPen(ColorToQColor(clGray), 1, Qt::DotLine));

@@ -16,6 +16,7 @@
 
 class QPainter;
 class TDQCustomPage;
+class TDQSelection;
 class TDQView;
 
 struct TDQPaintOptions
@@ -36,6 +37,8 @@ struct TDQPaintOptions
     // The area to paint (a paint event's region); empty: all of it. Only
     // the grid and the objects that reach into it are drawn.
     QRegion Clip;
+    // The designer's selection, whose marks are drawn (null: none).
+    const TDQSelection *Selection = nullptr;
 };
 
 // The colours the painter uses.
@@ -60,7 +63,7 @@ struct TDQPaintSnapshot
     QList<TItem> Items;
     int Selected = 0;
 };
-TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor);
+TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor, const TDQSelection &Selection);
 // The areas to paint again between two snapshots of one page: objects
 // gone, new, moved, or selected or no longer (with the marks of all
 // selected ones when one selected object becomes several or none). False
@@ -84,6 +87,6 @@ QRect DQObjectPaintBounds(TDQView *View, int Factor);
 // other corners; with only this object selected, the edge midpoints too),
 // each a black 5-pixel dot, painted with the page rather than inverted
 // over it.
-void DQPaintSelection(QPainter &Painter, TDQView *View, bool OnlySelected);
+void DQPaintSelection(QPainter &Painter, const TDQSelection &Selection, TDQView *View, bool OnlySelected);
 // The centres of those marks.
-QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected);
+QList<QPoint> DQSelectionMarks(const TDQSelection &Selection, TDQView *View, bool OnlySelected);

@@ -14,7 +14,7 @@ TDQPageCommandInputs DQPageCommandInputs(TDQDesignSession &Session)
     in.ReportPage = kind == dqdpkReport;
     in.DialogPage = kind == dqdpkDialog;
     in.PreviewDesignReport = Session.IsPreviewDesignReport;
-    in.SelNum = Session.SelNum;
+    in.SelCount = Session.Selection().Count();
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor())) {
         const TDQSelectionType sel = editor->GetSelectionStatus();
         in.SingleBand = sel.Contains(dqssBand);
@@ -50,11 +50,8 @@ QList<TDQPopupEntry> DQPagePopupEntries(TDQDesignSession &Session, const TDQPage
         {dqpeEdit, 45153, QString(), States[dqpcEdit], false},
         {dqpeClearContents, 45881, QString(), States[dqpcEdit], false},
     };
-    QList<TDQView *> selected;
-    for (TDQView *v : Session.PageObjects())
-        if (v && v->Selected)
-            selected << v;
-    const int n = Session.SelNum;
+    const QList<TDQView *> selected = Session.Selection().In(Session.PageObjects());
+    const int n = Session.Selection().Count();
     TDQView *top = nullptr;
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor()))
         top = editor->TopSelectedView();

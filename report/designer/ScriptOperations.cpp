@@ -170,6 +170,22 @@ QString TDQDesignSession::RunReportFromDesigner(const std::function<void()> &Run
 {
     if (FCurPageEditor)
         FCurPageEditor->Editor_DisableDraw();
+    // The selection is put back once the page shows again: a build does
+    // not change what the user had chosen. The build reloads the template,
+    // so the objects are found again by their place on the page and their
+    // name.
+    struct TKept
+    {
+        int Index;
+        QString Name;
+    };
+    QList<TKept> kept;
+    int keptFirst = -1;
+    for (TDQView *v : FSelection.Views()) {
+        if (v == FSelection.First())
+            keptFirst = int(kept.size());
+        kept.append({int(PageObjects().indexOf(v)), v->GetName()});
+    }
     UnSelectAll();
     Page = nullptr;
     FBusy = FInspBusy = true;
@@ -198,6 +214,30 @@ QString TDQDesignSession::RunReportFromDesigner(const std::function<void()> &Run
     const int page = FCurPage;
     FCurPage = -1;
     SetCurPage(page);
+    if (!kept.isEmpty()) {
+        {
+            TDQSelection::TBatch batch(FSelection);
+            const QList<TDQView *> &objects = PageObjects();
+            for (int i = 0; i < kept.size(); ++i) {
+                TDQView *v = objects.value(kept[i].Index);
+                if (!v || v->GetName().compare(kept[i].Name, Qt::CaseInsensitive) != 0) {
+                    v = nullptr;
+                    for (TDQView *o : objects)
+                        if (o && !kept[i].Name.isEmpty() && o->GetName().compare(kept[i].Name, Qt::CaseInsensitive) == 0) {
+                            v = o;
+                            break;
+                        }
+                }
+                FSelection.Select(v);
+                if (i == keptFirst)
+                    FSelection.SetFirst(v);
+            }
+        }
+        if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get())) {
+            editor->Mouse().GetMultipleSelected();
+            editor->Editor_RedrawPage();
+        }
+    }
     if (FCurPageEditor)
         FCurPageEditor->Editor_SelectionChanged(true);
     if (!failure.isEmpty() && FPrompts)
@@ -475,7 +515,7 @@ bool TDQDesignSession::InsertIntoSelection(bool Expression)
         return false;
     QList<TDQView *> targets;
     for (TDQView *v : objects)
-        if (v && v->Selected && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
+        if (v && FSelection.Contains(v) && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
             targets << v;
     if (targets.isEmpty())
         return false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 #include "report/designer/DesignSession.h"
@@ -107,6 +108,10 @@ TDQWorkspaceMouse::TDQWorkspaceMouse(TDQReportPageEditor *Editor) : FEditor(Edit
 
 TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->FDesignerForm : nullptr; }
 
+bool TDQWorkspaceMouse::IsSelected(const TDQView *V) const { return FEditor && FEditor->IsSelected(V); }
+
+int TDQWorkspaceMouse::SelectedCount() const { return FEditor ? FEditor->SelectedCount() : 0; }
+
 QList<TDQView *> *TDQWorkspaceMouse::Objects() const { return FEditor ? FEditor->Editor_PageObjects() : nullptr; }
 
 bool TDQWorkspaceMouse::GridAlign() const
@@ -169,7 +174,7 @@ TDQWorkspaceMouse::TSnapshots TDQWorkspaceMouse::Snapshot() const
         s.reserve(size_t(objects->size()));
         for (TDQView *v : *objects)
             if (v)
-                s.emplace_back(v, TSnapshot{PixelRect(v), v->Selected});
+                s.emplace_back(v, TSnapshot{PixelRect(v), IsSelected(v)});
         std::sort(s.begin(), s.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
         // An object listed twice counts once.
         s.erase(std::unique(s.begin(), s.end(), [](const auto &A, const auto &B) { return A.first == B.first; }),
@@ -186,7 +191,7 @@ void TDQWorkspaceMouse::Diff(const TSnapshots &Before, int SelBefore, bool DownB
         R.RedrawAll = true;
         return;
     }
-    const int selAfter = Session() ? Session()->SelNum : 0;
+    const int selAfter = SelectedCount();
     // The edge midpoints show only while exactly one object is selected,
     // and no marks show while a button is held.
     const bool marksChanged = (SelBefore == 1) != (selAfter == 1) || DownBefore != FMouseButtonDown;
@@ -247,7 +252,7 @@ TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
     if (In.Kind != TDQWorkspaceInput::KeyDown)
         FMousePos = QPoint(In.X, In.Y);
     const auto before = Snapshot();
-    const int selBefore = d->SelNum;
+    const int selBefore = SelectedCount();
     const bool downBefore = FMouseButtonDown;
     const TDQWorkspaceOverlay overlayBefore = FOverlay;
     switch (In.Kind) {
@@ -324,11 +329,11 @@ void TDQWorkspaceMouse::GetMultipleSelected()
     TDQDesignSession *d = Session();
     FLeftTop = QPoint(10000, 10000);
     FSelectedManyObject = false;
-    if (!d || d->SelNum < 2)
+    if (!d || SelectedCount() < 2)
         return;
     if (QList<TDQView *> *objects = Objects())
         for (TDQView *v : *objects) {
-            if (!v || !v->Selected)
+            if (!v || !IsSelected(v))
                 continue;
             const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1);
             v->OriginalTop = v->OriginalTop1 = l;
@@ -437,7 +442,7 @@ void TDQWorkspaceMouse::GetAlignLine(int Mode, double a, double b, double c, dou
     else
         for (int i = 0; i < objects->size(); ++i) {
             const TDQView *s = objects->at(i);
-            if (!s || !s->Selected || s->FIsBand)
+            if (!s || !IsSelected(s) || s->FIsBand)
                 continue;
             const TBox box = BoxOf(s);
             guides(int(std::lround(box.L + a)), int(std::lround(box.T + b)), int(std::lround(box.R() + a)),
@@ -514,7 +519,7 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         // mouse: a press inside it selects by rubber band as on blank
         // paper. It is taken by its own edge, or once chosen (from the
         // inspector, say) it moves as any object does.
-        if (hit && IsBackground(hit) && !hit->Selected && !OnBackgroundEdge(hit, In.X, In.Y))
+        if (hit && IsBackground(hit) && !IsSelected(hit) && !OnBackgroundEdge(hit, In.X, In.Y))
             hit = nullptr;
         if (hit) {
             bool wasSelected = false;
@@ -522,22 +527,16 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
             // leaves the selection as it is.
             const bool onButton = ShowDropDown() && hit == FCurrentView && DQIsDropDownField(hit, In.X, In.Y);
             if (In.Shift) {
-                hit->Selected = !hit->Selected;
-                d->SelNum += hit->Selected ? 1 : -1;
-            } else if (hit->Selected) {
+                d->Selection().Toggle(hit);
+            } else if (IsSelected(hit)) {
                 wasSelected = true;
+                // Picked by itself, it is the one the others align to.
+                if (SelectedCount() == 1)
+                    d->Selection().SetFirst(hit);
             } else if (onButton) {
             } else {
-                d->UnSelectAll();
-                hit->Selected = true;
-                d->SelNum = 1;
+                d->Selection().SelectOnly(hit);
             }
-            if (d->SelNum == 0)
-                d->FirstSelected = nullptr;
-            else if (d->SelNum == 1 && hit->Selected)
-                d->FirstSelected = hit;
-            else if (!hit->Selected && d->FirstSelected == hit)
-                d->FirstSelected = nullptr;
             if (onButton && !In.Shift && In.Button == 1 && FCurrentBand) {
                 R.OpenFieldList = true;
                 R.FieldListObject = QRect(hit->GetspLeft_Designer(0), hit->GetspLeft_Designer(1),
@@ -556,7 +555,7 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
             SelectionChanged();
         }
     }
-    if (d->SelNum == 0)
+    if (SelectedCount() == 0)
         FSelectedManyObject = false;
     FLastX = In.X;
     FLastY = In.Y;
@@ -597,9 +596,9 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
                                      int(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
         return;
     }
-    if (d->SelNum == 1) {
+    if (SelectedCount() == 1) {
         TDQView *v = objects->value(d->TopSelected());
-        if (!v || !v->Selected)
+        if (!v || !IsSelected(v))
             return;
         const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1), w = v->GetspLeft_Designer(2),
                   h = v->GetspLeft_Designer(3), r = l + w, b = t + h;
@@ -632,16 +631,16 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
         FCursor = c;
         return;
     }
-    if (d->SelNum > 1) {
+    if (SelectedCount() > 1) {
         // The common edge of two side-by-side selected objects.
         for (TDQView *a : *objects) {
-            if (!a || !a->Selected || a->FIsBand)
+            if (!a || !IsSelected(a) || a->FIsBand)
                 continue;
             const int al = a->GetspLeft_Designer(0);
             if (!(X >= al && X <= al + 2) || !HitTest(a, X, Y))
                 continue;
             for (TDQView *b : *objects)
-                if (b && b != a && b->Selected && !b->FIsBand && b->GetspLeft_Designer(4) == al) {
+                if (b && b != a && IsSelected(b) && !b->FIsBand && b->GetspLeft_Designer(4) == al) {
                     FCursor = dqwcHSplit;
                     const int at = a->GetspLeft_Designer(1);
                     FSplitInfo.Line = QLine(al, at, al, at + a->GetspLeft_Designer(3));
@@ -658,13 +657,14 @@ void TDQWorkspaceMouse::CaptureBandObjects(TDQView *Band)
 {
     TDQDesignSession *d = Session();
     const TBox band = BoxOf(Band);
-    for (TDQView *v : *Objects()) {
-        if (!v || v->FIsBand || v->Selected)
-            continue;
-        const TBox o = BoxOf(v);
-        if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B()) {
-            v->Selected = true;
-            ++d->SelNum;
+    {
+        TDQSelection::TBatch batch(d->Selection());
+        for (TDQView *v : *Objects()) {
+            if (!v || v->FIsBand || IsSelected(v))
+                continue;
+            const TBox o = BoxOf(v);
+            if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B())
+                d->Selection().Select(v);
         }
     }
     GetMultipleSelected();
@@ -675,7 +675,7 @@ void TDQWorkspaceMouse::Move(double dx, double dy)
     TDQDesignSession *d = Session();
     bool changed = false;
     for (TDQView *v : *Objects()) {
-        if (!v || !v->Selected)
+        if (!v || !IsSelected(v))
             continue;
         const int32_t l = v->FmmLeft, t = v->FmmTop;
         if (MovesSideways(v))
@@ -824,10 +824,10 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         }
         return;
     }
-    if (d->SelNum <= 0 || !GridCheck(dx, dy))
+    if (SelectedCount() <= 0 || !GridCheck(dx, dy))
         return;
     const bool moving = FCursor == dqwcDefault;
-    if (!moving && d->SelNum != 1)
+    if (!moving && SelectedCount() != 1)
         return;
     if (dx == 0 && dy == 0)
         return;
@@ -835,8 +835,8 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
     if (FFirstChange) {
         // A single band dragged carries the objects lying wholly inside it
         // (Alt leaves them), and they belong to the drag's one undo step.
-        if (moving && FFirstBandMove && d->SelNum == 1 && !In.Alt)
-            if (TDQView *v = Objects()->value(d->TopSelected()); v && v->Selected && v->FIsBand)
+        if (moving && FFirstBandMove && SelectedCount() == 1 && !In.Alt)
+            if (TDQView *v = Objects()->value(d->TopSelected()); v && IsSelected(v) && v->FIsBand)
                 CaptureBandObjects(v);
         FFirstChange = false;
         FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
@@ -880,9 +880,11 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         FObjectsSelecting = false;
         FOverlay.RubberBand = false;
         const QRect band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
+        std::optional<TDQSelection::TBatch> batch;
+        batch.emplace(d->Selection());
         for (TDQView *v : *Objects()) {
             // A background picture is never swept up with what lies on it.
-            if (!v || v->FIsBand || v->Selected || IsBackground(v))
+            if (!v || v->FIsBand || IsSelected(v) || IsBackground(v))
                 continue;
             bool touches = false;
             const QRect box = PixelRect(v);
@@ -901,11 +903,10 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
             } else {
                 touches = overlap;
             }
-            if (touches) {
-                v->Selected = true;
-                ++d->SelNum;
-            }
+            if (touches)
+                d->Selection().Select(v);
         }
+        batch.reset();
         GetMultipleSelected();
         SelectionChanged();
         return;
@@ -927,8 +928,8 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         FCursor = dqwcDefault;
         return;
     }
-    if (FMoved && d->SelNum >= 1) {
-        if (d->SelNum == 1)
+    if (FMoved && SelectedCount() >= 1) {
+        if (SelectedCount() == 1)
             NormalizeCoord(Objects()->value(d->TopSelected()));
         else
             GetMultipleSelected();
@@ -941,8 +942,7 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
 
 void TDQWorkspaceMouse::DoubleClick(TDQWorkspaceResponse &R)
 {
-    TDQDesignSession *d = Session();
     FMouseButtonDown = false;
-    if (d->SelNum == 1)
+    if (SelectedCount() == 1)
         R.OpenEditor = true;
 }

@@ -158,6 +158,9 @@ private:
     void SelectionChanged();
     QList<TDQView *> *Objects() const;
     TDQDesignSession *Session() const;
+    // The session's selection: whether an object is in it, and its size.
+    bool IsSelected(const TDQView *V) const;
+    int SelectedCount() const;
     bool GridAlign() const;
 
     struct TSnapshot

@@ -62,7 +62,7 @@ void TDQToolbarAddinTools::Reflect()
     const bool field = FSession->Dialogs.FieldChooser != nullptr;
     const bool expression = FSession->Dialogs.ExpressionBuilder != nullptr;
     const bool script = FSession->ActiveTab() == 0;
-    const bool writable = script ? !FSession->ScriptReadOnly() : FSession->SelNum > 0;
+    const bool writable = script ? !FSession->ScriptReadOnly() : !FSession->Selection().IsEmpty();
     FDBField->setEnabled(field && writable && !FSession->IsPreviewDesign);
     FExpression->setEnabled(expression && writable && !FSession->IsPreviewDesign);
 }

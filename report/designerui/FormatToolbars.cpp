@@ -425,7 +425,7 @@ void TDQToolbarAlign::Reflect()
 {
     // The buttons follow the selection left on the page, also while the
     // script is shown.
-    const int n = Editor() ? FSession->SelNum : 0;
+    const int n = Editor() ? FSession->Selection().Count() : 0;
     for (TDQSpeedButton *b : FButtons) {
         const int c = b->property("command").toInt();
         b->setEnabled(FSizeBar ? DQSizeEnabled(n) : DQAlignEnabled(TDQAlignCommand(c), n));

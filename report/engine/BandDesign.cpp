@@ -126,7 +126,7 @@ void DQBandMenuClick(TDQCustomBandView *Band, TDQBandMenuItem &Item)
     DQDesigner->BeforeChange();
     TScopeExit after([] { DQDesigner->AfterChange(); });
     for (TDQView *v : DQDesigner->PageObjects())
-        if (v && v->Selected)
+        if (v && DQDesigner->IsSelected(v))
             DQSetPropValue(v, Item.Property, Variant(Item.Checked));
 }
 

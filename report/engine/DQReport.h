@@ -316,6 +316,7 @@ public:
         return FDesigner ? FDesigner->GetDesignerRestrictions() : TDQDesignerRestrictions{};
     }
     IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
+    bool DesignerSelected(const TDQView *View) const override { return FDesigner && FDesigner->IsSelected(View); }
     void SetCurrentView(TDQView *View) override { FBuild.FCurrentView = View; }
     void BeforeChange() override
     {

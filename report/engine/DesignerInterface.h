@@ -47,6 +47,8 @@ public:
     virtual QObject *EditorForm() = 0;
     // The objects of the current page.
     virtual QList<TDQView *> &PageObjects() = 0;
+    // The object is selected in the designer.
+    virtual bool IsSelected(const TDQView *View) const = 0;
     // The script page.
     virtual int GetEditorScriptPos() = 0;
     virtual void SetEditorScriptPos(int Value) = 0;

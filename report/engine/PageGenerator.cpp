@@ -621,7 +621,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 s->GetMemoVariables();
             }
         }
-        v->Selected = true;
+        v->Pending = true;
         rv->FNeedPrint = true;
         v->OriginalTop = v->OriginalTop1 = v->FmmTop;
         v->OriginalHeight = v->OriginalHeight1 = v->FmmHeight;
@@ -650,19 +650,19 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 v->OriginalHeight -= printed;
                 v->OriginalTop = 0;
                 if (!s)
-                    v->Selected = false;
+                    v->Pending = false;
             } else {
-                v->Selected = false;
+                v->Pending = false;
             }
             if (s)
                 s->DrawMode = dqdmPart;
             // A text whose first line is taller than a whole page would
             // never get on: it prints cut here and the rest is dropped.
             auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
-            if (memo && !FFirstPage && v->Selected && v->FmmTop == 0 && memo->Memo1()->Count() > 0 &&
+            if (memo && !FFirstPage && v->Pending && v->FmmTop == 0 && memo->Memo1()->Count() > 0 &&
                 memo->LinesThatFit() == 0) {
                 memo->DrawMode = dqdmAfterCalcHeight;
-                v->Selected = false;
+                v->Pending = false;
                 report->Build().Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
             }
         }
@@ -671,11 +671,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         // it must not open a page of its own.
         for (TDQView *v : Run().FObjects)
             if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
-                memo && v->Selected && memo->FNeedPrint && memo->RemainHeight() == 0)
-                v->Selected = false;
+                memo && v->Pending && memo->FNeedPrint && memo->RemainHeight() == 0)
+                v->Pending = false;
         bool pending = false;
         for (TDQView *v : Run().FObjects)
-            pending = pending || v->Selected;
+            pending = pending || v->Pending;
         if (!pending)
             break;
 
@@ -690,7 +690,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         int32_t remain = 0, growth = 0;
         for (TDQView *v : Run().FObjects) {
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
-            if (!s || !v->Selected)
+            if (!s || !v->Pending)
                 continue;
             const int32_t r = std::max(s->RemainHeight(), v->OriginalHeight);
             remain = std::max(remain, r);
@@ -703,7 +703,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
             if (!rv)
                 continue;
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
-            if (v->Selected && rv->FNeedPrint) {
+            if (v->Pending && rv->FNeedPrint) {
                 if (s) {
                     v->FmmTop = 0;
                     v->FmmHeight = s->FUseBandHeight ? remain : std::max(s->ActualHeight, v->OriginalHeight);
@@ -711,13 +711,13 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                     v->FmmTop = v->OriginalTop;
                     v->FmmHeight = v->OriginalHeight;
                 }
-            } else if (v->Selected) {
+            } else if (v->Pending) {
                 v->FmmTop = v->OriginalTop + growth;
                 rv->FNeedPrint = true;
             } else {
                 rv->FNeedPrint = false;
                 if (rv->GetReprintOnOverFlow()) {
-                    v->Selected = true;
+                    v->Pending = true;
                     rv->FNeedPrint = true;
                     // Printed whole again: its text comes back.
                     if (s) {
@@ -740,7 +740,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     for (TDQView *v : Run().FObjects) {
         v->FmmTop = v->OriginalTop1;
         v->FmmHeight = v->OriginalHeight1;
-        v->Selected = false;
+        v->Pending = false;
         if (auto *rv = DQ_KIND_CAST(TDQReportView, v))
             rv->FNeedPrint = false;
         if (auto *s = dynamic_cast<TDQStretcheableView *>(v))

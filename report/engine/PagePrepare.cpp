@@ -206,7 +206,7 @@ void TDQReportPage::PlaceObjects()
     for (TDQView *v : FObjects) {
         v->ParentBand = nullptr;
         v->StreamMode = dqsmPrinting;
-        v->Selected = !v->FIsBand;
+        v->Pending = !v->FIsBand;
         if (auto *band = dynamic_cast<TDQBand *>(v)) {
             band->Run().FObjects.clear();
             band->Run().FSubReports.clear();
@@ -227,7 +227,7 @@ void TDQReportPage::PlaceObjects()
             sub->Prepare();
             if (sub->SubReportType() == dqstFixed) {
                 FPreparation->FSubReports.append(sub);
-                sub->Selected = false;
+                sub->Pending = false;
             }
         }
     }
@@ -245,7 +245,7 @@ void TDQReportPage::PlaceObjects()
         for (int t = dqbtCrossHeader; t <= dqbtCrossChild; ++t)
             for (TDQBand *band : FPreparation->FBands[t])
                 for (TDQView *v : FObjects)
-                    if (v->Selected && !v->ParentBand && !dynamic_cast<TDQSubReportView *>(v) &&
+                    if (v->Pending && !v->ParentBand && !dynamic_cast<TDQSubReportView *>(v) &&
                         SpLeft(v) >= SpLeft(band) && SpRight(v) <= SpRight(band)) {
                         v->FmmLeft -= band->FmmLeft;
                         v->ParentBand = band;
@@ -266,7 +266,7 @@ void TDQReportPage::PlaceObjects()
             band->Prepare();
             const int top = SpTop(band), bottom = SpBottom(band);
             for (TDQView *v : FObjects) {
-                if (!v->Selected || SpTop(v) < top || SpBottom(v) > bottom)
+                if (!v->Pending || SpTop(v) < top || SpBottom(v) > bottom)
                     continue;
                 if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
                     if (sub->SubReportType() == dqstFixed || !sub->CanPrint())
@@ -276,7 +276,7 @@ void TDQReportPage::PlaceObjects()
                 if (!band->GetStretched())
                     v->SetStretched(false);
                 v->FmmTop -= band->FmmTop;
-                v->Selected = false;
+                v->Pending = false;
                 if (!v->ParentBand)
                     v->ParentBand = band;
                 band->Run().FObjects.append(v);
@@ -304,7 +304,7 @@ void TDQReportPage::PlaceObjects()
     // 4. Objects on no band print where they stand, on a band of no kind.
     TDQBand *freeBand = nullptr;
     for (TDQView *v : FObjects) {
-        if (!v->Selected || dynamic_cast<TDQSubReportView *>(v))
+        if (!v->Pending || dynamic_cast<TDQSubReportView *>(v))
             continue;
         if (!freeBand) {
             auto made = std::make_unique<TDQBand>();

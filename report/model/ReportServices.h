@@ -78,6 +78,8 @@ public:
     virtual TDQDesignerRestrictions DesignerRestrictions() const = 0;
     // The designer's current page (null without a designer).
     virtual IDQViewPage *DesignerPage() const = 0;
+    // The object is selected in the designer (false without one).
+    virtual bool DesignerSelected(const TDQView *View) const = 0;
     virtual void SetCurrentView(TDQView *View) = 0;
     // Designer undo step around a change of the selected objects.
     virtual void BeforeChange() = 0;

@@ -217,7 +217,6 @@ void TDQView::Assign(TPersistent *Source)
     src->StreamMode = srcMode;
     StreamMode = ownMode;
     SetName(src->FName);
-    Selected = src->Selected;
 }
 
 void TDQView::SetName(const QString &Value)
@@ -422,7 +421,7 @@ void TDQView::SetPropertyValue(const QString &Name, const Variant &Value)
     host->BeforeChange();
     try {
         for (int i = 0; i < page->ViewCount(); ++i)
-            if (TDQView *v = page->ViewAt(i); v && v->Selected)
+            if (TDQView *v = page->ViewAt(i); v && host->DesignerSelected(v))
                 DQSetPropValue(v, Name, Value);
     } catch (...) {
         host->AfterChange();

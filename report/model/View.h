@@ -267,7 +267,9 @@ public:
     double FactorY = 1.0;
     int32_t OffsetLeft = 0;
     int32_t OffsetTop = 0;
-    bool Selected = false;
+    // The build's mark of an object still to place while a page is
+    // prepared, and still to print while a band breaks over pages.
+    bool Pending = false;
     bool NeedCreateName = true;
 
 protected:

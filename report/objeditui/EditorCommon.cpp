@@ -49,9 +49,9 @@ QList<TDQView *> DQEditPageObjects(TDQView *Edited)
 template <class T> QList<T *> DQEditTargets(T *Edited)
 {
     QList<T *> targets;
-    if (DQDesigner && Edited && Edited->Selected)
+    if (DQDesigner && Edited && DQDesigner->IsSelected(Edited))
         for (TDQView *v : DQDesigner->PageObjects())
-            if (auto *t = dynamic_cast<T *>(v); t && t->Selected && DQObjectModifiable(t))
+            if (auto *t = dynamic_cast<T *>(v); t && DQDesigner->IsSelected(t) && DQObjectModifiable(t))
                 targets << t;
     if (targets.isEmpty() && Edited && DQObjectModifiable(Edited))
         targets << Edited;

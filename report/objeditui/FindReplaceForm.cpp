@@ -470,9 +470,9 @@ TModalResult TDQFormFrameProp::ShowEditor(TDQView *View)
     if (exec() != mrOk)
         return mrCancel;
     QList<TDQView *> targets;
-    if (View->Selected)
+    if (DQDesigner && DQDesigner->IsSelected(View))
         for (TDQView *v : DQEditPageObjects(View))
-            if (v && v->Selected)
+            if (v && DQDesigner->IsSelected(v))
                 targets << v;
     if (targets.isEmpty())
         targets << View;

@@ -280,7 +280,7 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
         const QRect scanBefore = StoredBounds(scan);
         DragOnWorkspace(form, QPoint(489, 274), QPoint(549, 314));
         EXPECT_EQ(StoredBounds(scan), scanBefore);
-        EXPECT_FALSE(scan->Selected);
+        EXPECT_FALSE(session.Selection().Contains(scan));
         ClickOnWorkspace(form, grab1);
         // Sizes show and are typed in the designer's unit, centimetres.
         EXPECT_EQ(insp->Inspector()->FindRow(QStringLiteral("Width"))->GetDisplayValue(), QStringLiteral("5.11"));

@@ -65,9 +65,8 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views)
-            v->Selected = true;
-        Session->SelNum = int(Views.size());
-        Session->FirstSelected = First;
+            Session->Selection().Select(v);
+        Session->Selection().SetFirst(First);
     }
     TDQReportPageEditor *Editor = nullptr;
 };
@@ -155,8 +154,7 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
     Session->SelectTab(3);
     auto *other = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
     ASSERT_NE(other, nullptr);
-    Session->SelNum = 0;
-    Session->FirstSelected = nullptr;
+    Session->UnSelectAll();
     EXPECT_FALSE(DQAlignSelection(*other, dqalnHCenter));
 }
 

@@ -48,8 +48,7 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views) {
-            v->Selected = true;
-            ++Session->SelNum;
+            Session->Selection().Select(v);
         }
     }
     void Arrange() { dynamic_cast<TDQReportPageEditor *>(Session->PageEditor())->OnpadAutoArrangeClick(); }

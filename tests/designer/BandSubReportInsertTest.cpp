@@ -107,7 +107,7 @@ TEST_F(DesignerBandInsert, ChosenBandSpansTheWorkspaceAndGoesUnderTheObjects)
     EXPECT_EQ(band->GetspLeft_Designer(1), 96);
     EXPECT_EQ(band->GetspLeft_Designer(2), ws / 8 * 8);
     EXPECT_EQ(band->GetspLeft_Designer(3), 24);
-    EXPECT_TRUE(band->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(band));
     EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
 

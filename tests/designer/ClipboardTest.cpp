@@ -69,8 +69,7 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views) {
-            v->Selected = true;
-            ++Session->SelNum;
+            Session->Selection().Select(v);
         }
     }
     TClipboardFake Clip;
@@ -132,8 +131,8 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     TDQView *a2 = Page2->PageObjects()[0], *b2 = Page2->PageObjects()[1];
     EXPECT_EQ(QPoint(a2->GetspLeft_Designer(0), a2->GetspLeft_Designer(1)), QPoint(200, 300));
     EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(290, 330));
-    EXPECT_EQ(Session->SelNum, 2);
-    EXPECT_TRUE(a2->Selected && b2->Selected);
+    EXPECT_EQ(Session->Selection().Count(), 2);
+    EXPECT_TRUE(Session->Selection().Contains(a2) && Session->Selection().Contains(b2));
     EXPECT_NE(a2->ObjectID, idA);
     EXPECT_TRUE(Session->GetModified());
     // Pasted again the names are taken: new ones.
@@ -242,10 +241,10 @@ TEST_F(DesignerClipboard, SelectAllTakesTheBandsObjectsOrEverything)
     TDQMemoView *out = Put(Page1, QStringLiteral("Out"), 10, 300);
     Select({band});
     Session->WorkspaceInput(DesignerKey(Qt::Key_A, true));
-    EXPECT_TRUE(band->Selected && in->Selected);
-    EXPECT_FALSE(out->Selected);
-    EXPECT_EQ(Session->SelNum, 2);
+    EXPECT_TRUE(Session->Selection().Contains(band) && Session->Selection().Contains(in));
+    EXPECT_FALSE(Session->Selection().Contains(out));
+    EXPECT_EQ(Session->Selection().Count(), 2);
     Session->UnSelectAll();
     Session->WorkspaceInput(DesignerKey(Qt::Key_A, true));
-    EXPECT_EQ(Session->SelNum, 3);
+    EXPECT_EQ(Session->Selection().Count(), 3);
 }

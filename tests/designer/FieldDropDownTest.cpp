@@ -206,7 +206,7 @@ TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)
         }
         QStringList selected;
         for (TDQView *v : Page1->PageObjects())
-            if (v->Selected)
+            if (Session->Selection().Contains(v))
                 selected << v->GetName();
         EXPECT_EQ(selected, c.After);
     }
@@ -224,7 +224,7 @@ TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->Memo()->Text().trimmed(), QStringLiteral("[Customers.\"Name\"]"));
     EXPECT_TRUE(memo->GetDBFieldOnly());
-    EXPECT_TRUE(memo->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(memo));
     EXPECT_EQ(QRect(memo->GetspLeft_Designer(0), memo->GetspLeft_Designer(1), memo->GetspLeft_Designer(2),
                     memo->GetspLeft_Designer(3)),
               QRect(32, 48, 96, 24));

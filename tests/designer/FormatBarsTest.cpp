@@ -92,9 +92,8 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views)
-            v->Selected = true;
-        Session->SelNum = int(Views.size());
-        Session->FirstSelected = Views.value(0);
+            Session->Selection().Select(v);
+        Session->Selection().SetFirst(Views.value(0));
     }
     TDQReportPageEditor *Editor = nullptr;
 };
@@ -169,7 +168,9 @@ TEST_F(DesignerFormatBars, BarsFollowTheSelection)
     Session->SelectTab(4);
     auto *dialogEditor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
     ASSERT_NE(dialogEditor, nullptr);
-    Session->SelNum = 2;
+    Session->Selection().Select(memo);
+    Session->Selection().Select(other);
+    ASSERT_EQ(Session->Selection().Count(), 2);
     EXPECT_FALSE(DQTextBarState(*dialogEditor).Enabled);
     EXPECT_FALSE(DQFrameBarState(*dialogEditor).Enabled);
 }

@@ -35,8 +35,7 @@ protected:
         Line = Add<TDQLineView>(Page1, QStringLiteral("Line"), 0, 60, 30, 0);
         Session->SetObjectsID();
         for (TDQView *v : {static_cast<TDQView *>(Memo), static_cast<TDQView *>(Band), static_cast<TDQView *>(Line)}) {
-            v->Selected = true;
-            ++Session->SelNum;
+            Session->Selection().Select(v);
         }
     }
     TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }

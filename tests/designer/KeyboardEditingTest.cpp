@@ -37,8 +37,7 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views) {
-            v->Selected = true;
-            ++Session->SelNum;
+            Session->Selection().Select(v);
         }
     }
     void Press(const TDQWorkspaceInput &Key) { Session->WorkspaceInput(Key); }
@@ -107,19 +106,19 @@ TEST_F(DesignerKeys, ArrowsWalkToTheNearestObjectNeverBackwards)
     (void)right2;
     Select({s});
     Press(DesignerKey(Qt::Key_Right));
-    EXPECT_TRUE(right1->Selected);
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_TRUE(Session->Selection().Contains(right1));
+    EXPECT_EQ(Session->Selection().Count(), 1);
     // From Left nothing lies further left: the selection stays.
     Select({left});
     Press(DesignerKey(Qt::Key_Left));
-    EXPECT_TRUE(left->Selected);
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_TRUE(Session->Selection().Contains(left));
+    EXPECT_EQ(Session->Selection().Count(), 1);
     // Nothing below the bottom one either (the ones above never count).
     TDQMemoView *below = Put(QStringLiteral("Below"), 100, 300);
     Select({below});
     Press(DesignerKey(Qt::Key_Down));
-    EXPECT_TRUE(below->Selected);
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_TRUE(Session->Selection().Contains(below));
+    EXPECT_EQ(Session->Selection().Count(), 1);
 }
 
 TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
@@ -131,7 +130,7 @@ TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
     Select({s});
     Press(DesignerKey(Qt::Key_Right, false, false, true));
     EXPECT_EQ(DesignerBounds(s).left(), 260);
-    EXPECT_TRUE(s->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(s));
     EXPECT_EQ(Session->History().UndoCount(), 1);
     EXPECT_TRUE(Session->GetModified());
     (void)n;
@@ -220,8 +219,8 @@ TEST_F(DesignerKeys, EscPageKeysAndEditorKeys)
     TDQWorkspaceResponse r = Session->WorkspaceInput(DesignerKey(Qt::Key_Escape));
     EXPECT_TRUE(r.KeyHandled);
     EXPECT_EQ(editor->SelectedTool(), dqtlNone);
-    EXPECT_EQ(Session->SelNum, 0);
-    EXPECT_FALSE(a->Selected || b->Selected);
+    EXPECT_EQ(Session->Selection().Count(), 0);
+    EXPECT_FALSE(Session->Selection().Contains(a) || Session->Selection().Contains(b));
     // Page Up and Page Down ask the workspace to scroll by 200 pixels.
     EXPECT_EQ(Session->WorkspaceInput(DesignerKey(Qt::Key_PageDown)).ScrollBy, 200);
     EXPECT_EQ(Session->WorkspaceInput(DesignerKey(Qt::Key_PageUp)).ScrollBy, -200);

@@ -24,14 +24,14 @@ TEST(PageCommands, StateTable)
     TDQPageCommandInputs pageNothing;
     pageNothing.PageTab = pageNothing.ReportPage = true;
     TDQPageCommandInputs oneMemo = pageNothing;
-    oneMemo.SelNum = 1;
+    oneMemo.SelCount = 1;
     oneMemo.SingleMemo = true;
     oneMemo.UndoCount = 2;
     TDQPageCommandInputs oneBand = pageNothing;
-    oneBand.SelNum = 1;
+    oneBand.SelCount = 1;
     oneBand.SingleBand = true;
     TDQPageCommandInputs two = pageNothing;
-    two.SelNum = 2;
+    two.SelCount = 2;
     two.ClipboardHasObjects = true;
     TDQPageCommandInputs dialogTwo = two;
     dialogTwo.ReportPage = false;
@@ -108,8 +108,7 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Selection)
-            v->Selected = true;
-        Session->SelNum = int(Selection.size());
+            Session->Selection().Select(v);
         const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*Session));
         QList<TDQPopupEntryKind> kinds;
         for (const TDQPopupEntry &e : DQPagePopupEntries(*Session, s, false, Owner))
@@ -142,8 +141,7 @@ TEST_F(DesignerPagePopup, EntriesFollowTheSelection)
 
     // Frame... goes with the frame bar: off for a single band.
     Session->UnSelectAll();
-    band1->Selected = true;
-    Session->SelNum = 1;
+    Session->Selection().Select(band1);
     const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*Session));
     const QList<TDQPopupEntry> entries = DQPagePopupEntries(*Session, s, true, owner);
     EXPECT_FALSE(entries[5].Enabled);

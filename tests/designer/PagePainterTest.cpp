@@ -93,7 +93,7 @@ TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
               h = shape->GetspLeft_Designer(3);
 
     EXPECT_EQ(Session->SelectByNames({QStringLiteral("Box")}), 1);
-    QList<QPoint> marks = DQSelectionMarks(shape, true);
+    QList<QPoint> marks = DQSelectionMarks(Session->Selection(), shape, true);
     EXPECT_EQ(marks.size(), 8);
     EXPECT_TRUE(marks.contains(QPoint(l + w / 2, t)));
     TDQPaintOptions o = Options(300, 200);
@@ -105,10 +105,10 @@ TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
 
     // With two selected only the corners, and the line only its ends.
     Session->SelectByNames({QStringLiteral("Box"), QStringLiteral("Line")});
-    EXPECT_EQ(DQSelectionMarks(shape, false).size(), 4);
-    EXPECT_EQ(DQSelectionMarks(line, false).size(), 2);
+    EXPECT_EQ(DQSelectionMarks(Session->Selection(), shape, false).size(), 4);
+    EXPECT_EQ(DQSelectionMarks(Session->Selection(), line, false).size(), 2);
     // A line of no height still has its marks one pixel apart.
-    const QList<QPoint> ends = DQSelectionMarks(line, false);
+    const QList<QPoint> ends = DQSelectionMarks(Session->Selection(), line, false);
     EXPECT_EQ(ends[1].y() - ends[0].y(), 1);
     image = Paint(o);
     EXPECT_NE(image.pixel(l + w / 2, t + h + 2), qRgb(0, 0, 0));

@@ -115,8 +115,7 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     Open(8);
     auto *old = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Memo1"), 10, 10, 50, 20);
     Session->SetObjectID(old);
-    old->Selected = true;
-    Session->SelNum = 1;
+    Session->Selection().Select(old);
     Editor->ChooseTool(dqtlMemo);
     Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 101, 99));
     EXPECT_TRUE(Editor->Editor_Overlay()->Preview);
@@ -129,9 +128,9 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     EXPECT_EQ(DesignerBounds(memo), QRect(96, 96, 104, 40));
     EXPECT_FALSE(memo->GetName().isEmpty());
     EXPECT_NE(memo->GetName(), old->GetName());
-    EXPECT_TRUE(memo->Selected);
-    EXPECT_FALSE(old->Selected);
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_TRUE(Session->Selection().Contains(memo));
+    EXPECT_FALSE(Session->Selection().Contains(old));
+    EXPECT_EQ(Session->Selection().Count(), 1);
     EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
     EXPECT_TRUE(Session->GetModified());

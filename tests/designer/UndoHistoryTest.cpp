@@ -48,8 +48,7 @@ protected:
     {
         Session->UnSelectAll();
         for (TDQView *v : Views) {
-            v->Selected = true;
-            ++Session->SelNum;
+            Session->Selection().Select(v);
         }
     }
     TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
@@ -378,8 +377,7 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
         Session->UnSelectAll();
         for (TDQView *v : Page1->PageObjects())
             if (rng() % 3 == 0) {
-                v->Selected = true;
-                ++Session->SelNum;
+                Session->Selection().Select(v);
             }
         switch (rng() % 9) {
         case 0: Session->WorkspaceInput(key(arrows[rng() % 4], true, false, false)); break;
@@ -412,8 +410,7 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
             // The band may have been deleted (and re-created by an undo).
             if (TDQView *b = Page1->FindObject(QStringLiteral("Band"))) {
                 Session->UnSelectAll();
-                b->Selected = true;
-                Session->SelNum = 1;
+                Session->Selection().Select(b);
                 Editor()->OnpadAutoArrangeClick();
             }
             break;

@@ -73,7 +73,7 @@ protected:
     {
         QStringList names;
         for (TDQView *v : Page1->PageObjects())
-            if (v->Selected)
+            if (Session->Selection().Contains(v))
                 names << v->GetName();
         return names;
     }
@@ -136,22 +136,22 @@ TEST_F(DesignerMouse, ClickShiftClickAndRubberBandSelect)
     };
     click(20, 20);
     EXPECT_EQ(Selected(), QStringList{QStringLiteral("A")});
-    EXPECT_EQ(Session->FirstSelected, Page1->FindObject(QStringLiteral("A")));
+    EXPECT_EQ(Session->Selection().First(), Page1->FindObject(QStringLiteral("A")));
     click(110, 20, true);
     EXPECT_EQ(Selected(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(Session->SelNum, 2);
+    EXPECT_EQ(Session->Selection().Count(), 2);
     click(20, 20, true);
     EXPECT_EQ(Selected(), QStringList{QStringLiteral("B")});
     // A click on empty space clears the selection.
     click(500, 150);
     EXPECT_TRUE(Selected().isEmpty());
-    EXPECT_EQ(Session->SelNum, 0);
+    EXPECT_EQ(Session->Selection().Count(), 0);
 
     // A rubber band over empty space selects what it touches (edges
     // included), never bands.
     Drag({90, 5}, {{95, 50}, {150, 230}});
     EXPECT_EQ(Selected(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
-    EXPECT_EQ(Session->SelNum, 2);
+    EXPECT_EQ(Session->Selection().Count(), 2);
     EXPECT_EQ(Session->History().UndoCount(), 0);
 
     // Ctrl+drag over an object draws a band instead of moving it.
@@ -191,7 +191,7 @@ TEST_F(DesignerMouse, PressesLeaveTheSelectionTheirButtonAsks)
         const TDQWorkspaceResponse r = Send(MousePress(c.At.x(), c.At.y(), c.Button, c.Shift));
         Send(MouseAt(TDQWorkspaceInput::Release, c.At.x(), c.At.y()));
         EXPECT_EQ(Selected(), c.After);
-        EXPECT_EQ(Session->SelNum, c.After.size());
+        EXPECT_EQ(Session->Selection().Count(), c.After.size());
         EXPECT_EQ(r.Popup, c.Button == 2);
     }
 }
@@ -386,7 +386,7 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
         Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
         Send(MousePress(130, 30, 1, true));
         Send(MouseAt(TDQWorkspaceInput::Release, 130, 30));
-        ASSERT_EQ(Session->SelNum, 2);
+        ASSERT_EQ(Session->Selection().Count(), 2);
         EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 111, 30)).Cursor, dqwcHSplit);
         Drag({111, 30}, {{to, 30}});
         if (to == 130) {
@@ -415,7 +415,7 @@ TEST_F(DesignerMouse, DoubleClickOnASubReportShowsItsPageUnlessLocked)
         }
         Send(MousePress(80, 60));
         Send(MouseAt(TDQWorkspaceInput::Release, 80, 60));
-        ASSERT_EQ(Session->SelNum, 1);
+        ASSERT_EQ(Session->Selection().Count(), 1);
         EXPECT_TRUE(Send(MouseAt(TDQWorkspaceInput::DoubleClick, 80, 60)).OpenEditor);
         EXPECT_EQ(Session->Page, locked ? static_cast<TDQCustomPage *>(Page1) : static_cast<TDQCustomPage *>(Page2));
     }

@@ -253,7 +253,7 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
     // the inspector then shows it.
     ASSERT_TRUE(insp->OnSelectionChanged);
     insp->OnSelectionChanged(QStringLiteral("Box"));
-    EXPECT_TRUE(Box->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(Box));
     ASSERT_EQ(insp->Inspector()->ObjectCount(), 1);
     EXPECT_EQ(insp->Inspector()->Object(0), Box);
     EXPECT_TRUE(insp->Objects().contains(QStringLiteral("Box TDQShapeView")));
@@ -358,7 +358,7 @@ TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
     ASSERT_EQ(Page->PageObjects().size(), before + 1);
     auto *memo = dynamic_cast<TDQMemoView *>(Page->PageObjects().last());
     ASSERT_NE(memo, nullptr);
-    EXPECT_TRUE(memo->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(memo));
     EXPECT_EQ(Editor()->SelectedTool(), -1);
     EXPECT_TRUE(palette->Buttons().first()->isChecked());
     // The "Shape" button opens the group's ten tools.
@@ -428,8 +428,7 @@ TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
     EXPECT_TRUE(Session->WorkspaceInput(f11).KeyHandled);
     EXPECT_FALSE(insp->isVisible());
     Session->UnSelectAll();
-    Box->Selected = true;
-    Session->SelNum = 1;
+    Session->Selection().Select(Box);
     Session->WorkspaceInput(f11);
     EXPECT_TRUE(insp->isVisible());
     ASSERT_EQ(insp->Inspector()->ObjectCount(), 1);
@@ -476,10 +475,10 @@ TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
     // A page's name (in any case) shows that page; the page on display
     // just loses its selection.
     insp->OnSelectionChanged(QStringLiteral("Box"));
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_EQ(Session->Selection().Count(), 1);
     insp->OnSelectionChanged(Page->GetName().toUpper());
-    EXPECT_EQ(Session->SelNum, 0);
-    EXPECT_FALSE(Box->Selected);
+    EXPECT_EQ(Session->Selection().Count(), 0);
+    EXPECT_FALSE(Session->Selection().Contains(Box));
     EXPECT_EQ(Session->ActiveTab(), 2);
     insp->OnSelectionChanged(Dialog->GetName());
     EXPECT_EQ(Session->ActiveTab(), 3);

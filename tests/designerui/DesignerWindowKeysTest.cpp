@@ -127,7 +127,7 @@ TEST_F(DesignerWindowKeys, TheScriptEditorKeepsItsKeys)
 TEST_F(DesignerWindowKeys, CtrlEnterOpensTheMemoEditorAndAnswersCloseIt)
 {
     Play(QStringLiteral("click 100 80"));
-    ASSERT_TRUE(Memo->Selected);
+    ASSERT_TRUE(Session->Selection().Contains(Memo));
     // Not answered: the editor is drawn for the grab and cancelled.
     Play(QStringLiteral("key Return ctrl"));
     const TDQShownDialog &shown = DQLastUnansweredDialog();

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(DrawingOrderCommands, BarButtonsOnEveryPageTabMenuItemsWithASelection)
 {
-    ASSERT_EQ(Session->SelNum, 0);
+    ASSERT_EQ(Session->Selection().Count(), 0);
     Session->EnableControls();
     for (TDQDesignerCommand c : {dqcmBringToFront, dqcmSendToBack}) {
         ASSERT_NE(Form->Action(c), nullptr);
@@ -71,7 +71,7 @@ TEST_F(DrawingOrderCommands, BarButtonsOnEveryPageTabMenuItemsWithASelection)
     EXPECT_FALSE(Session->GetModified());
 
     Select(QStringLiteral("Front"));
-    ASSERT_EQ(Session->SelNum, 1);
+    ASSERT_EQ(Session->Selection().Count(), 1);
     EXPECT_TRUE(MenuItem("padBringtoFront")->isEnabled());
     EXPECT_TRUE(MenuItem("padSendtoBack")->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSendToBack)->isEnabled());

@@ -78,7 +78,7 @@ TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
 {
     // The other object is selected; clicking the button keeps it so.
     Play(QStringLiteral("click ") + At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5));
-    ASSERT_TRUE(Other->Selected);
+    ASSERT_TRUE(Session->Selection().Contains(Other));
     Play(QStringLiteral("move ") + OnButton(Bound));
     EXPECT_EQ(dynamic_cast<TDQReportPageEditor *>(Session->PageEditor())->Mouse().DropDownView(), Bound);
     Play(QStringLiteral("click ") + OnButton(Bound));
@@ -94,8 +94,8 @@ TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
               DQFieldListBounds(QRect(Bound->GetspLeft_Designer(0), Bound->GetspLeft_Designer(1),
                                       Bound->GetspLeft_Designer(2), Bound->GetspLeft_Designer(3)),
                                 Ws->height()));
-    EXPECT_TRUE(Other->Selected);
-    EXPECT_FALSE(Bound->Selected);
+    EXPECT_TRUE(Session->Selection().Contains(Other));
+    EXPECT_FALSE(Session->Selection().Contains(Bound));
 
     const int undo = Session->History().UndoCount();
     Play(QStringLiteral("pick Ship To"));
@@ -141,7 +141,7 @@ TEST_F(DesignerFieldWidget, ADroppedFieldBecomesATextObjectOnReportPagesOnly)
             ASSERT_NE(memo, nullptr);
             const QString field = DQDroppedField(QString::fromUtf8(c.Text));
             EXPECT_EQ(memo->Memo()->Text().trimmed(), u'[' + field + u']');
-            EXPECT_TRUE(memo->Selected);
+            EXPECT_TRUE(Session->Selection().Contains(memo));
         }
     }
 }
@@ -151,8 +151,8 @@ TEST_F(DesignerFieldWidget, RightClickKeepsTheSelectionItLandsOn)
     const QString onOther = At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5);
     Play(QStringLiteral("click ") + onOther);
     Play(QStringLiteral("rightclick ") + onOther);
-    EXPECT_TRUE(Other->Selected);
-    EXPECT_EQ(Session->SelNum, 1);
+    EXPECT_TRUE(Session->Selection().Contains(Other));
+    EXPECT_EQ(Session->Selection().Count(), 1);
     if (QMenu *popup = Form->PageMenus() ? Form->PageMenus()->PopupMenu() : nullptr)
         popup->hide();
 }

@@ -127,7 +127,7 @@ TEST_F(DesignerFormatWindow, ControlsApplyToTheSelectionAsOneStepEach)
 
     // The alignment bar: left edges to the first selected.
     SelectNames({QStringLiteral("Memo1"), QStringLiteral("Memo2")});
-    Session->FirstSelected = Memo1;
+    Session->Selection().SetFirst(Memo1);
     QTest::mouseClick(Bars->AlignBar()->ButtonWidget(QStringLiteral("btnAlignLeft")), Qt::LeftButton);
     EXPECT_EQ(Memo2->FmmLeft, Memo1->FmmLeft);
 }

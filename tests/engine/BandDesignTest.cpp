@@ -93,7 +93,6 @@ TEST(BandDesign, ClickWritesEverySelectedObjectOfTheDesigner)
     auto footer = Band(dqbtFooter);
     auto data = Band(dqbtMasterData);
     auto other = Band(dqbtGroupFooter);
-    footer->Selected = data->Selected = true;
     QList<TDQBandMenuItem> items = DQBandMenuItems(footer.get());
     ASSERT_EQ(items[0].Caption, QStringLiteral("强迫换页"));
     ASSERT_FALSE(items[0].Checked);
@@ -106,6 +105,7 @@ TEST(BandDesign, ClickWritesEverySelectedObjectOfTheDesigner)
 
     Designer d;
     d.Objects = {footer.get(), data.get(), other.get()};
+    d.FakeSelected = {footer.get(), data.get()};
     DQDesigner = &d;
     DQBandMenuClick(footer.get(), items[0]);
     DQDesigner = nullptr;

@@ -415,12 +415,10 @@ TEST(ReportViewModel, AssignCopiesThroughTheTemplateStream)
     TViewBytes part = Rich();
     TRVProbe src;
     LoadView(&src, part.Bytes(), dqsmDesigning);
-    src.Selected = true;
     src.StreamMode = dqsmPrinting;
     TRVProbe dst;
     dst.Assign(&src);
     EXPECT_EQ(dst.Name(), QStringLiteral("Memo1"));
-    EXPECT_TRUE(dst.Selected);
     EXPECT_EQ(dst.FTag, -3);
     EXPECT_EQ(src.StreamMode, dqsmPrinting);
     EXPECT_EQ(SaveView(&dst, dqsmDesigning), part.Bytes());
@@ -646,7 +644,7 @@ TEST(ReportViewModel, SetPropertyValueChangesTheSelectedObjects)
         v->SetParentReport(&report);
         page.FViews << v;
     }
-    a.Selected = c.Selected = true;
+    report.FDesignerSelection = {&a, &c};
     a.SetPropertyValue(QStringLiteral("Visible"), Variant(false));
     EXPECT_FALSE(a.FVisible);
     EXPECT_TRUE(b.FVisible);

@@ -185,12 +185,11 @@ TEST(FrameDialog, OkGivesEverySelectedObjectTheFrameAndCancelNothing)
     TDQMemoView *second = AddFindMemo(page, "Memo2", "b");
     TDQMemoView *third = AddFindMemo(page, "Memo3", "c");
     TDQMemoView *unselected = AddFindMemo(page, "Memo4", "d");
-    for (TDQView *v : {top, second, third})
-        v->Selected = true;
     top->FTopFrame->FVisible = true;
     top->FTopFrame->FDoubleFrame = true;
     TFrameDesigner designer;
     designer.FakeObjects = page->PageObjects();
+    designer.FakeSelected = {top, second, third};
     DQDesigner = &designer;
 
     {

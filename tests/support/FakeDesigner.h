@@ -25,6 +25,7 @@ public:
     void DQCalcMemoEditor(TObject *) override {}
     QObject *EditorForm() override { return nullptr; }
     QList<TDQView *> &PageObjects() override { return FakeObjects; }
+    bool IsSelected(const TDQView *View) const override { return FakeSelected.contains(View); }
     int GetEditorScriptPos() override { return 0; }
     void SetEditorScriptPos(int) override {}
     TStrings *GetEditorScript() override { return nullptr; }
@@ -39,5 +40,6 @@ public:
     int ShowModal() override { return 1; }
 
     QList<TDQView *> FakeObjects;
+    QList<const TDQView *> FakeSelected;
     TDQDesignerRestrictions FakeRestrictions;
 };

@@ -22,6 +22,8 @@ public:
     int FFactor = 100;
     TDQDesignerRestrictions FRestr;
     IDQViewPage *FDesignerPage = nullptr;
+    // The objects the designer has selected.
+    QList<const TDQView *> FDesignerSelection;
     QList<TDQView *> FObjects;
     QStringList FDialogNames;
     int FLast = 0;
@@ -40,6 +42,7 @@ public:
     int DesignerFactor() const override { return FFactor; }
     TDQDesignerRestrictions DesignerRestrictions() const override { return FRestr; }
     IDQViewPage *DesignerPage() const override { return FDesignerPage; }
+    bool DesignerSelected(const TDQView *View) const override { return FDesignerSelection.contains(View); }
     void SetCurrentView(TDQView *) override {}
     void BeforeChange() override {}
     void AfterChange() override {}

@@ -69,6 +69,7 @@ public:
     int DesignerFactor() const override { return 100; }
     TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
     IDQViewPage *DesignerPage() const override { return nullptr; }
+    bool DesignerSelected(const TDQView *) const override { return false; }
     void SetCurrentView(TDQView *) override {}
     void BeforeChange() override {}
     void AfterChange() override {}
