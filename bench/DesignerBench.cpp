@@ -142,14 +142,14 @@ public:
     QPoint CornerOf(const QString &Name) const
     {
         auto *v = dynamic_cast<TDQView *>(FReport->FindObject(Name));
-        return QPoint(v->GetspLeft_Designer(4), v->GetspLeft_Designer(5));
+        return QPoint(v->DesignRight(), v->DesignBottom());
     }
     // The workspace point a little inside the object's top-left corner.
     QPoint PointOn(const QString &Name) const
     {
         auto *v = dynamic_cast<TDQView *>(FReport->FindObject(Name));
         const double z = FZoom / 100.0;
-        return QPoint(int((v->GetspLeft_Designer(0) + 3) * z), int((v->GetspLeft_Designer(1) + 1) * z));
+        return QPoint(int((v->DesignLeft() + 3) * z), int((v->DesignTop() + 1) * z));
     }
     void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons)
     {

@@ -563,9 +563,9 @@ TDQView *TDQDesignSession::GetParentBand(TDQView *View)
 {
     if (!View)
         return nullptr;
-    const int top = View->GetspLeft_Designer(1), bottom = View->GetspLeft_Designer(5);
+    const int top = View->DesignTop(), bottom = View->DesignBottom();
     for (TDQView *v : PageObjects())
-        if (v && v != View && v->FIsBand && v->GetspLeft_Designer(1) <= top && v->GetspLeft_Designer(5) >= bottom)
+        if (v && v != View && v->FIsBand && v->DesignTop() <= top && v->DesignBottom() >= bottom)
             return v;
     return nullptr;
 }

@@ -46,7 +46,7 @@ bool DQIsDropDownField(TDQView *View, int X, int Y)
 {
     if (!dynamic_cast<TDQReportView *>(View))
         return false;
-    const int right = View->GetspLeft_Designer(4), top = View->GetspLeft_Designer(1);
+    const int right = View->DesignRight(), top = View->DesignTop();
     return X >= right - DQDropDownButtonSize && X <= right && Y >= top && Y <= top + DQDropDownButtonSize;
 }
 

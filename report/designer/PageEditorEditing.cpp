@@ -318,8 +318,8 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         return false;
     int minLeft = 32767, minTop = 32767;
     for (const auto &v : objects) {
-        minLeft = std::min(minLeft, v->GetspLeft_Designer(0));
-        minTop = std::min(minTop, v->GetspLeft_Designer(1));
+        minLeft = std::min(minLeft, v->DesignLeft());
+        minTop = std::min(minTop, v->DesignTop());
     }
     const QRect ws = FGeometry.Workspace;
     int dx, dy;
@@ -350,7 +350,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         if (taken)
             v->CreateName(d->FReport);
         // Placed by the offset, on the grid when it is on.
-        double x = v->GetspLeft_Designer(0) + dx, y = v->GetspLeft_Designer(1) + dy;
+        double x = v->DesignLeft() + dx, y = v->DesignTop() + dy;
         FMouse.RoundCoord(x, y);
         v->SetspLeft_Designer(0, int(std::lround(x)));
         v->SetspLeft_Designer(1, int(std::lround(y)));
@@ -421,10 +421,10 @@ void TDQReportPageEditor::SelectAll()
     TDQView *band = nullptr;
     TDQSelection::TBatch batch(d->Selection());
     if (IsBandsSelect(band)) {
-        const int top = band->GetspLeft_Designer(1), bottom = band->GetspLeft_Designer(5);
+        const int top = band->DesignTop(), bottom = band->DesignBottom();
         for (TDQView *v : d->Page->PageObjects())
-            if (v && !v->FIsBand && !IsSelected(v) && v->GetspLeft_Designer(1) >= top &&
-                v->GetspLeft_Designer(5) <= bottom)
+            if (v && !v->FIsBand && !IsSelected(v) && v->DesignTop() >= top &&
+                v->DesignBottom() <= bottom)
                 d->Selection().Select(v);
     } else {
         d->Selection().SelectAll(d->Page->PageObjects());
@@ -689,15 +689,15 @@ TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
     TDQView *s = TopSelectedView();
     if (!s || SelectedCount() != 1)
         return nullptr;
-    const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
-              B = s->GetspLeft_Designer(5);
+    const int L = s->DesignLeft(), T = s->DesignTop(), R = s->DesignRight(),
+              B = s->DesignBottom();
     TDQView *best = nullptr;
     int bestDistance = 10000;
     for (TDQView *o : FDesignerForm->Page->PageObjects()) {
         if (!o || IsSelected(o) || o->FIsBand)
             continue;
-        const int ol = o->GetspLeft_Designer(0), ot = o->GetspLeft_Designer(1), orr = o->GetspLeft_Designer(4),
-                  ob = o->GetspLeft_Designer(5);
+        const int ol = o->DesignLeft(), ot = o->DesignTop(), orr = o->DesignRight(),
+                  ob = o->DesignBottom();
         int gap, along;
         bool behind;
         if (DirX != 0) {
@@ -900,17 +900,17 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             TDQView *s = TopSelectedView();
             if (Key.Alt) {
                 // Placed against the neighbour, as one undoable step.
-                const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
-                          B = s->GetspLeft_Designer(5);
+                const int L = s->DesignLeft(), T = s->DesignTop(), R = s->DesignRight(),
+                          B = s->DesignBottom();
                 int index = -1, value = 0;
-                if (dirX > 0 && n->GetspLeft_Designer(0) >= R)
-                    index = 0, value = n->GetspLeft_Designer(0) - s->GetspLeft_Designer(2);
-                else if (dirY > 0 && n->GetspLeft_Designer(1) > B)
-                    index = 1, value = n->GetspLeft_Designer(1) - s->GetspLeft_Designer(3);
-                else if (dirX < 0 && n->GetspLeft_Designer(4) <= L)
-                    index = 0, value = n->GetspLeft_Designer(4);
-                else if (dirY < 0 && n->GetspLeft_Designer(5) <= T)
-                    index = 1, value = n->GetspLeft_Designer(5);
+                if (dirX > 0 && n->DesignLeft() >= R)
+                    index = 0, value = n->DesignLeft() - s->DesignWidth();
+                else if (dirY > 0 && n->DesignTop() > B)
+                    index = 1, value = n->DesignTop() - s->DesignHeight();
+                else if (dirX < 0 && n->DesignRight() <= L)
+                    index = 0, value = n->DesignRight();
+                else if (dirY < 0 && n->DesignBottom() <= T)
+                    index = 1, value = n->DesignBottom();
                 if (index >= 0) {
                     Editor_AddUndoAction(TDQUndoAction::Change);
                     s->SetspLeft_Designer(index, value);

@@ -166,7 +166,7 @@ void DQPaintObject(QPainter &p, TDQView *View)
         TQtCanvas canvas(&p, DQScreenPixelsPerInch);
         View->Draw(&canvas);
     }
-    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1);
+    const int l = View->DesignLeft(), t = View->DesignTop();
     if (View->HaveEventProp())
         PaintEventMarker(p, l + 1, t + 1);
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(View))
@@ -178,8 +178,8 @@ QRect DQObjectPaintBounds(TDQView *View, int Factor)
 {
     if (!View)
         return QRect();
-    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1), r = View->GetspLeft_Designer(4),
-              b = View->GetspLeft_Designer(5);
+    const int l = View->DesignLeft(), t = View->DesignTop(), r = View->DesignRight(),
+              b = View->DesignBottom();
     const double zoom = Factor / 100.0;
     auto px = [zoom](int32_t mm) {
         return static_cast<int>(std::ceil(DQFromMMThousandths(std::max(mm, int32_t(0)), dqutScreenPixels) * zoom));
@@ -208,8 +208,8 @@ QList<QPoint> DQSelectionMarks(const TDQSelection &Selection, TDQView *View, boo
     QList<QPoint> marks;
     if (!View || !Selection.Contains(View))
         return marks;
-    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1);
-    int w = View->GetspLeft_Designer(2), h = View->GetspLeft_Designer(3);
+    const int l = View->DesignLeft(), t = View->DesignTop();
+    int w = View->DesignWidth(), h = View->DesignHeight();
     if (w == 0)
         w = 1;
     if (h == 0)

@@ -132,8 +132,8 @@ bool DQFindNearestEdge(const QList<TDQView *> &Objects, double GridStep, int &X,
     for (TDQView *v : Objects) {
         if (!v)
             continue;
-        const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1), r = v->GetspLeft_Designer(4),
-                  b = v->GetspLeft_Designer(5);
+        const int l = v->DesignLeft(), t = v->DesignTop(), r = v->DesignRight(),
+                  b = v->DesignBottom();
         const QPoint corners[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
         for (const QPoint &c : corners) {
             const double d = std::hypot(double(c.x() - X), double(c.y() - Y));

@@ -40,8 +40,8 @@ TBox BoxOf(const TDQView *V)
 
 QRect PixelRect(const TDQView *V)
 {
-    const int l = V->GetspLeft_Designer(0), t = V->GetspLeft_Designer(1), r = V->GetspLeft_Designer(4),
-              b = V->GetspLeft_Designer(5);
+    const int l = V->DesignLeft(), t = V->DesignTop(), r = V->DesignRight(),
+              b = V->DesignBottom();
     return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
 }
 
@@ -154,10 +154,10 @@ void TDQWorkspaceMouse::HoverDropDown(int X, int Y, TDQWorkspaceResponse &R)
     for (TDQView *v : {old, FCurrentView})
         if (v && objects && objects->contains(v)) {
             // The button may reach below a low object.
-            const int right = v->GetspLeft_Designer(4), top = v->GetspLeft_Designer(1);
+            const int right = v->DesignRight(), top = v->DesignTop();
             const QRect button(right - DQDropDownButtonSize, top + 1, DQDropDownButtonSize + 1,
                                DQDropDownButtonSize + 1);
-            R.Dirty << (QRect(v->GetspLeft_Designer(0), top, v->GetspLeft_Designer(2) + 1, v->GetspLeft_Designer(3) + 1)
+            R.Dirty << (QRect(v->DesignLeft(), top, v->DesignWidth() + 1, v->DesignHeight() + 1)
                             .normalized() |
                         button)
                            .adjusted(-1, -1, 1, 1);
@@ -292,8 +292,8 @@ void TDQWorkspaceMouse::SelectionChanged()
 bool TDQWorkspaceMouse::HitTest(TDQView *V, int X, int Y)
 {
     if (IsLine(V)) {
-        const double l = V->GetspLeft_Designer(0), t = V->GetspLeft_Designer(1), w = V->GetspLeft_Designer(2),
-                     h = V->GetspLeft_Designer(3);
+        const double l = V->DesignLeft(), t = V->DesignTop(), w = V->DesignWidth(),
+                     h = V->DesignHeight();
         if (w != 0 && h != 0) {
             const double s = h / w;
             const QRect box = QRect(QPoint(int(std::min(l, l + w)), int(std::min(t, t + h))),
@@ -335,7 +335,7 @@ void TDQWorkspaceMouse::GetMultipleSelected()
         for (TDQView *v : *objects) {
             if (!v || !IsSelected(v))
                 continue;
-            const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1);
+            const int l = v->DesignLeft(), t = v->DesignTop();
             v->OriginalTop = v->OriginalTop1 = l;
             v->OriginalHeight = t;
             FLeftTop.setX(std::min(FLeftTop.x(), l));
@@ -409,8 +409,8 @@ void TDQWorkspaceMouse::GetAlignLine(int Mode, double a, double b, double c, dou
         const TDQView *v = objects->at(i);
         if (!v || (Mode == 0 && v->FIsBand))
             continue;
-        const int vl = v->GetspLeft_Designer(0), vt = v->GetspLeft_Designer(1), vr = v->GetspLeft_Designer(4),
-                  vb = v->GetspLeft_Designer(5);
+        const int vl = v->DesignLeft(), vt = v->DesignTop(), vr = v->DesignRight(),
+                  vb = v->DesignBottom();
         xs.push_back({vl, vt, i});
         if (vr != vl)
             xs.push_back({vr, vt, i});
@@ -539,8 +539,8 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
             }
             if (onButton && !In.Shift && In.Button == 1 && FCurrentBand) {
                 R.OpenFieldList = true;
-                R.FieldListObject = QRect(hit->GetspLeft_Designer(0), hit->GetspLeft_Designer(1),
-                                          hit->GetspLeft_Designer(2), hit->GetspLeft_Designer(3));
+                R.FieldListObject = QRect(hit->DesignLeft(), hit->DesignTop(),
+                                          hit->DesignWidth(), hit->DesignHeight());
             }
             GetMultipleSelected();
             if (!wasSelected)
@@ -600,8 +600,8 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
         TDQView *v = objects->value(d->TopSelected());
         if (!v || !IsSelected(v))
             return;
-        const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1), w = v->GetspLeft_Designer(2),
-                  h = v->GetspLeft_Designer(3), r = l + w, b = t + h;
+        const int l = v->DesignLeft(), t = v->DesignTop(), w = v->DesignWidth(),
+                  h = v->DesignHeight(), r = l + w, b = t + h;
         constexpr int hw = 2;
         TDQWorkspaceCursor c = dqwcDefault;
         if (OnHandle(l, t, X, Y, hw) || OnHandle(r, b, X, Y, hw))
@@ -636,14 +636,14 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
         for (TDQView *a : *objects) {
             if (!a || !IsSelected(a) || a->FIsBand)
                 continue;
-            const int al = a->GetspLeft_Designer(0);
+            const int al = a->DesignLeft();
             if (!(X >= al && X <= al + 2) || !HitTest(a, X, Y))
                 continue;
             for (TDQView *b : *objects)
-                if (b && b != a && IsSelected(b) && !b->FIsBand && b->GetspLeft_Designer(4) == al) {
+                if (b && b != a && IsSelected(b) && !b->FIsBand && b->DesignRight() == al) {
                     FCursor = dqwcHSplit;
-                    const int at = a->GetspLeft_Designer(1);
-                    FSplitInfo.Line = QLine(al, at, al, at + a->GetspLeft_Designer(3));
+                    const int at = a->DesignTop();
+                    FSplitInfo.Line = QLine(al, at, al, at + a->DesignHeight());
                     FSplitInfo.SplX = al;
                     FSplitInfo.View1 = b;
                     FSplitInfo.View2 = a;
@@ -890,9 +890,9 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
             const QRect box = PixelRect(v);
             const bool overlap = box.left() <= band.right() && band.left() <= box.right() &&
                                  box.top() <= band.bottom() && band.top() <= box.bottom();
-            if (IsLine(v) && v->GetspLeft_Designer(2) != 0 && v->GetspLeft_Designer(3) != 0) {
-                const double x1 = v->GetspLeft_Designer(0), y1 = v->GetspLeft_Designer(1),
-                             x2 = v->GetspLeft_Designer(4), y2 = v->GetspLeft_Designer(5);
+            if (IsLine(v) && v->DesignWidth() != 0 && v->DesignHeight() != 0) {
+                const double x1 = v->DesignLeft(), y1 = v->DesignTop(),
+                             x2 = v->DesignRight(), y2 = v->DesignBottom();
                 int pos = 0, neg = 0;
                 for (const QPoint &p : {band.topLeft(), band.topRight(), band.bottomLeft(), band.bottomRight()}) {
                     const double cross = (x2 - x1) * (p.y() - y1) - (y2 - y1) * (p.x() - x1);
@@ -915,11 +915,11 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         FOverlay.Split = false;
         const int delta = FSplitInfo.Line.x1() - FSplitInfo.SplX;
         TDQView *v1 = FSplitInfo.View1, *v2 = FSplitInfo.View2;
-        if (v1 && v2 && delta != 0 && v1->GetspLeft_Designer(2) + delta > 0 && v2->GetspLeft_Designer(2) - delta > 0) {
+        if (v1 && v2 && delta != 0 && v1->DesignWidth() + delta > 0 && v2->DesignWidth() - delta > 0) {
             FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
-            v1->SetspLeft_Designer(2, v1->GetspLeft_Designer(2) + delta);
-            v2->SetspLeft_Designer(0, v2->GetspLeft_Designer(0) + delta);
-            v2->SetspLeft_Designer(2, v2->GetspLeft_Designer(2) - delta);
+            v1->SetspLeft_Designer(2, v1->DesignWidth() + delta);
+            v2->SetspLeft_Designer(0, v2->DesignLeft() + delta);
+            v2->SetspLeft_Designer(2, v2->DesignWidth() - delta);
             d->SetModified(true);
         }
         GetMultipleSelected();

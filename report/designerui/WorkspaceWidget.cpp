@@ -245,8 +245,8 @@ void TDQWorkSpace::paintEvent(QPaintEvent *event)
         // The drop-down button of the data-bound object under the pointer.
         if (TDQReportPageEditor *editor = ReportEditor(); editor && FSession->Page && !FMouseButtonDown)
             if (TDQView *v = editor->Mouse().DropDownView(); v && FSession->PageObjects().contains(v)) {
-                PaintDropDownButton(p, v->GetspLeft_Designer(4), v->GetspLeft_Designer(1));
-                FDropDownButton = DropDownButtonRect(v->GetspLeft_Designer(4), v->GetspLeft_Designer(1));
+                PaintDropDownButton(p, v->DesignRight(), v->DesignTop());
+                FDropDownButton = DropDownButtonRect(v->DesignRight(), v->DesignTop());
             }
         // A dragged field's preview: the text object it becomes.
         if (!FDropPreview.isNull()) {

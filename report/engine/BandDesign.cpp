@@ -320,8 +320,8 @@ TRegion TDQCustomBandView::GetClipRgn(TDQRgnType RgnType)
         return TDQReportView::GetClipRgn(RgnType);
     const double zoom = (FParentReport ? FParentReport->DesignerFactor() : 100) / 100.0;
     auto S = [zoom](double px) { return static_cast<int>(Round(px * zoom)); };
-    const int L = GetspLeft_Designer(0), T = GetspLeft_Designer(1), R = GetspLeft_Designer(4),
-              B = GetspLeft_Designer(5);
+    const int L = DesignLeft(), T = DesignTop(), R = DesignRight(),
+              B = DesignBottom();
     TRect r = RgnType == dqrtExtended ? TRect{L - S(10), T - S(10), R + S(10), B + S(10)} : TRect{L, T, R + 1, B + 1};
     // The title strip belongs to the band.
     if (FIsCrossBand)

@@ -769,7 +769,7 @@ TRegion TDQReportView::GetClipRgn(TDQRgnType RgnType)
     const double zoom = (host ? host->DesignerFactor() : 100) / 100.0;
     const double lw = Px(FLeftFrame->FmmWidth), tw = Px(FTopFrame->FmmWidth);
     const double rw = Px(FRightFrame->FmmWidth), bw = Px(FBottomFrame->FmmWidth);
-    TRect r{GetspLeft_Designer(0), GetspLeft_Designer(1), GetspLeft_Designer(4) + 1, GetspLeft_Designer(5) + 1};
+    TRect r{DesignLeft(), DesignTop(), DesignRight() + 1, DesignBottom() + 1};
     if (FLeftFrame->Visible())
         r.Left -= RoundI(lw / 2 * zoom);
     if (FTopFrame->Visible())

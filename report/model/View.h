@@ -166,6 +166,15 @@ public:
     void SetspBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void SetBounds(double ALeft, double ATop, double AWidth, double AHeight);
     int GetspLeft_Designer(int Index) const;
+    // The same by name: the object's edges and size in the designer at its
+    // zoom, in whole screen pixels (right and bottom are each rounded from
+    // the sum in thousandths, so Right need not be Left + Width).
+    int DesignLeft() const { return GetspLeft_Designer(0); }
+    int DesignTop() const { return GetspLeft_Designer(1); }
+    int DesignWidth() const { return GetspLeft_Designer(2); }
+    int DesignHeight() const { return GetspLeft_Designer(3); }
+    int DesignRight() const { return GetspLeft_Designer(4); }
+    int DesignBottom() const { return GetspLeft_Designer(5); }
     double GetspLeft_Designer1(int Index) const;
     void SetspLeft_Designer(int Index, int Value);
     void SetspLeft_Designer1(int Index, double Value);

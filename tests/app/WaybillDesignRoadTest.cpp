@@ -168,8 +168,8 @@ protected:
     // The centre of an object on the workspace.
     static QPoint CentreOf(const TDQView *view)
     {
-        return QPoint(view->GetspLeft_Designer(0) + view->GetspLeft_Designer(2) / 2,
-                      view->GetspLeft_Designer(1) + view->GetspLeft_Designer(3) / 2);
+        return QPoint(view->DesignLeft() + view->DesignWidth() / 2,
+                      view->DesignTop() + view->DesignHeight() / 2);
     }
 
     static TDQInspForm *Inspector(TDQDesignerForm &form)

@@ -149,7 +149,7 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
     // Horizontal centres of one object put it on the grid.
     Select({memo}, memo);
     ASSERT_TRUE(DQAlignSelection(*Editor, dqalnHCenter));
-    EXPECT_EQ(memo->GetspLeft_Designer(0), 16);
+    EXPECT_EQ(memo->DesignLeft(), 16);
     // A page without objects has no reference.
     Session->SelectTab(3);
     auto *other = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());

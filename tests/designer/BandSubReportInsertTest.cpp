@@ -103,10 +103,10 @@ TEST_F(DesignerBandInsert, ChosenBandSpansTheWorkspaceAndGoesUnderTheObjects)
     EXPECT_EQ(band->BandType(), dqbtMasterData);
     EXPECT_EQ(Page1->PageObjects().first(), band);
     const int ws = Editor->Geometry().Workspace.width();
-    EXPECT_EQ(band->GetspLeft_Designer(0), 8);
-    EXPECT_EQ(band->GetspLeft_Designer(1), 96);
-    EXPECT_EQ(band->GetspLeft_Designer(2), ws / 8 * 8);
-    EXPECT_EQ(band->GetspLeft_Designer(3), 24);
+    EXPECT_EQ(band->DesignLeft(), 8);
+    EXPECT_EQ(band->DesignTop(), 96);
+    EXPECT_EQ(band->DesignWidth(), ws / 8 * 8);
+    EXPECT_EQ(band->DesignHeight(), 24);
     EXPECT_TRUE(Session->Selection().Contains(band));
     EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
@@ -169,7 +169,7 @@ TEST_F(DesignerBandInsert, CrossTabBandIsFortyPixelsWide)
     Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Release, 300, 200));
     TDQCustomBandView *band = FirstBand();
     ASSERT_NE(band, nullptr);
-    EXPECT_EQ(band->GetspLeft_Designer(2), 40);
+    EXPECT_EQ(band->DesignWidth(), 40);
 }
 
 TEST_F(DesignerBandInsert, SubReportAddsItsPageAndUndoTakesItAway)

@@ -129,8 +129,8 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     ASSERT_EQ(Page2->PageObjects().size(), 2);
     TDQView *a2 = Page2->PageObjects()[0], *b2 = Page2->PageObjects()[1];
-    EXPECT_EQ(QPoint(a2->GetspLeft_Designer(0), a2->GetspLeft_Designer(1)), QPoint(200, 300));
-    EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(290, 330));
+    EXPECT_EQ(QPoint(a2->DesignLeft(), a2->DesignTop()), QPoint(200, 300));
+    EXPECT_EQ(QPoint(b2->DesignLeft(), b2->DesignTop()), QPoint(290, 330));
     EXPECT_EQ(Session->Selection().Count(), 2);
     EXPECT_TRUE(Session->Selection().Contains(a2) && Session->Selection().Contains(b2));
     EXPECT_NE(a2->ObjectID, idA);
@@ -142,7 +142,7 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     EXPECT_NE(Page2->PageObjects()[3]->GetName(), QStringLiteral("B"));
     // Outside the workspace the group goes to the workspace parent's origin.
     const QRect ws = Editor()->Geometry().Workspace;
-    EXPECT_EQ(Page2->PageObjects()[2]->GetspLeft_Designer(0), -ws.left());
+    EXPECT_EQ(Page2->PageObjects()[2]->DesignLeft(), -ws.left());
     // One insertion step per paste: undo removes the second paste's copies.
     EXPECT_EQ(Session->History().UndoCount(), 3);
     ASSERT_TRUE(Session->History().Undo());
@@ -166,8 +166,8 @@ TEST_F(DesignerClipboard, PasteOnTheGridTruncatesToItsLines)
     ASSERT_EQ(Page1->PageObjects().size(), 4);
     TDQView *a2 = Page1->PageObjects()[2], *b2 = Page1->PageObjects()[3];
     // 203, 301 and 293, 331 go down to the grid lines before them.
-    EXPECT_EQ(QPoint(a2->GetspLeft_Designer(0), a2->GetspLeft_Designer(1)), QPoint(200, 296));
-    EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(288, 328));
+    EXPECT_EQ(QPoint(a2->DesignLeft(), a2->DesignTop()), QPoint(200, 296));
+    EXPECT_EQ(QPoint(b2->DesignLeft(), b2->DesignTop()), QPoint(288, 328));
 }
 
 TEST_F(DesignerClipboard, PasteDropsWhatThePageCannotHold)

@@ -46,8 +46,8 @@ inline TDQWorkspaceInput DesignerMouse(TDQWorkspaceInput::TKind Kind, int X, int
 // An object's bounds in workspace pixels.
 inline QRect DesignerBounds(const TDQView *V)
 {
-    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
-                 V->GetspLeft_Designer(3));
+    return QRect(V->DesignLeft(), V->DesignTop(), V->DesignWidth(),
+                 V->DesignHeight());
 }
 
 class TDesignerTestWindow : public IDQDesignerWindow

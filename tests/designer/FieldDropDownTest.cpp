@@ -111,7 +111,7 @@ TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
     templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnNoBand"), 10, 80, 40, 6);
     auto *shape = templateparts::Add<TDQShapeView>(Page1, QStringLiteral("Shape"), 100, 12, 20, 6);
     Session->SetObjectsID();
-    auto mid = [](TDQView *v) { return QPoint(v->GetspLeft_Designer(0) + 5, v->GetspLeft_Designer(1) + 5); };
+    auto mid = [](TDQView *v) { return QPoint(v->DesignLeft() + 5, v->DesignTop() + 5); };
     TDQBand *band = nullptr;
     const QPoint m = mid(memo);
     EXPECT_EQ(DQDropDownTarget(*Session, m.x(), m.y(), band), memo);
@@ -129,12 +129,12 @@ TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
     }
     (void)shape;
     // The button is the 16 x 16 square at the top-right corner.
-    const int right = memo->GetspLeft_Designer(4), top = memo->GetspLeft_Designer(1);
+    const int right = memo->DesignRight(), top = memo->DesignTop();
     EXPECT_TRUE(DQIsDropDownField(memo, right, top));
     EXPECT_TRUE(DQIsDropDownField(memo, right - 16, top + 16));
     EXPECT_FALSE(DQIsDropDownField(memo, right - 17, top));
     EXPECT_FALSE(DQIsDropDownField(memo, right, top + 17));
-    EXPECT_FALSE(DQIsDropDownField(bound, bound->GetspLeft_Designer(4) + 1, bound->GetspLeft_Designer(1)));
+    EXPECT_FALSE(DQIsDropDownField(bound, bound->DesignRight() + 1, bound->DesignTop()));
 
     // A pick writes the binding, each time as one change.
     for (int round = 0; round < 2; ++round) {
@@ -164,8 +164,8 @@ TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)
     auto *memo = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnBound"), 10, 12, 40, 6);
     auto *other = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Other"), 10, 80, 40, 6);
     Session->SetObjectsID();
-    const int right = memo->GetspLeft_Designer(4), top = memo->GetspLeft_Designer(1);
-    const QPoint button(right - 8, top + 8), body(memo->GetspLeft_Designer(0) + 4, top + 8);
+    const int right = memo->DesignRight(), top = memo->DesignTop();
+    const QPoint button(right - 8, top + 8), body(memo->DesignLeft() + 4, top + 8);
     auto input = [](TDQWorkspaceInput::TKind Kind, QPoint At, int Button = 0, bool Shift = false) {
         TDQWorkspaceInput in;
         in.Kind = Kind;
@@ -200,8 +200,8 @@ TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)
         Session->WorkspaceInput(input(TDQWorkspaceInput::Release, c.At, 1));
         EXPECT_EQ(r.OpenFieldList, c.Opens);
         if (c.Opens) {
-            EXPECT_EQ(r.FieldListObject, QRect(memo->GetspLeft_Designer(0), top, memo->GetspLeft_Designer(2),
-                                               memo->GetspLeft_Designer(3)));
+            EXPECT_EQ(r.FieldListObject, QRect(memo->DesignLeft(), top, memo->DesignWidth(),
+                                               memo->DesignHeight()));
             EXPECT_EQ(Editor->Mouse().DropDownBand(), Session->GetParentBand(memo));
         }
         QStringList selected;
@@ -225,8 +225,8 @@ TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
     EXPECT_EQ(memo->Memo()->Text().trimmed(), QStringLiteral("[Customers.\"Name\"]"));
     EXPECT_TRUE(memo->GetDBFieldOnly());
     EXPECT_TRUE(Session->Selection().Contains(memo));
-    EXPECT_EQ(QRect(memo->GetspLeft_Designer(0), memo->GetspLeft_Designer(1), memo->GetspLeft_Designer(2),
-                    memo->GetspLeft_Designer(3)),
+    EXPECT_EQ(QRect(memo->DesignLeft(), memo->DesignTop(), memo->DesignWidth(),
+                    memo->DesignHeight()),
               QRect(32, 48, 96, 24));
     EXPECT_EQ(Session->History().UndoCount(), undo + 1);
 

@@ -113,7 +113,7 @@ TEST_F(DesignerGeometry, NearestCornerWithinOneGridStep)
     Session->Start();
     Session->SetCurPage(1);
     auto *memo = Add<TDQMemoView>(Page1, QStringLiteral("M"), 10, 10, 20, 10);
-    const int l = memo->GetspLeft_Designer(0), b = memo->GetspLeft_Designer(5);
+    const int l = memo->DesignLeft(), b = memo->DesignBottom();
     int x = l + 3, y = b - 2;
     EXPECT_TRUE(DQFindNearestEdge(Page1->PageObjects(), 8, x, y));
     EXPECT_EQ(QPoint(x, y), QPoint(l, b));

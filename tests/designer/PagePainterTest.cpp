@@ -89,8 +89,8 @@ TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
     Session->Start();
     auto *shape = Add<TDQShapeView>(Page1, QStringLiteral("Box"), 5, 5, 20, 10);
     auto *line = Add<TDQLineView>(Page1, QStringLiteral("Line"), 5, 25, 20, 0);
-    const int l = shape->GetspLeft_Designer(0), t = shape->GetspLeft_Designer(1), w = shape->GetspLeft_Designer(2),
-              h = shape->GetspLeft_Designer(3);
+    const int l = shape->DesignLeft(), t = shape->DesignTop(), w = shape->DesignWidth(),
+              h = shape->DesignHeight();
 
     EXPECT_EQ(Session->SelectByNames({QStringLiteral("Box")}), 1);
     QList<QPoint> marks = DQSelectionMarks(Session->Selection(), shape, true);

@@ -129,7 +129,7 @@ TEST_F(DesignerUndo, IdsAreThirtyTwoBitAndSurviveDeletionAndEdits)
     TDQView *back = Page1->FindObject(QStringLiteral("B"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->ObjectID, 70001);
-    EXPECT_EQ(back->GetspLeft_Designer(0), 100);
+    EXPECT_EQ(back->DesignLeft(), 100);
     // Redo of the re-creation deletes it again, found by the same id.
     ASSERT_TRUE(Redo());
     EXPECT_EQ(Page1->FindObject(QStringLiteral("B")), nullptr);
@@ -148,7 +148,7 @@ TEST_F(DesignerUndo, HistoryKeepsTheNewestHundredSteps)
         ++undone;
     EXPECT_EQ(undone, 100);
     // The first step (from 10) was dropped: the oldest kept one starts at 11.
-    EXPECT_EQ(A->GetspLeft_Designer(0), 11);
+    EXPECT_EQ(A->DesignLeft(), 11);
 }
 
 TEST_F(DesignerUndo, ACancelledEditLeavesBothHistoriesAsTheyWere)
@@ -182,7 +182,7 @@ TEST_F(DesignerUndo, ACancelledEditLeavesBothHistoriesAsTheyWere)
         // The editor's step records the selection.
         Select({A});
         const int undo = Session->History().UndoCount(), redo = Session->History().RedoCount();
-        const int left = A->GetspLeft_Designer(0);
+        const int left = A->DesignLeft();
         EXPECT_EQ(Editor()->EditObject(A,
                                        [&](TDQView *v) {
                                            if (c.Written)
@@ -194,18 +194,18 @@ TEST_F(DesignerUndo, ACancelledEditLeavesBothHistoriesAsTheyWere)
             EXPECT_EQ(Session->History().UndoCount(), undo + 1);
             EXPECT_EQ(Session->History().RedoCount(), 0);
             ASSERT_TRUE(Undo());
-            EXPECT_EQ(A->GetspLeft_Designer(0), left);
+            EXPECT_EQ(A->DesignLeft(), left);
             continue;
         }
         EXPECT_EQ(Session->History().UndoCount(), undo);
         EXPECT_EQ(Session->History().RedoCount(), redo);
-        EXPECT_EQ(A->GetspLeft_Designer(0), left);
+        EXPECT_EQ(A->DesignLeft(), left);
         while (Undo()) {
         }
-        EXPECT_EQ(A->GetspLeft_Designer(0), 10);
+        EXPECT_EQ(A->DesignLeft(), 10);
         while (Redo()) {
         }
-        EXPECT_EQ(A->GetspLeft_Designer(0), 10 + c.Steps);
+        EXPECT_EQ(A->DesignLeft(), 10 + c.Steps);
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(DesignerUndo, CheckpointsNestAndEndWithAClear)
     EXPECT_EQ(h.UndoCount(), DQUndoBufferSize);
     while (Undo()) {
     }
-    EXPECT_EQ(A->GetspLeft_Designer(0), 10);
+    EXPECT_EQ(A->DesignLeft(), 10);
 }
 
 TEST_F(DesignerUndo, NothingIsRecordedOrReplayedThatShouldNotBe)
@@ -278,7 +278,7 @@ TEST_F(DesignerUndo, NothingIsRecordedOrReplayedThatShouldNotBe)
     EXPECT_EQ(Session->History().RedoCount(), 0);
     Session->SelectTab(2);
     EXPECT_TRUE(Undo());
-    EXPECT_EQ(B->GetspLeft_Designer(0), 100);
+    EXPECT_EQ(B->DesignLeft(), 100);
     // A new step empties the redo history.
     Select({C});
     Editor()->Editor_AddUndoAction(TDQUndoAction::Change);

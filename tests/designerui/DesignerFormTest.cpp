@@ -374,7 +374,7 @@ TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("drag 150 200 60 200"), error)) << error.toStdString();
     auto *line = dynamic_cast<TDQLineView *>(Page->PageObjects().last());
     ASSERT_NE(line, nullptr);
-    EXPECT_LT(line->GetspLeft_Designer(2), 0);
+    EXPECT_LT(line->DesignWidth(), 0);
 }
 
 TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)

@@ -66,7 +66,7 @@ protected:
         return QStringLiteral("%1 %2").arg(X + off.x()).arg(Y + off.y());
     }
     // The drop-down button's middle on the object.
-    QString OnButton(TDQView *V) const { return At(V->GetspLeft_Designer(4) - 8, V->GetspLeft_Designer(1) + 8); }
+    QString OnButton(TDQView *V) const { return At(V->DesignRight() - 8, V->DesignTop() + 8); }
 
     TComponent FieldModule;
     TDQBand *Band = nullptr;
@@ -77,7 +77,7 @@ protected:
 TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
 {
     // The other object is selected; clicking the button keeps it so.
-    Play(QStringLiteral("click ") + At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5));
+    Play(QStringLiteral("click ") + At(Other->DesignLeft() + 5, Other->DesignTop() + 5));
     ASSERT_TRUE(Session->Selection().Contains(Other));
     Play(QStringLiteral("move ") + OnButton(Bound));
     EXPECT_EQ(dynamic_cast<TDQReportPageEditor *>(Session->PageEditor())->Mouse().DropDownView(), Bound);
@@ -91,8 +91,8 @@ TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Id"), QStringLiteral("Phone"), QStringLiteral("Ship To")}));
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(list->geometry(),
-              DQFieldListBounds(QRect(Bound->GetspLeft_Designer(0), Bound->GetspLeft_Designer(1),
-                                      Bound->GetspLeft_Designer(2), Bound->GetspLeft_Designer(3)),
+              DQFieldListBounds(QRect(Bound->DesignLeft(), Bound->DesignTop(),
+                                      Bound->DesignWidth(), Bound->DesignHeight()),
                                 Ws->height()));
     EXPECT_TRUE(Session->Selection().Contains(Other));
     EXPECT_FALSE(Session->Selection().Contains(Bound));
@@ -148,7 +148,7 @@ TEST_F(DesignerFieldWidget, ADroppedFieldBecomesATextObjectOnReportPagesOnly)
 
 TEST_F(DesignerFieldWidget, RightClickKeepsTheSelectionItLandsOn)
 {
-    const QString onOther = At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5);
+    const QString onOther = At(Other->DesignLeft() + 5, Other->DesignTop() + 5);
     Play(QStringLiteral("click ") + onOther);
     Play(QStringLiteral("rightclick ") + onOther);
     EXPECT_TRUE(Session->Selection().Contains(Other));

@@ -129,12 +129,12 @@ protected:
     QPoint On(const QString &Name, int Dx = 3, int Dy = 2) const
     {
         auto *v = dynamic_cast<TDQView *>(Report->FindObject(Name));
-        return QPoint(v->GetspLeft_Designer(0) + Dx, v->GetspLeft_Designer(1) + Dy);
+        return QPoint(v->DesignLeft() + Dx, v->DesignTop() + Dy);
     }
     QPoint BottomRight(const QString &Name) const
     {
         auto *v = dynamic_cast<TDQView *>(Report->FindObject(Name));
-        return QPoint(v->GetspLeft_Designer(4), v->GetspLeft_Designer(5));
+        return QPoint(v->DesignRight(), v->DesignBottom());
     }
     void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     {

@@ -40,8 +40,8 @@ protected:
     }
     static QRect BoundsOf(const TDQView *V)
     {
-        return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
-                     V->GetspLeft_Designer(3));
+        return QRect(V->DesignLeft(), V->DesignTop(), V->DesignWidth(),
+                     V->DesignHeight());
     }
 };
 
