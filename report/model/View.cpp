@@ -644,8 +644,7 @@ void TDQView::_DrawRect(TRect &Rect) const
 
 TRegion TDQView::GetClipRgn(TDQRgnType RgnType)
 {
-    const int l = DesignLeft(), t = DesignTop(), r = DesignRight(),
-              bm = DesignBottom();
+    const int l = DesignLeft(), t = DesignTop(), r = DesignRight(), bm = DesignBottom();
     if (RgnType == dqrtExtended)
         return TRegion(TRect{l - 10, t - 10, r + 11, bm + 11});
     return TRegion(TRect{l, t, r + 1, bm + 1});
