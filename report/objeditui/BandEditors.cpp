@@ -25,21 +25,6 @@
 
 namespace {
 
-// OK and Cancel at the right of a row of their own.
-QHBoxLayout *BandOkCancelRow(TDQForm *form)
-{
-    auto *ok = new QPushButton(DQLoadStr(DQStrOK), form);
-    auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), form);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, form, [form] { form->SetModalResult(mrOk); });
-    QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->SetModalResult(mrCancel); });
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 // The dialogs' outer layout: the margins the fixed placement had.
 QVBoxLayout *BandMainLayout(TDQForm *form)
 {
@@ -109,7 +94,7 @@ TDQBandEditorForm::TDQBandEditorForm(QWidget *Parent)
     box->addLayout(count);
     auto *main = BandMainLayout(this);
     main->addWidget(gb, 1);
-    main->addLayout(BandOkCancelRow(this));
+    main->addLayout(DQOkCancelRow(this));
     resize(340, 250);
     connect(FSourceList, &QListWidget::currentRowChanged, this, [this] { RowChanged(); });
     connect(FSourceList, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
@@ -215,7 +200,7 @@ TDQGroupEditorForm::TDQGroupEditorForm(QWidget *Parent) : TDQForm(Parent)
     main->setSpacing(4);
     main->addWidget(gb1);
     main->addWidget(gb2, 1);
-    main->addLayout(BandOkCancelRow(this));
+    main->addLayout(DQOkCancelRow(this));
     resize(330, 220);
 }
 
@@ -338,7 +323,7 @@ TDQCalcMemoEditorForm::TDQCalcMemoEditorForm(QWidget *Parent) : TDQForm(Parent),
     auto *main = BandMainLayout(this);
     main->addWidget(gb1, 1);
     main->addWidget(FUserGroup);
-    main->addLayout(BandOkCancelRow(this));
+    main->addLayout(DQOkCancelRow(this));
     resize(420, 380);
 
     // Each button asks the designer for an expression (its expression

@@ -167,11 +167,7 @@ TDQDictionaryForm::TDQDictionaryForm(TDQReport *Report, QWidget *Parent)
     FCancelButton = DQAtLeastPushButton(QStringLiteral("Cancel"), this);
     FOkButton->setAutoDefault(false);
     FCancelButton->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(FOkButton);
-    buttons->addWidget(FCancelButton);
+    QHBoxLayout *buttons = DQButtonRow({}, {FOkButton, FCancelButton}, 6);
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 9);
     main->setSpacing(10);

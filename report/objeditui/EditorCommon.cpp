@@ -1,9 +1,13 @@
 #include "report/objeditui/EditorCommon.h"
 
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
+#include "platform/core/StringTable.h"
+#include "platform/widgets/DQForm.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -100,4 +104,31 @@ QIcon DQFieldGlyph(int Kind)
         break;
     }
     return QIcon(pm);
+}
+
+QHBoxLayout *DQButtonRow(std::initializer_list<QWidget *> Left, std::initializer_list<QWidget *> Right, int Spacing)
+{
+    auto *row = new QHBoxLayout;
+    if (Spacing >= 0)
+        row->setSpacing(Spacing);
+    for (QWidget *w : Left)
+        row->addWidget(w);
+    row->addStretch(1);
+    for (QWidget *w : Right)
+        row->addWidget(w);
+    return row;
+}
+
+QHBoxLayout *DQOkCancelRow(TDQForm *Form, QPushButton **Ok)
+{
+    auto *ok = new QPushButton(DQLoadStr(DQStrOK), Form);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), Form);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
+    QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
+    if (Ok)
+        *Ok = ok;
+    return DQButtonRow({}, {ok, cancel});
 }

@@ -3,9 +3,14 @@
 // around a change, and the objects a dialog's answer goes to.
 #include <QIcon>
 #include <QList>
+#include <initializer_list>
 
 #include "report/engine/DesignerInterface.h"
 
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+class TDQForm;
 class TDQReport;
 class TDQView;
 
@@ -39,3 +44,13 @@ QList<TDQView *> DQEditPageObjects(TDQView *Edited);
 // data set, 2 a folder (variable category), 3 a field, 4 a variable, 5 a
 // field left out of the lists.
 QIcon DQFieldGlyph(int Kind);
+
+// A row of a laid-out dialog: Left at its left edge, Right at its right
+// one, Spacing apart (the style's spacing when negative).
+QHBoxLayout *DQButtonRow(std::initializer_list<QWidget *> Left, std::initializer_list<QWidget *> Right,
+                         int Spacing = -1);
+// OK (the default button) and Cancel at the right of a row of their own,
+// closing Form with mrOk or mrCancel. They are named "btnOK" and
+// "btnCancel", which dqtool and the tests press. Ok, when given, receives
+// the OK button.
+QHBoxLayout *DQOkCancelRow(TDQForm *Form, QPushButton **Ok = nullptr);

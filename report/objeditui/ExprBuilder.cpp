@@ -41,20 +41,6 @@ QPushButton *BuilderButton(QWidget *parent, int id, int w = 75, int h = 25)
     return b;
 }
 
-// The row at the foot of each page: Left at the left edge, Right at the
-// right one.
-QHBoxLayout *BuilderFootRow(std::initializer_list<QWidget *> Left, std::initializer_list<QWidget *> Right)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    for (QWidget *w : Left)
-        row->addWidget(w);
-    row->addStretch(1);
-    for (QWidget *w : Right)
-        row->addWidget(w);
-    return row;
-}
-
 // A page: its content over the foot row, as every page is drawn.
 QVBoxLayout *BuilderPageLayout(QWidget *page)
 {
@@ -173,7 +159,7 @@ void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
     main->addWidget(FEdit, 1);
     main->addWidget(group);
     main->addSpacing(6);
-    main->addLayout(BuilderFootRow({validate, clear}, {ok, cancel}));
+    main->addLayout(DQButtonRow({validate, clear}, {ok, cancel}, 6));
 }
 
 void TDQFormExpressionBuilder::BuildDatabasePage(QWidget *page)
@@ -205,7 +191,7 @@ void TDQFormExpressionBuilder::BuildDatabasePage(QWidget *page)
     auto *main = BuilderPageLayout(page);
     main->addWidget(group, 1);
     main->addSpacing(6);
-    main->addLayout(BuilderFootRow({}, {ok, cancel}));
+    main->addLayout(DQButtonRow({}, {ok, cancel}, 6));
 }
 
 void TDQFormExpressionBuilder::BuildVariablePage(QWidget *page)
@@ -227,7 +213,7 @@ void TDQFormExpressionBuilder::BuildVariablePage(QWidget *page)
     auto *main = BuilderPageLayout(page);
     main->addWidget(group, 1);
     main->addSpacing(6);
-    main->addLayout(BuilderFootRow({}, {ok, cancel}));
+    main->addLayout(DQButtonRow({}, {ok, cancel}, 6));
 }
 
 void TDQFormExpressionBuilder::BuildFunctionPage(QWidget *page)
@@ -268,7 +254,7 @@ void TDQFormExpressionBuilder::BuildFunctionPage(QWidget *page)
     auto *main = BuilderPageLayout(page);
     main->addWidget(group, 1);
     main->addSpacing(6);
-    main->addLayout(BuilderFootRow({}, {cont, cancel}));
+    main->addLayout(DQButtonRow({}, {cont, cancel}, 6));
 }
 
 void TDQFormExpressionBuilder::BuildArgumentPage(QWidget *page)
@@ -297,7 +283,7 @@ void TDQFormExpressionBuilder::BuildArgumentPage(QWidget *page)
     auto *main = BuilderPageLayout(page);
     main->addWidget(group, 1);
     main->addSpacing(6);
-    main->addLayout(BuilderFootRow({}, {ok, cancel}));
+    main->addLayout(DQButtonRow({}, {ok, cancel}, 6));
 }
 
 void TDQFormExpressionBuilder::FillLists()

@@ -8,6 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "report/objedit/ReportDataChoice.h"
 #include "report/objeditui/AtLeastButton.h"
+#include "report/objeditui/EditorCommon.h"
 
 TDQEditorReportDataForm::TDQEditorReportDataForm(QWidget *Parent)
     : TDQForm(Parent), FDataSetList(new QListWidget(this)), FOkButton(DQAtLeastPushButton(QString(), this)),
@@ -21,11 +22,7 @@ TDQEditorReportDataForm::TDQEditorReportDataForm(QWidget *Parent)
     FCancelButton->setObjectName(QStringLiteral("CancelButton"));
     Localize({{this, "Caption", 45943}, {FOkButton, "Caption", DQStrOK}, {FCancelButton, "Caption", DQStrCancel}});
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(FOkButton);
-    buttons->addWidget(FCancelButton);
+    QHBoxLayout *buttons = DQButtonRow({}, {FOkButton, FCancelButton}, 6);
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 8);
     main->setSpacing(9);

@@ -23,24 +23,6 @@
 
 namespace {
 
-// OK and Cancel at the right of a row; the names "btnOK" and "btnCancel"
-// are how dqtool and the tests press them, as in the designer's dialogs.
-QHBoxLayout *ReportOkCancelRow(TDQForm *Form, QPushButton *&Ok)
-{
-    Ok = new QPushButton(DQLoadStr(DQStrOK), Form);
-    Ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), Form);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    Ok->setDefault(true);
-    QObject::connect(Ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
-    QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 // The memo's text with the report's line breaks (CR LF) and back.
 QString MemoText(const QPlainTextEdit *Memo) { return Memo->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
 void SetMemoText(QPlainTextEdit *Memo, QString Text)
@@ -90,7 +72,7 @@ TDQReportProperty::TDQReportProperty(QWidget *Parent) : TDQForm(Parent)
     main->setContentsMargins(10, 12, 10, 10);
     main->setSpacing(11);
     main->addLayout(fields, 1);
-    main->addLayout(ReportOkCancelRow(this, ok));
+    main->addLayout(DQOkCancelRow(this, &ok));
     resize(360, 270);
 }
 
@@ -161,7 +143,7 @@ TDQFieldsForm::TDQFieldsForm(TDQDictionary *Dictionary, const QString &LastDataS
     lists->setSpacing(8);
     lists->addWidget(FDataSetList, 1);
     lists->addWidget(FFieldList, 1);
-    QHBoxLayout *bottom = ReportOkCancelRow(this, FOkButton);
+    QHBoxLayout *bottom = DQOkCancelRow(this, &FOkButton);
     bottom->insertWidget(0, FUseTableNameCheck);
     bottom->insertSpacing(1, 8);
     auto *main = new QVBoxLayout(this);
@@ -254,7 +236,7 @@ TDQTemplNewForm::TDQTemplNewForm(QWidget *Parent) : TDQForm(Parent)
     main->setContentsMargins(8, 8, 8, 9);
     main->setSpacing(12);
     main->addLayout(top, 1);
-    main->addLayout(ReportOkCancelRow(this, ok));
+    main->addLayout(DQOkCancelRow(this, &ok));
     resize(360, 230);
 }
 

@@ -249,13 +249,13 @@ TEST(DialogTextFit, TabFollowsTheControlsInTheirOrder)
     EXPECT_EQ(FitTabOrder(&calc),
               (QStringList{"合计(SUM)", "计数(COUNT)", "平均值(AVG)", "最大值(MAX)", "最小值(MIN)", "自定义", "BandList",
                            "GroupCombo", "FilterEdit", "...", "ResetAfterPrintCheck", "CalcNoVisibleCheck",
-                           "InitialValueEdit", "...", "AggregateValueEdit", "...", "确认", "取消"}));
+                           "InitialValueEdit", "...", "AggregateValueEdit", "...", "btnOK", "btnCancel"}));
     TDQFindReplaceForm find(nullptr);
     EXPECT_EQ(FitTabOrder(&find),
               (QStringList{"SearchCombo", "ReplaceCombo", "MatchCaseCheck", "InMemoCheck", "SearchButton", "ReplaceButton",
                            "StopButton", "ReplaceAllButton", "CloseButton", "ResultList"}));
     TDQBandEditorForm band;
-    EXPECT_EQ(FitTabOrder(&band), (QStringList{"SourceList", "CountEdit", "确认", "取消"}));
+    EXPECT_EQ(FitTabOrder(&band), (QStringList{"SourceList", "CountEdit", "btnOK", "btnCancel"}));
     TDQReportProperty info;
     EXPECT_EQ(FitTabOrder(&info), (QStringList{"TitleEdit", "AuthorEdit", "CompanyEdit", "CopyRightEdit", "CommentEdit",
                                                "btnOK", "btnCancel"}));
