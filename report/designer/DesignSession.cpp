@@ -1,3 +1,6 @@
+// The design session's core: construction and showing, the engine's
+// designer interface (modified flag, zoom, restrictions, change brackets),
+// object numbering, command enabling and the hand-off to the workspace.
 #include "report/designer/DesignSession.h"
 #include "report/designer/CodeGenerator.h"
 
@@ -9,14 +12,9 @@
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/RecentFiles.h"
-#include "report/engine/Bands.h"
-#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LibrarySettings.h"
-#include "report/model/MemoView.h"
-#include "report/model/PictureView.h"
-#include "report/model/OutlineSubReport.h"
 #include "report/model/View.h"
 #include "report/output/PrinterList.h"
 
@@ -37,74 +35,6 @@ TDQDesignSession::~TDQDesignSession()
 }
 
 void TDQDesignSession::SetWindow(std::unique_ptr<IDQDesignerWindow> Window) { FWindow = std::move(Window); }
-
-void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
-{
-    FInspector = std::move(Link);
-    if (!FInspector)
-        return;
-    FInspector->OnGetObjects = [this](QStringList &List) {
-        if (FCurPageEditor)
-            FCurPageEditor->Editor_OnInspGetObjects(List);
-    };
-    FInspector->OnSelectionChanged = [this](const QString &Name) {
-        if (FCurPageEditor)
-            FCurPageEditor->Editor_SelectObject(Name);
-    };
-    FInspector->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
-        // A restricted object or designer refuses the write silently.
-        if (!InspectorMayModify(FirstObject, PropName))
-            throw EAbort(QString());
-        // A write that never came back ends here.
-        if (FBeforeInspectorWrite)
-            FHistory.Release(FBeforeInspectorWrite->Mark);
-        FBeforeInspectorWrite = TInspectorWriteState{FHistory.Checkpoint(), GetModified()};
-        BeforeChange();
-    };
-    FInspector->OnModifyRefused = [this] {
-        // A value the inspector refused changed nothing: no undo step, and
-        // the report is as modified as it was.
-        if (!FBeforeInspectorWrite)
-            return;
-        const TInspectorWriteState before = *std::exchange(FBeforeInspectorWrite, std::nullopt);
-        FHistory.Restore(before.Mark);
-        SetModified(before.Modified);
-        if (!FBusy)
-            EnableControls();
-    };
-    FInspector->OnAfterModify = [this] {
-        if (FBeforeInspectorWrite)
-            FHistory.Release(std::exchange(FBeforeInspectorWrite, std::nullopt)->Mark);
-        if (FCurPageEditor)
-            FCurPageEditor->Editor_OnInspAfterModify();
-    };
-}
-
-bool TDQDesignSession::PostInspectorEdit() { return !FInspector || FInspector->PostEdit(); }
-
-void TDQDesignSession::ShowInspector(bool Show)
-{
-    if (!FInspector)
-        return;
-    FInspector->SetShown(Show);
-    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); Show && editor)
-        editor->Editor_FillInspFields();
-}
-
-void TDQDesignSession::ToggleInspector()
-{
-    if (FInspector)
-        ShowInspector(!FInspector->IsShown());
-}
-
-bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
-{
-    if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))
-        return false;
-    auto *view = dynamic_cast<TDQView *>(FirstObject);
-    return !(view && view->Restrictions().Contains(dqrtDontModify) &&
-             !PropName.startsWith(QStringLiteral("dqrtDont"), Qt::CaseInsensitive));
-}
 
 // ---------------------------------------------------------------------------
 // The engine's designer interface
@@ -163,83 +93,6 @@ void TDQDesignSession::AfterChange()
         return;
     FCurPageEditor->Editor_AfterChange();
     FCurPageEditor->Editor_SelectionChanged(true);
-}
-
-// ---------------------------------------------------------------------------
-// Object editors
-
-namespace {
-
-TDQView *TopSelectedObject(TDQDesignSession &Session)
-{
-    auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor());
-    return editor ? editor->TopSelectedView() : nullptr;
-}
-
-bool EditRefused(TDQDesignSession &Session, const TDQView *View)
-{
-    return !View || View->Restrictions().Contains(dqrtDontModify) ||
-           Session.GetDesignerRestrictions().Contains(dqdrDontEditObj);
-}
-
-// Runs an editor dialog on View as one undo step.
-void EditWith(TDQDesignSession &Session, TDQView *View, const std::function<bool(TDQView *)> &Edit)
-{
-    if (EditRefused(Session, View) || !Edit)
-        return;
-    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor())) {
-        editor->EditObject(View, Edit);
-        editor->Editor_RedrawPage();
-        editor->Editor_ShowPosition();
-    } else if (Edit(View)) {
-        Session.SetModified(true);
-    }
-}
-
-} // namespace
-
-void TDQDesignSession::DQMemoViewEditor(TDQView *View)
-{
-    TDQView *v = View ? View : TopSelectedObject(*this);
-    if (dynamic_cast<TDQCustomMemoView *>(v))
-        EditWith(*this, v, Dialogs.MemoEditor);
-}
-
-void TDQDesignSession::DQFontEditor(TObject *)
-{
-    auto *memo = dynamic_cast<TDQCustomMemoView *>(TopSelectedObject(*this));
-    if (!memo || EditRefused(*this, memo) || !Dialogs.FontDialog)
-        return;
-    TFont font;
-    font.Assign(memo->Font());
-    if (!Dialogs.FontDialog(font))
-        return;
-    BeforeChange();
-    for (TDQView *v : PageObjects())
-        if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && FSelection.Contains(m) &&
-                                                            !m->Restrictions().Contains(dqrtDontModify))
-            m->SetFont(&font);
-    AfterChange();
-}
-
-void TDQDesignSession::DQDisplayFormatEditor(TObject *)
-{
-    TDQView *v = TopSelectedObject(*this);
-    if (dynamic_cast<TDQCustomMemoView *>(v))
-        EditWith(*this, v, Dialogs.DisplayFormatEditor);
-}
-
-void TDQDesignSession::DQPictureViewEditor(TDQView *View)
-{
-    if (dynamic_cast<TDQPictureView *>(View))
-        EditWith(*this, View, Dialogs.PictureEditor);
-}
-
-void TDQDesignSession::DQCalcMemoEditor(TObject *)
-{
-    TDQView *v = TopSelectedObject(*this);
-    if (dynamic_cast<TDQCalcMemoView *>(v))
-        EditWith(*this, v, Dialogs.CalcMemoEditor);
 }
 
 QList<TDQView *> &TDQDesignSession::PageObjects()
@@ -309,176 +162,8 @@ void TDQDesignSession::Start()
         DQDesignerComponent()->OnShow(nullptr);
 }
 
-void TDQDesignSession::CreateDefaultPage()
-{
-    TDQPages *pages = FReport->Pages();
-    TDQDataPage *data = FReport->GetDataPage();
-    if (data->GetName().isEmpty())
-        data->CreateName(false);
-    const int at = pages->PagesList().indexOf(data);
-    if (at > 0)
-        MovePage(at, 0);
-    if (pages->Count() > 1)
-        return;
-    QString className = DQDesignerComponent() ? DQDesignerComponent()->DefaultPageClassName : QString();
-    if (className.isEmpty())
-        className = FReport->DefaultPageClassName();
-    TDQCustomPage *page = pages->AddReportPage(className);
-    page->CreateName(false);
-}
-
 // ---------------------------------------------------------------------------
-// Pages and tabs
-
-TDQSubReportView *TDQDesignSession::IsSubreport(int Index) const
-{
-    if (!FReport)
-        return nullptr;
-    TDQPages *pages = FReport->Pages();
-    for (int i = 0; i < pages->Count(); ++i)
-        for (TDQView *v : pages->Pages(i)->PageObjects())
-            if (auto *sub = dynamic_cast<TDQSubReportView *>(v))
-                if (sub->SubPage() == Index)
-                    return sub;
-    return nullptr;
-}
-
-void TDQDesignSession::ApplySubReportGeometry(int Index)
-{
-    auto *page = dynamic_cast<TDQReportPage *>(Page);
-    TDQSubReportView *sub = page ? IsSubreport(Index) : nullptr;
-    if (!sub)
-        return;
-    if (sub->SubReportType() == dqstFixed) {
-        for (int i = 0; i < 4; ++i)
-            page->SetspMarginLeft(i, 0);
-        page->PrinterInfo.ScreenPageWidth = sub->GetspLeft(2);
-        page->PrinterInfo.ScreenPageHeight = sub->GetspLeft(3);
-        return;
-    }
-    // Child and stretchable sub-reports print within their holder's page.
-    TDQPages *pages = FReport->Pages();
-    for (int i = 0; i < pages->Count(); ++i) {
-        auto *holder = dynamic_cast<TDQReportPage *>(pages->Pages(i));
-        if (!holder || !holder->PageObjects().contains(sub))
-            continue;
-        page->FmmMarginLeft = holder->FmmMarginLeft;
-        page->FmmMarginTop = holder->FmmMarginTop;
-        page->FmmMarginRight = holder->FmmMarginRight;
-        page->FmmMarginBottom = holder->FmmMarginBottom;
-        page->PrinterInfo = holder->PrinterInfo;
-        return;
-    }
-}
-
-void TDQDesignSession::SetCurPage(int Index)
-{
-    if (!FReport)
-        return;
-    TDQPages *pages = FReport->Pages();
-    if (pages->Count() == 0)
-        return;
-    Index = std::clamp(Index, 0, pages->Count() - 1);
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_DisableDraw();
-    FCurPage = Index;
-    Page = pages->Pages(Index);
-    if (Page->GetName().isEmpty())
-        Page->CreateName(false);
-    FReport->Build().FCurrentPage = Page;
-    ApplySubReportGeometry(Index);
-    FActiveTab = IsPreviewDesign ? Index : Index + 1;
-    SetPageTabs();
-    ChoosePageEditor();
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_EnableDraw();
-    EnableControls();
-    InspectorShowSelection();
-}
-
-void TDQDesignSession::InspectorShowSelection()
-{
-    // A report page's editor shows the top selected object first and names
-    // it in the object list, or the page when nothing is selected, rather
-    // than an empty grid.
-    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); editor && PageTabActive())
-        editor->Editor_FillInspFields();
-    else
-        InspectorFill();
-}
-
-QStringList TDQDesignSession::TabCaptions()
-{
-    QStringList captions;
-    if (!FReport)
-        return captions;
-    if (!IsPreviewDesign)
-        captions << DQLoadStr(45253);
-    TDQPages *pages = FReport->Pages();
-    for (int i = 0; i < pages->Count(); ++i) {
-        TDQCustomPage *page = pages->Pages(i);
-        if (page->GetName().isEmpty())
-            page->CreateName(false);
-        captions << page->GetName();
-    }
-    if (!IsPreviewDesign && captions.size() > 1)
-        captions[1] = DQLoadStr(45272);
-    return captions;
-}
-
-void TDQDesignSession::SetPageTabs()
-{
-    if (FWindow)
-        FWindow->ShowTabs(TabCaptions(), FActiveTab);
-}
-
-void TDQDesignSession::SelectTab(int Tab)
-{
-    if (Tab > 0 || IsPreviewDesign) {
-        SetCurPage(IsPreviewDesign ? Tab : Tab - 1);
-        return;
-    }
-    FActiveTab = 0;
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_Tab1Changed();
-    if (FWindow) {
-        FWindow->ShowTabs(TabCaptions(), FActiveTab);
-        FWindow->ShowScriptPage();
-    }
-    EnableControls();
-}
-
-void TDQDesignSession::ChoosePageEditor()
-{
-    const TClass cls = DQPageEditorClassFor(Page->ClassName());
-    if (FCurPageEditor && FCurPageEditor->ClassType() != cls)
-        FCurPageEditor.reset();
-    if (!FCurPageEditor) {
-        std::unique_ptr<TObject> made(cls->Create(nullptr));
-        auto *editor = dynamic_cast<TDQCustomPageEditor *>(made.get());
-        if (!editor)
-            throw EInvalidCast(QStringLiteral("%1 is no page editor").arg(cls->ClassName()));
-        made.release();
-        FCurPageEditor.reset(editor);
-        FCurPageEditor->FDesignerForm = this;
-    }
-    FCurPageEditor->Editor_Init();
-    FCurPageEditor->Editor_SetCurPage();
-}
-
-void TDQDesignSession::InspectorFill()
-{
-    if (!FInspector || FInspBusy)
-        return;
-    FInspector->BeginUpdate();
-    FInspector->ClearObjects();
-    for (TDQView *v : FSelection.In(PageObjects()))
-        FInspector->AddObject(v);
-    FInspector->EndUpdate();
-}
-
-// ---------------------------------------------------------------------------
-// Zoom, selection, numbering
+// Zoom and object numbering
 
 bool TDQDesignSession::SetZoomText(const QString &Text)
 {
@@ -515,105 +200,6 @@ void TDQDesignSession::SetObjectsID()
     for (int i = 0; i < pages->Count(); ++i)
         for (TDQView *v : pages->Pages(i)->PageObjects())
             SetObjectID(v);
-}
-
-void TDQDesignSession::UnSelectAll() { FSelection.Clear(); }
-
-void TDQDesignSession::ResetSelection()
-{
-    UnSelectAll();
-    EnableControls();
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_ShowPosition();
-    // Nothing is selected: the object panel names none (not a deleted one).
-    if (FWindow)
-        FWindow->ShowStatus(2, QString());
-}
-
-int TDQDesignSession::SelectByNames(const QStringList &Names)
-{
-    {
-        TDQSelection::TBatch batch(FSelection);
-        UnSelectAll();
-        for (const QString &name : Names)
-            for (TDQView *v : PageObjects())
-                if (v && !FSelection.Contains(v) && v->GetName().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
-                    FSelection.Select(v);
-                    if (!FSelection.First())
-                        FSelection.SetFirst(v);
-                }
-    }
-    InspectorShowSelection();
-    EnableControls();
-    if (FWindow)
-        FWindow->RedrawPage();
-    return FSelection.Count();
-}
-
-int TDQDesignSession::TopSelected()
-{
-    const QList<TDQView *> &objects = PageObjects();
-    for (int i = objects.size() - 1; i >= 0; --i)
-        if (objects[i] && FSelection.Contains(objects[i]))
-            return i;
-    return 0;
-}
-
-TDQView *TDQDesignSession::GetParentBand(TDQView *View)
-{
-    if (!View)
-        return nullptr;
-    const int top = View->DesignTop(), bottom = View->DesignBottom();
-    for (TDQView *v : PageObjects())
-        if (v && v != View && v->FIsBand && v->DesignTop() <= top && v->DesignBottom() >= bottom)
-            return v;
-    return nullptr;
-}
-
-bool TDQDesignSession::DQCheckBand(int BandType)
-{
-    for (TDQView *v : PageObjects())
-        if (auto *band = dynamic_cast<TDQCustomBandView *>(v))
-            if (int(band->BandType()) == BandType)
-                return true;
-    return false;
-}
-
-void TDQDesignSession::PresetDataSet(TDQView *View)
-{
-    auto *band = dynamic_cast<TDQBand *>(GetParentBand(View));
-    if (band && band->BandType() == dqbtMasterData && !band->FIsVirtualDataSet)
-        DQ_Dsg_LastDataSet = band->DataSetName();
-}
-
-QString TDQDesignSession::InsertDBField(TDQView *View)
-{
-    if (!Dialogs.FieldChooser)
-        return {};
-    PresetDataSet(View);
-    QString field;
-    bool fieldOnly = DBFieldOnly, useTableName = FUseTableName;
-    const bool ok = Dialogs.FieldChooser(field, fieldOnly, useTableName);
-    FUseTableName = useTableName;
-    if (!ok || field.isEmpty())
-        return {};
-    DBFieldOnly = fieldOnly;
-    return u'[' + field + u']';
-}
-
-QString TDQDesignSession::InsertExpression(TDQView *View)
-{
-    if (!Dialogs.ExpressionBuilder)
-        return {};
-    PresetDataSet(View);
-    QString text;
-    if (!Dialogs.ExpressionBuilder(text) || text.isEmpty())
-        return {};
-    // One bracketed name is inserted as it is; anything else is bracketed.
-    if (text.startsWith(u'[') && text.endsWith(u']') && text.indexOf(u'[', 1) < 0)
-        return text;
-    DBFieldOnly = false;
-    return u'[' + text + u']';
 }
 
 // ---------------------------------------------------------------------------
@@ -675,7 +261,6 @@ void TDQDesignSession::AlignToGrid(bool On)
     GridOptions.GridAlign = On;
     EnableControls();
 }
-
 
 // ---------------------------------------------------------------------------
 // The workspace

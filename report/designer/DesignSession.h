@@ -7,8 +7,8 @@
 // It holds the report, the current page and its editor, the zoom, the grid
 // options, the object numbering, the selection, the document name and the
 // modified flag, and runs the page switch, the tab captions, the command
-// enabling, the page operations (PageOperations.cpp) and the file commands
-// (DesignerFiles.cpp).
+// enabling, the page operations and the file commands. Its member
+// functions are defined by concern, in the files the groups below name.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -49,7 +49,7 @@ public:
     TDQDesignSession();
     ~TDQDesignSession() override;
 
-    // --- user interface ----------------------------------------------------
+    // --- user interface (DesignSession.cpp) --------------------------------------
     // The window (owned) and the prompts (not owned; null: every question
     // is answered Cancel and errors go nowhere).
     void SetWindow(std::unique_ptr<IDQDesignerWindow> Window);
@@ -60,6 +60,40 @@ public:
     // The clipboard (not owned; null: copying and pasting are off).
     void SetClipboard(IDQDesignerClipboard *Clipboard) { FClipboard = Clipboard; }
     IDQDesignerClipboard *Clipboard() const { return FClipboard; }
+
+    // --- showing (DesignSession.cpp) ---------------------------------------------
+    // What showing the window does before the user sees it: zoom 100, the
+    // script tab, undo cleared, last-used font, a report without pages gets
+    // a new one, the default page, page 1 (0 for a prepared page), the
+    // document name, not modified, object numbers, commands.
+    void Start();
+    int ShowModal() override;
+
+    // --- state and changes (DesignSession.cpp) ----------------------------------
+    bool GetModified() override;
+    void SetModified(bool Value) override;
+    void SetFactor(int Value) override;
+    TDQDesignerRestrictions GetDesignerRestrictions() override;
+    void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
+    void BeforeChange() override;
+    void AfterChange() override;
+    QList<TDQView *> &PageObjects() override;
+    // The zoom box's text: "125" or "125%"; anything that is not a whole
+    // number above 0 is ignored (false); the zoom stays within 10-800 %.
+    bool SetZoomText(const QString &Text);
+    void SetObjectID(TDQView *View);
+    void SetObjectsID();
+    int ObjID = 0;
+
+    // --- commands (DesignSession.cpp) --------------------------------------------
+    TDQCommandInputs CommandInputs();
+    // Evaluates the command table and shows the result.
+    void EnableControls();
+    const TDQCommandStates &Commands() const { return FCommands; }
+    void ShowGrid(bool On);
+    void AlignToGrid(bool On);
+
+    // --- the object inspector (SessionInspector.cpp) -----------------------------
     void SetInspector(std::unique_ptr<IDQInspectorLink> Link);
     // Whether the inspector may write the property: not under the
     // designer's "don't modify objects", nor on an object restricted from
@@ -75,59 +109,10 @@ public:
     void ShowInspector(bool Show);
     void ToggleInspector();
 
-    // --- TDQReportDesigner ----------------------------------------------------
-    bool GetModified() override;
-    void SetModified(bool Value) override;
-    void SetFactor(int Value) override;
-    TDQDesignerRestrictions GetDesignerRestrictions() override;
-    void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
-    void BeforeChange() override;
-    void AfterChange() override;
-    // "[field]" from the field chooser, "[expression]" from the expression
-    // builder (a text that is one bracketed name stays as it is); empty when
-    // cancelled or without the dialog.
-    QString InsertDBField(TDQView *View) override;
-    QString InsertExpression(TDQView *View) override;
-    // The object editors (DesignSession.cpp), each one undo step on OK and
-    // nothing for a locked object or when the designer forbids editing: the
-    // memo text editor on the object (the top selected one when null), the
-    // font dialog for the selected text objects, the display-format dialog
-    // and the calculated-text editor on the top selected object, the
-    // picture editor on the object.
-    void DQMemoViewEditor(TDQView *View) override;
-    void DQFontEditor(TObject *Sender) override;
-    void DQDisplayFormatEditor(TObject *Sender) override;
-    void DQPictureViewEditor(TDQView *View) override;
-    void DQCalcMemoEditor(TObject *Sender) override;
-    // The memo text editor window of Dialogs.EditorWindow; null without one.
-    QObject *EditorForm() override { return Dialogs.EditorWindow ? Dialogs.EditorWindow() : nullptr; }
-    QList<TDQView *> &PageObjects() override;
-    bool IsSelected(const TDQView *View) const override { return FSelection.Contains(View); }
-    // The script page (ScriptOperations.cpp).
-    int GetEditorScriptPos() override { return FScriptPos; }
-    void SetEditorScriptPos(int Value) override;
-    TStrings *GetEditorScript() override { return &FScript; }
-    void SetEditorScript(TStrings *Value) override;
-    QString GetEditorScriptText() override { return FScript.Text(); }
-    void SetEditorScriptText(const QString &Value) override;
-    bool FunctionExists(const QString &Name) override;
-    bool DefineMethod(const QString &Name, const QString &Header) override;
-    void GotoMethod(const QString &Name) override;
-    void RenameMethod(const QString &OldName, const QString &NewName) override;
-    void GetMethodsList(const TTypeInfo *EventType, TStrings *List) override;
-    int ShowModal() override;
-
-    // --- showing --------------------------------------------------------------
-    // What showing the window does before the user sees it: zoom 100, the
-    // script tab, undo cleared, last-used font, a report without pages gets
-    // a new one, the default page, page 1 (0 for a prepared page), the
-    // document name, not modified, object numbers, commands.
-    void Start();
+    // --- pages and tabs (SessionPages.cpp) ---------------------------------------
     // The data page first (created and named when missing); a report with
     // no other page gets one of the default page class.
     void CreateDefaultPage();
-
-    // --- pages and tabs ----------------------------------------------------------
     int CurPage() const { return FCurPage; }
     // Makes page Index current (the page editor lays it out).
     void SetCurPage(int Index);
@@ -143,8 +128,9 @@ public:
     TDQSubReportView *IsSubreport(int Index) const;
     TDQCustomPageEditor *PageEditor() const { return FCurPageEditor.get(); }
 
-    // Page operations (PageOperations.cpp). Each answers whether it changed
-    // the report; a restriction or an impossible request changes nothing.
+    // --- page operations (PageOperations.cpp) ------------------------------------
+    // Each answers whether it changed the report; a restriction or an
+    // impossible request changes nothing.
     bool AddReportPage(int ButtonIndex);
     bool AddDialogPage();
     // The current page; the data page (index 0) is never deleted.
@@ -160,37 +146,55 @@ public:
     // The page-setup exchange; true after OK.
     bool PageSetup(bool Repaint);
 
-    // --- zoom, selection, numbering ---------------------------------------------
-    // The zoom box's text: "125" or "125%"; anything that is not a whole
-    // number above 0 is ignored (false); the zoom stays within 10-800 %.
-    bool SetZoomText(const QString &Text);
-    void SetObjectID(TDQView *View);
-    void SetObjectsID();
+    // --- selection (SessionSelection.cpp) ----------------------------------------
+    // The objects chosen on the current page: the only writer of the choice.
+    TDQSelection &Selection() { return FSelection; }
+    const TDQSelection &Selection() const { return FSelection; }
+    bool IsSelected(const TDQView *View) const override { return FSelection.Contains(View); }
     void UnSelectAll();
     void ResetSelection();
     // Selects the objects of the current page by name (unknown names are
     // skipped); the number selected.
     int SelectByNames(const QStringList &Names);
     int TopSelected();
+
+    // --- object editors (SessionEditors.cpp) -------------------------------------
+    // Each one undo step on OK and nothing for a locked object or when the
+    // designer forbids editing: the memo text editor on the object (the top
+    // selected one when null), the font dialog for the selected text
+    // objects, the display-format dialog and the calculated-text editor on
+    // the top selected object, the picture editor on the object.
+    void DQMemoViewEditor(TDQView *View) override;
+    void DQFontEditor(TObject *Sender) override;
+    void DQDisplayFormatEditor(TObject *Sender) override;
+    void DQPictureViewEditor(TDQView *View) override;
+    void DQCalcMemoEditor(TObject *Sender) override;
+    // The memo text editor window of Dialogs.EditorWindow; null without one.
+    QObject *EditorForm() override { return Dialogs.EditorWindow ? Dialogs.EditorWindow() : nullptr; }
+
+    // --- field and expression insertion (SessionFields.cpp) ----------------------
+    // "[field]" from the field chooser, "[expression]" from the expression
+    // builder (a text that is one bracketed name stays as it is); empty when
+    // cancelled or without the dialog.
+    QString InsertDBField(TDQView *View) override;
+    QString InsertExpression(TDQView *View) override;
+    // The field and expression buttons on the script tab: the chosen field
+    // as GetValue('...') or the built expression replaces the script
+    // editor's selection; false when nothing was inserted.
+    bool InsertScriptField();
+    bool InsertScriptExpression();
+    // The same buttons on a page tab: the field (or expression) becomes the
+    // text of every selected printable object that is no band, text objects
+    // marked as showing a field only (or not); one undo step. False when
+    // nothing was chosen or changed.
+    bool InsertIntoSelection(bool Expression);
     // The first band of the current page (in object order) that spans the
     // object from top to bottom, or null.
     TDQView *GetParentBand(TDQView *View);
     // A band of that kind is on the current page.
     bool DQCheckBand(int BandType);
-    // The objects chosen on the current page: the only writer of the choice.
-    TDQSelection &Selection() { return FSelection; }
-    const TDQSelection &Selection() const { return FSelection; }
-    int ObjID = 0;
 
-    // --- commands -----------------------------------------------------------------
-    TDQCommandInputs CommandInputs();
-    // Evaluates the command table and shows the result.
-    void EnableControls();
-    const TDQCommandStates &Commands() const { return FCommands; }
-    void ShowGrid(bool On);
-    void AlignToGrid(bool On);
-
-    // --- files (DesignerFiles.cpp) --------------------------------------------------
+    // --- files (DesignerFiles.cpp) -----------------------------------------------
     void SetCurDocName(const QString &Name);
     QString CurDocName() const { return FCurDocName; }
     QString Title() const { return FTitle; }
@@ -211,27 +215,11 @@ public:
     // Recent files, most recent first.
     QStringList FOpenFiles;
     void SetOpenFileMenuItems(const QString &Name);
+    // A recent-file item (0-based). A file that no longer exists is offered
+    // for removal from the list instead of being opened.
+    void OpenRecentFile(int Index);
 
-    // --- script page, preview and print (ScriptOperations.cpp) --------------------
-    // The user typed into the script page: its text as it stands.
-    void ScriptEdited(const QString &Text);
-    // The caret moved on the script page.
-    void ScriptCaretMoved(int Position) { FScriptPos = Position; }
-    // The script page is read-only under "don't edit the script".
-    bool ScriptReadOnly();
-    // The message under the script editor; empty when its panel is hidden.
-    QString ScriptError() const { return FScriptError; }
-    TDQCodeGenEngine &CodeGen() { return *FCodeGen; }
-    // "GetValue('field')" for a field reference with or without its
-    // brackets; quotes in the name are doubled.
-    static QString ScriptFieldText(const QString &Field);
-    // The preview from the designer: the report is built and shown; a
-    // script error shows the script page with the message under the editor
-    // and the caret on the failing line.
-    void PreviewReport();
-    // Printing from the designer with the print dialog; nothing with fewer
-    // than two printer-list entries.
-    void PrintFromDesigner();
+    // --- new reports and the report as a whole (NewReportCommands.cpp) -----------
     // File, New without a dialog: a blank report.
     void BlankReport();
     // File, New through the new-report dialog slot (Dialogs.NewReport); a
@@ -252,20 +240,11 @@ public:
     // from Dialogs.SaveTemplate, the file into TemplateDir() when one is
     // set. The document name and the recent files stay as they are.
     bool SaveAsTemplate(const QString &FileName);
-    // A recent-file item (0-based). A file that no longer exists is offered
-    // for removal from the list instead of being opened.
-    void OpenRecentFile(int Index);
 
-    // The field and expression buttons on the script tab: the chosen field
-    // as GetValue('...') or the built expression replaces the script
-    // editor's selection; false when nothing was inserted.
-    bool InsertScriptField();
-    bool InsertScriptExpression();
-    // The same buttons on a page tab: the field (or expression) becomes the
-    // text of every selected printable object that is no band, text objects
-    // marked as showing a field only (or not); one undo step. False when
-    // nothing was chosen or changed.
-    bool InsertIntoSelection(bool Expression);
+    // --- data commands (DataCommands.cpp) ----------------------------------------
+    // The report data command (Dialogs.ReportData): true after OK, the
+    // report then modified.
+    bool EditReportData();
     // The dictionary commands: the editor (Dialogs.Dictionary), import,
     // merge and export of ".dqd" files; true when something changed or was
     // written.
@@ -277,11 +256,40 @@ public:
     bool EditStyles();
     bool ImportDictionary(bool Merge);
     bool ExportDictionary();
-    // The report data command (Dialogs.ReportData): true after OK, the
-    // report then modified (ReportDataCommand.cpp).
-    bool EditReportData();
 
-    // --- a prepared page edited (PreparedEditing.cpp) -----------------------------
+    // --- script page, preview and print (ScriptOperations.cpp) -------------------
+    int GetEditorScriptPos() override { return FScriptPos; }
+    void SetEditorScriptPos(int Value) override;
+    TStrings *GetEditorScript() override { return &FScript; }
+    void SetEditorScript(TStrings *Value) override;
+    QString GetEditorScriptText() override { return FScript.Text(); }
+    void SetEditorScriptText(const QString &Value) override;
+    bool FunctionExists(const QString &Name) override;
+    bool DefineMethod(const QString &Name, const QString &Header) override;
+    void GotoMethod(const QString &Name) override;
+    void RenameMethod(const QString &OldName, const QString &NewName) override;
+    void GetMethodsList(const TTypeInfo *EventType, TStrings *List) override;
+    // The user typed into the script page: its text as it stands.
+    void ScriptEdited(const QString &Text);
+    // The caret moved on the script page.
+    void ScriptCaretMoved(int Position) { FScriptPos = Position; }
+    // The script page is read-only under "don't edit the script".
+    bool ScriptReadOnly();
+    // The message under the script editor; empty when its panel is hidden.
+    QString ScriptError() const { return FScriptError; }
+    TDQCodeGenEngine &CodeGen() { return *FCodeGen; }
+    // "GetValue('field')" for a field reference with or without its
+    // brackets; quotes in the name are doubled.
+    static QString ScriptFieldText(const QString &Field);
+    // The preview from the designer: the report is built and shown; a
+    // script error shows the script page with the message under the editor
+    // and the caret on the failing line.
+    void PreviewReport();
+    // Printing from the designer with the print dialog; nothing with fewer
+    // than two printer-list entries.
+    void PrintFromDesigner();
+
+    // --- a prepared page edited (PreparedEditing.cpp) ----------------------------
     // While the designer edits one prepared page (IsPreviewDesign) it shows
     // that page alone; EndPageNo is its 0-based number.
     int PreparedPageCount() const;
@@ -311,11 +319,11 @@ public:
     bool DoOnMenuEditOptionsClick();
     TDQDesignerSettings Settings;
 
-    // --- undo ----------------------------------------------------------------------
+    // --- undo (the history: UndoHistory.cpp) -------------------------------------
     TDQUndoHistory &History() { return FHistory; }
     const TDQUndoHistory &History() const { return FHistory; }
 
-    // --- the workspace -------------------------------------------------------------
+    // --- the workspace (DesignSession.cpp) ---------------------------------------
     // What the painter needs for the current page at the workspace size.
     TDQPaintOptions PaintOptions(const QSize &Size);
     TDQWorkspaceResponse WorkspaceInput(const TDQWorkspaceInput &Input);
@@ -331,6 +339,7 @@ public:
     bool FShown = false;
 
 private:
+    // --- script page, preview and print (ScriptOperations.cpp) -------------------
     // Runs a build or print of the report from the designer (Run) with the
     // pages out of editing and the script handed to the report; Restore
     // runs as soon as it is over, then the current page shows again. A
@@ -340,16 +349,25 @@ private:
     void InitScriptPage();
     // Copies the script page's text into the code generator and compiles it.
     void SyncCodeGen();
+
+    // --- new reports (NewReportCommands.cpp) -------------------------------------
     // What New, Open and the new-report dialog do once the report is there.
     void ReportReplaced();
+
+    // --- pages and tabs (SessionPages.cpp) ---------------------------------------
     void ChoosePageEditor();
     void ApplySubReportGeometry(int Index);
+
+    // --- the object inspector (SessionInspector.cpp) -----------------------------
     void InspectorFill();
     // The selection (or the page) into the inspector, as the page editor
     // shows it.
     void InspectorShowSelection();
+
+    // --- field and expression insertion (SessionFields.cpp) ----------------------
     void PresetDataSet(TDQView *View);
 
+    // --- state -------------------------------------------------------------------
     std::unique_ptr<IDQDesignerWindow> FWindow;
     IDQDesignerPrompts *FPrompts = nullptr;
     IDQDesignerClipboard *FClipboard = nullptr;

@@ -301,3 +301,23 @@ void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
         FWindow->ShowRecentFiles(FOpenFiles.mid(0, std::max(shown, 0)));
     }
 }
+
+void TDQDesignSession::OpenRecentFile(int Index)
+{
+    if (Index < 0 || Index >= FOpenFiles.size())
+        return;
+    const QString name = FOpenFiles[Index];
+    if (QFileInfo(name).isFile()) {
+        OpenFile(name);
+        return;
+    }
+    // A file moved or deleted since: offered for removal from the list.
+    const TDQDesignerAnswer answer =
+        FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), QStringLiteral("文件不存在：%1\r\n从最近打开的文件中移除吗?")
+                                                                  .arg(name))
+                 : dqanCancel;
+    if (answer == dqanYes) {
+        FOpenFiles.removeAt(Index);
+        SetOpenFileMenuItems(QString());
+    }
+}

@@ -1,10 +1,12 @@
-// The session's commands around a report as a whole: a new report from a
-// registered wizard, the report's information, and saving the report as a
-// template-library file.
+// The session's commands around a report as a whole: a new report (blank,
+// through the new-report dialog or from a registered wizard), the report's
+// information, and saving the report as a template-library file.
 #include <QDir>
 #include <QFileInfo>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
 #include "report/designer/DesignSession.h"
@@ -12,6 +14,106 @@
 #include "report/designer/NewReportList.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+
+void TDQDesignSession::ReportReplaced()
+{
+    CreateDefaultPage();
+    FCurPage = -1;
+    SetCurPage(1);
+    SetCurDocName(DQLoadStr(47209));
+    SetEditorScriptText(FReport->Script()->Text());
+    SetObjectsID();
+    FHistory.Clear();
+    SetModified(false);
+    EnableControls();
+}
+
+void TDQDesignSession::BlankReport()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontCreateReport))
+        return;
+    if (!AskSaveChanges())
+        return;
+    FScriptError.clear();
+    if (FWindow)
+        FWindow->ShowScriptError(QString());
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    FReport->NewReport();
+    CreateDefaultPage();
+    if (DQDesignerComponent()) {
+        const QString dictionary = DQDesignerComponent()->DefaultDictionaryFile;
+        if (!dictionary.isEmpty() && QFileInfo(dictionary).isFile())
+            FReport->Dictionary()->LoadFromFile(dictionary);
+        if (DQDesignerComponent()->OnNewReport) {
+            QString name;
+            DQDesignerComponent()->OnNewReport(FReport, name);
+        }
+    }
+    ReportReplaced();
+}
+
+void TDQDesignSession::NewReportFromDialog()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontCreateReport))
+        return;
+    if (!Dialogs.NewReport) {
+        BlankReport();
+        return;
+    }
+    TDQNewReportChoice choice;
+    if (!Dialogs.NewReport(FReport, choice))
+        return;
+    FHistory.Clear();
+    if (choice.Kind == TDQNewReportChoice::Blank) {
+        const TObjectRef<TDQDesigner> comp = DQDesignerComponent();
+        if (!comp || choice.PageClassName.isEmpty()) {
+            BlankReport();
+            return;
+        }
+        // The component's own page class comes back afterwards, unless the
+        // new-report handler did away with the component meanwhile.
+        const QString saved = comp->DefaultPageClassName;
+        comp->DefaultPageClassName = choice.PageClassName;
+        TScopeExit restore([&] {
+            if (comp)
+                comp->DefaultPageClassName = saved;
+        });
+        BlankReport();
+        return;
+    }
+    if (choice.Kind == TDQNewReportChoice::Wizard) {
+        NewReportFromWizard(choice.WizardClass);
+        return;
+    }
+    // A template whose pages do not load would leave the report emptied:
+    // it is tried on a scratch report first and refused with its error.
+    const QString refused = DQTemplateLoadError(choice.TemplateFile);
+    if (!refused.isEmpty()) {
+        if (FPrompts)
+            FPrompts->ShowError(refused);
+        return;
+    }
+    if (!AskSaveChanges())
+        return;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    if (!FReport->LoadTemplate(choice.TemplateFile, nullptr, nullptr)) {
+        const int page = FCurPage;
+        FCurPage = -1;
+        SetCurPage(page);
+        if (FPrompts)
+            FPrompts->ShowError(FReport->FErrorMsg.isEmpty() ? choice.TemplateFile : FReport->FErrorMsg);
+        return;
+    }
+    FReport->FDocMode = dqdmDesigning;
+    ReportReplaced();
+}
 
 bool TDQDesignSession::NewReportFromWizard(const QString &WizardClass)
 {

@@ -119,45 +119,6 @@ QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
     return FDesignerForm && FDesignerForm->Page ? &FDesignerForm->Page->PageObjects() : nullptr;
 }
 
-void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
-{
-    List.clear();
-    if (QList<TDQView *> *objects = Editor_PageObjects())
-        for (TDQView *v : *objects)
-            if (v)
-                List << v->GetName() + u' ' + v->ClassName();
-    // Then the report's pages, so the inspector can show a page too.
-    if (FDesignerForm && FDesignerForm->FReport)
-        for (TDQCustomPage *page : FDesignerForm->FReport->Pages()->PagesList())
-            if (page)
-                List << page->GetName() + u' ' + page->ClassName();
-}
-
-void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
-{
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || !d->FReport)
-        return;
-    for (TDQView *v : d->Page->PageObjects())
-        if (v && v->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
-            d->Selection().SelectOnly(v);
-            FMouse.GetMultipleSelected();
-            Editor_SelectionChanged(true);
-            Editor_RedrawPage();
-            return;
-        }
-    // Not an object here: a page of that name, shown when it is another.
-    d->UnSelectAll();
-    const QList<TDQCustomPage *> &pages = d->FReport->Pages()->PagesList();
-    for (int i = 0; i < pages.size(); ++i)
-        if (pages[i] && pages[i] != d->Page && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
-            d->SelectTab(d->IsPreviewDesign ? i : i + 1);
-            return;
-        }
-    Editor_SelectionChanged(true);
-    Editor_RedrawPage();
-}
-
 void TDQReportPageEditor::SetGridXY()
 {
     if (!FDesignerForm)

@@ -5,7 +5,8 @@
 // it); TDQDefaultPageEditor shows a notice for pages without an editor;
 // TDQReportPageEditor edits report, data and dialog pages: the page
 // switch with its geometry and dialog host, the grid and the rounding to
-// it, the band order. Its widgets are the designer window's.
+// it, the band order. Its widgets are the designer window's; its member
+// functions are defined by concern, in the files the groups below name.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,7 @@ class TDQReportPageEditor : public TDQCustomPageEditor
 public:
     explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner), FMouse(this) {}
 
+    // --- the page, drawing, grid and commands (PageEditor.cpp) -------------------
     void Editor_Init() override;
     void Editor_SetCurPage() override;
     void Editor_DisableDraw() override { FDisableDraw = true; }
@@ -140,8 +142,6 @@ public:
     TDQPaintSnapshot Editor_PaintSnapshot() const;
     void Editor_Tab1Changed() override;
     QList<TDQView *> *Editor_PageObjects() override;
-    void Editor_OnInspGetObjects(QStringList &List) override;
-    void Editor_SelectObject(const QString &Name) override;
     void Editor_AfterChange() override { Editor_RedrawPage(); }
     void Editor_SetObjectsToAlign() override;
     void Editor_EnableControls(TDQCommandInputs &In) override;
@@ -149,7 +149,24 @@ public:
     TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
     const TDQWorkspaceOverlay *Editor_Overlay() const override { return &FMouse.Overlay(); }
 
-    // --- selection display (PageEditorEditing.cpp) ---------------------------
+    TDQWorkspaceMouse &Mouse() { return FMouse; }
+    // The grid step of the current page, then rounding to it.
+    void SetGridXY();
+    double RoundX(double X) const;
+    double RoundY(double Y) const;
+    // Width and height of a new object drawn without dragging.
+    void GetDefaultSize(int &Width, int &Height) const;
+    void SendBandsToDown();
+
+    const TDQPageGeometry &Geometry() const { return FGeometry; }
+    bool DrawDisabled() const { return FDisableDraw; }
+    bool DialogHostShown() const { return FDialogHost; }
+    // The last events the workspace delivered, at most MaxKeptInputs (for
+    // the tools that replay events and check where they arrived).
+    static constexpr int MaxKeptInputs = 256;
+    const QList<TDQWorkspaceInput> &Inputs() const { return FInputs; }
+
+    // --- selection display and the inspector (PageEditorSelection.cpp) -----------
     void Editor_SelectionChanged(bool RefreshInspector) override;
     void Editor_ShowPosition() override;
     void Editor_FillInspFields();
@@ -171,48 +188,21 @@ public:
     bool IsSelected(const TDQView *View) const;
     // The number of objects selected (0 without a session).
     int SelectedCount() const;
-    // Runs Edit on View (an editor dialog) as one undo step; true when it
-    // changed the object.
-    bool EditObject(TDQView *View, const std::function<bool(TDQView *)> &Edit);
+    void Editor_OnInspGetObjects(QStringList &List) override;
+    void Editor_SelectObject(const QString &Name) override;
+    // After a write through the inspector: a renamed object is shown again
+    // under its new name, the report is modified and repainted, the page
+    // tabs follow a changed page, the selection display is refreshed.
+    void Editor_OnInspAfterModify() override;
 
-    // --- undo (PageEditorEditing.cpp) ----------------------------------------
+    // --- undo (PageEditorUndo.cpp) -----------------------------------------------
     // Records one step for the selection (a drawing-order step: every
     // object); objects marked DontUndo are never recorded.
     void Editor_AddUndoAction(TDQUndoAction Action) override;
     void Editor_BtnUndoClick() override;
     void Editor_BtnRedoClick() override;
-    // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
-    TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
 
-    // A formatting button or box of the text or frame tool bar, by its
-    // command, applied to every selected object that is not a band (text
-    // formats to text objects only) as one undo step and remembered as the
-    // default of new objects. False when nothing was applied (busy, or a
-    // frame width that is no number).
-    bool Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State);
-    // After a write through the inspector: a renamed object is shown again
-    // under its new name, the report is modified and repainted, the page
-    // tabs follow a changed page, the selection display is refreshed.
-    void Editor_OnInspAfterModify() override;
-    // Lines up the objects inside the selected bands side by side from
-    // their first object; with several bands the first one sets the
-    // columns (left and widths) for the others. One undo step.
-    void OnpadAutoArrangeClick();
-    // Empties the contents of every selected object but bands, as one step.
-    void padpopClearContentsClick();
-
-    // Opens the editor of the top-most selected object (a double click,
-    // F2): nothing for a locked object or when the designer forbids
-    // editing; a sub-report object shows its page instead.
-    void ShowEditor();
-
-    // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
-    void MoveObjects(double dx, double dy, bool Resize);
-    // The nearest unselected non-band object in an arrow's direction from
-    // the one selected object (never one lying the other way), or null.
-    TDQView *FindNeighbour(int DirX, int DirY) const;
-
-    // --- clipboard, deletion, select all (PageEditorEditing.cpp) -------------
+    // --- clipboard, deletion, select all (PageEditorClipboard.cpp) ---------------
     // The selected objects in the private format (a count of 0 with none).
     void CopyToClipboard();
     // The clipboard's objects onto the page, the group's top-left at the
@@ -226,12 +216,46 @@ public:
     void CutToClipboard();
     // Every object, or with a band selected every object inside it.
     void SelectAll();
+
+    // --- formatting (PageEditorFormat.cpp) ---------------------------------------
+    // A formatting button or box of the text or frame tool bar, by its
+    // command, applied to every selected object that is not a band (text
+    // formats to text objects only) as one undo step and remembered as the
+    // default of new objects. False when nothing was applied (busy, or a
+    // frame width that is no number).
+    bool Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State);
+
+    // --- object editors, clearing, drawing order (PageEditorObjects.cpp) ---------
+    // Runs Edit on View (an editor dialog) as one undo step; true when it
+    // changed the object.
+    bool EditObject(TDQView *View, const std::function<bool(TDQView *)> &Edit);
+    // Opens the editor of the top-most selected object (a double click,
+    // F2): nothing for a locked object or when the designer forbids
+    // editing; a sub-report object shows its page instead.
+    void ShowEditor();
+    // Empties the contents of every selected object but bands, as one step.
+    void padpopClearContentsClick();
     // The selection to the end (front) or the start (back) of the drawing
     // order, keeping its order, as one step; bands stay under the rest.
     void BringToFront();
     void SendToBack();
 
-    // --- insertion from the palette (PageEditorInsert.cpp) ---------------------
+    // --- keys (PageEditorKeys.cpp) -----------------------------------------------
+    // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
+    TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
+    // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
+    void MoveObjects(double dx, double dy, bool Resize);
+    // The nearest unselected non-band object in an arrow's direction from
+    // the one selected object (never one lying the other way), or null.
+    TDQView *FindNeighbour(int DirX, int DirY) const;
+
+    // --- automatic arrangement (AutoArrange.cpp) ---------------------------------
+    // Lines up the objects inside the selected bands side by side from
+    // their first object; with several bands the first one sets the
+    // columns (left and widths) for the others. One undo step.
+    void OnpadAutoArrangeClick();
+
+    // --- insertion from the palette (PageEditorInsert.cpp) -----------------------
     // The palette's chosen tool (-1 none, see ObjectPalette.h); choosing one
     // ends the repeat of the previous one.
     void ChooseTool(int Tool);
@@ -247,24 +271,6 @@ public:
     // height may be negative); the tool stays chosen. Null for a single point.
     TDQView *InsertLine(QPoint Down, QPoint Up);
     bool FObjRepeat = false;
-
-    TDQWorkspaceMouse &Mouse() { return FMouse; }
-
-    // The grid step of the current page, then rounding to it.
-    void SetGridXY();
-    double RoundX(double X) const;
-    double RoundY(double Y) const;
-    // Width and height of a new object drawn without dragging.
-    void GetDefaultSize(int &Width, int &Height) const;
-    void SendBandsToDown();
-
-    const TDQPageGeometry &Geometry() const { return FGeometry; }
-    bool DrawDisabled() const { return FDisableDraw; }
-    bool DialogHostShown() const { return FDialogHost; }
-    // The last events the workspace delivered, at most MaxKeptInputs (for
-    // the tools that replay events and check where they arrived).
-    static constexpr int MaxKeptInputs = 256;
-    const QList<TDQWorkspaceInput> &Inputs() const { return FInputs; }
 
     double FGridX = 0, FGridY = 0;
     int FOldFactor = -1;

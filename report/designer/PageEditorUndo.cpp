@@ -1,0 +1,37 @@
+// The report page editor's undo hooks: recording a step for the selection
+// and the undo and redo commands.
+#include "report/designer/DesignSession.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Pages.h"
+#include "report/model/View.h"
+
+void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !DQUndoEnabled())
+        return;
+    QList<TDQView *> objects;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && (IsSelected(v) || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
+            objects << v;
+    if (objects.isEmpty()) {
+        d->History().ClearRedo();
+        return;
+    }
+    d->History().AddStep(Action, objects);
+    if (!d->FBusy)
+        d->EnableControls();
+}
+
+void TDQReportPageEditor::Editor_BtnUndoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanUndo())
+        FDesignerForm->History().Undo();
+}
+
+void TDQReportPageEditor::Editor_BtnRedoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanRedo())
+        FDesignerForm->History().Redo();
+}
