@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Resources.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -66,6 +67,23 @@ QByteArray DqtoolProgramsComparableBytes(const QString &Path)
         bytes = QString::fromLatin1(bytes).replace(date, QStringLiteral("/\\1 ()")).toLatin1();
     }
     return bytes;
+}
+
+// A template whose build measures text: a stretched title band with a
+// stretched, word-wrapped text object too narrow for its text.
+void WriteMeasuringTemplate(const QString &Path)
+{
+    TDQReport r;
+    TDQReportPage *page = templateparts::AddPage(r);
+    page->SetName(QStringLiteral("Page1"));
+    auto *title = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 0, 10);
+    title->SetStretched(true);
+    TDQMemoView *memo = templateparts::AddMemo(
+        page, title, QStringLiteral("Wrapped"),
+        QStringLiteral("A line of text far too long for its narrow box, which wraps it into several lines, 汉字也一样换行"));
+    memo->SetStretched(true);
+    memo->SetWordWrap(true);
+    r.SaveToFile(Path);
 }
 
 } // namespace
@@ -185,16 +203,19 @@ TEST(DqtoolPrograms, WindowlessCommandsAnswerAsWithTheApplicationMadeAtStart)
         {QStringLiteral("export"), prepared, QStringLiteral("--filter"), QStringLiteral("text"), QStringLiteral("--out"),
          QStringLiteral("exported.txt")},
     };
-    // The print action on the sample working folder, when its maker is built.
     QTemporaryDir work;
+    const QString measuring = QDir(work.path()).filePath(QStringLiteral("measuring.dqf"));
+    WriteMeasuringTemplate(measuring);
+    commands.append({QStringLiteral("build"), measuring, QStringLiteral("--dump")});
+    // The print action on the sample working folder, when its maker is built.
     const QString fixtureTool = dir + QStringLiteral("/make_waybill_fixture");
     if (QFileInfo::exists(fixtureTool)) {
         QProcess p;
         p.setProcessEnvironment(DqtoolProgramsEnvironment());
-        p.start(fixtureTool, {work.path()});
+        p.start(fixtureTool, {QDir(work.path()).filePath(QStringLiteral("waybill"))});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        commands.append({QStringLiteral("waybill"), QStringLiteral("--db"), QDir(work.path()).filePath(QStringLiteral("Tavrix.db")),
+        commands.append({QStringLiteral("waybill"), QStringLiteral("--db"), QDir(work.path()).filePath(QStringLiteral("waybill/Tavrix.db")),
                          QStringLiteral("--password"), QStringLiteral("580217"), QStringLiteral("--template"), QStringLiteral("2"),
                          QStringLiteral("--sender"), QStringLiteral("溪栎商贸"), QStringLiteral("--recipient"),
                          QStringLiteral("杭州客户"), QStringLiteral("--png"), QStringLiteral("waybill")});
@@ -248,7 +269,14 @@ TEST(DqtoolPrograms, CommandsThatDrawNoTextNeedNoWindowSystem)
         EXPECT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
         EXPECT_FALSE(run.Out.isEmpty() && QDir(tmp.path()).isEmpty());
     }
+    // A build that measures text makes the application on the way.
     QTemporaryDir tmp;
+    const QString measuring = QDir(tmp.path()).filePath(QStringLiteral("measuring.dqf"));
+    WriteMeasuringTemplate(measuring);
+    EXPECT_NE(RunDqtoolAt(dir + QStringLiteral("/dqtool"), {QStringLiteral("build"), measuring, QStringLiteral("--dump")},
+                          tmp.path(), nowhere)
+                  .Code,
+              0);
     const DqtoolProgramsRun drawn =
         RunDqtoolAt(dir + QStringLiteral("/dqtool"),
                     {QStringLiteral("render-object"), DQFixturePath(QStringLiteral("objects/memo-rot90.bin")), QStringLiteral("--type"),
