@@ -197,10 +197,11 @@ void DQRunFontWork(const std::function<void()> &Work);
 // drawn later does not wait for it: reading the font configuration takes
 // about as long as drawing a dozen pages. Needs the GUI application (a
 // program that makes it on demand makes it here); the destructor waits for
-// the thread, so the object must end before the application does. Text measured or drawn meanwhile waits for the table,
-// as it would if it read it itself; ending the object before handing text
-// work to other threads also orders the reading before that work for
-// tools that check threads (the toolkit's own locks are not seen by them).
+// the thread, so the object must end before the application does. Text
+// measured or drawn meanwhile waits for the table, as it would if it read
+// it itself; ending the object before handing text work to other threads
+// also orders the reading before that work for tools that check threads
+// (the toolkit's own locks are not seen by them).
 class TFontTablePreload
 {
 public:

@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "platform/core/GuiOnDemand.h"
-
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
