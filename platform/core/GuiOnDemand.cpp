@@ -1,6 +1,7 @@
 #include "platform/core/GuiOnDemand.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <atomic>
 #include <thread>
 
@@ -24,4 +25,27 @@ void DQNeedGuiApplication()
     Maker.store(nullptr, std::memory_order_release);
     if (!QCoreApplication::instance())
         make();
+}
+
+QString DQApplicationFilePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    // What the application reads on this system: the link to the running
+    // program, with every link on its way resolved.
+    static const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!path.isEmpty())
+        return path;
+    // Without that link the application finds the program from its
+    // command line.
+    DQNeedGuiApplication();
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+QString DQApplicationDirPath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    const QString file = DQApplicationFilePath();
+    return file.isEmpty() ? QString() : QFileInfo(file).path();
 }

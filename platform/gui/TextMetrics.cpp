@@ -557,7 +557,10 @@ TQtTextMetrics &DefaultTextMetrics()
 
 TFontTablePreload::TFontTablePreload()
 {
-    // Without the application there is no font table to read.
+    // The table is read for text to come, which needs the GUI application:
+    // a program that makes it on demand makes it now. Without it there is
+    // no font table to read.
+    DQNeedGuiApplication();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         FThread = std::thread([] { QFontDatabase::families(); });
 }

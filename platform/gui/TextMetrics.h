@@ -195,12 +195,13 @@ void DQRunFontWork(const std::function<void()> &Work);
 // Reads the installed fonts' table on a thread of its own while the caller
 // goes on (building a report, say), so that the first text measured or
 // drawn later does not wait for it: reading the font configuration takes
-// about as long as drawing a dozen pages. Needs the GUI application; the
-// destructor waits for the thread, so the object must end before the
-// application does. Text measured or drawn meanwhile waits for the table,
-// as it would if it read it itself; ending the object before handing text
-// work to other threads also orders the reading before that work for
-// tools that check threads (the toolkit's own locks are not seen by them).
+// about as long as drawing a dozen pages. Needs the GUI application (a
+// program that makes it on demand makes it here); the destructor waits for
+// the thread, so the object must end before the application does. Text
+// measured or drawn meanwhile waits for the table, as it would if it read
+// it itself; ending the object before handing text work to other threads
+// also orders the reading before that work for tools that check threads
+// (the toolkit's own locks are not seen by them).
 class TFontTablePreload
 {
 public:

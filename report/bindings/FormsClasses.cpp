@@ -616,8 +616,7 @@ QString TApplication::CurrentHelpFile() const
 
 QString TApplication::ExeName() const
 {
-    DQNeedGuiApplication();
-    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return DQApplicationFilePath();
 }
 
 int32_t TApplication::MessageBox(const QString &Text, const QString &Caption, int32_t Flags)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/Rounding.h"
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterExpression.h"
@@ -108,9 +109,15 @@ void Interpreter_Move(Variant &, TInterpreterArgs &Args)
 }
 
 // --- command line and random numbers ---------------------------------------
-int32_t Interpreter_ParamCount() { return int32_t(QCoreApplication::arguments().size()) - 1; }
+// The command line is the application's.
+int32_t Interpreter_ParamCount()
+{
+    DQNeedGuiApplication();
+    return int32_t(QCoreApplication::arguments().size()) - 1;
+}
 QString Interpreter_ParamStr(int32_t Index)
 {
+    DQNeedGuiApplication();
     const QStringList args = QCoreApplication::arguments();
     return Index >= 0 && Index < args.size() ? args[Index] : QString();
 }

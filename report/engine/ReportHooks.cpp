@@ -3,11 +3,11 @@
 // paths, the report's own script functions and properties, the value relay
 // of text objects and the error record of a failed evaluation.
 #include <atomic>
-#include <QCoreApplication>
 #include <QFile>
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/ScopeGuard.h"
@@ -504,7 +504,7 @@ bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
     } else if (DQCmp(Name, u"_DQ_DateTime")) {
         Value = Variant::FromDate(started);
     } else if (DQCmp(Name, u"_DQ_ApplicationPath")) {
-        Value = Variant(QCoreApplication::applicationDirPath() + u'/');
+        Value = Variant(DQApplicationDirPath() + u'/');
     } else if (DQCmp(Name, u"Value")) {
         Value = FBuild.FCurrentValue;
     } else {

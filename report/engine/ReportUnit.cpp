@@ -1,8 +1,8 @@
 #include "report/engine/ReportUnit.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
+#include "platform/core/GuiOnDemand.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -26,7 +26,7 @@ void DoInit()
 {
     Application = std::make_unique<TDQApplication>();
     DQVariables();
-    DQExtendFormPath = QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/';
+    DQExtendFormPath = QDir(DQApplicationDirPath()).absolutePath() + u'/';
     DQLocalizedPropertyNames = false;
     DQUnits = dqutScreenPixels;
     DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());

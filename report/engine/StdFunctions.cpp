@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
@@ -418,6 +419,8 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
     }
     case fnParamStr: {
         const int n = arg(0).AsInteger();
+        // The command line is the application's.
+        DQNeedGuiApplication();
         const QStringList args = QCoreApplication::arguments();
         aValue = Variant(n >= 0 && n < args.size() ? args[n] : QString());
         break;

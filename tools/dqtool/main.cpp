@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/core/Exception.h"
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/Resources.h"
 #include "platform/print/CupsPrintBackend.h"
 #include "report/output/DQPrinter.h"
@@ -186,6 +188,8 @@ int CmdPrintTest(const QStringList &args)
         width = static_cast<int>(w * 10 + 0.5);
         height = static_cast<int>(h * 10 + 0.5);
     }
+    // The caption is drawn in a font of its own.
+    DQNeedGuiApplication();
     printer.SetFileName(o.Get(QStringLiteral("out")));
     printer.SetTitle(QStringLiteral("dqtool print-test"));
     printer.SetPrinterInfo(code, width, height, 65535, dqpoPortrait, true);
@@ -416,6 +420,16 @@ int RunInWindowProgram(char **argv)
     std::fprintf(stderr, "dqtool %s: cannot start %s: %s\n", argv[1], program.constData(), std::strerror(errno));
     return 1;
 }
+
+// The command line the GUI application is made from; it must outlive the
+// application, which keeps a reference to the count.
+int AppArgc = 0;
+char **AppArgv = nullptr;
+
+// The GUI application, made when something first needs it (a font, text
+// measured or drawn, a PDF file, the command line of a script); it lives
+// until the process ends.
+void MakeGuiApplication() { new QGuiApplication(AppArgc, AppArgv); }
 #endif
 
 } // namespace
@@ -454,8 +468,15 @@ int main(int argc, char **argv)
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
 #else
+    // No application yet: most commands (eval, the dumps, a build that
+    // measures no text) never need one, and it costs start-up time. The C
+    // library takes the locale of the environment, as the application
+    // would have it set at start.
     const bool widgets = false;
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    std::setlocale(LC_ALL, "");
+    AppArgc = argc;
+    AppArgv = argv;
+    DQSetGuiApplicationMaker(&MakeGuiApplication);
 #endif
     DQRegisterReportClasses();
     // Every command that builds a report runs its scripts with the units
@@ -475,7 +496,14 @@ int main(int argc, char **argv)
         DQInstallChineseQtTexts();
     }
 #endif
+#if DQTOOL_WINDOWS
     QStringList args = app->arguments().mid(1);
+#else
+    // Decoded as the application decodes its command line.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+#endif
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
     const QString name = args.takeFirst();
