@@ -12,6 +12,30 @@ if(DQ_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The programs' start-up code side by side. A process maps its code a page
+# at a time as it runs it, and the kernel maps the neighbouring pages with
+# each: the few hundred functions a start runs, strewn over megabytes of
+# code, map most of the program. With every function in its own section,
+# lld places those named in cmake/startup-symbols.txt (written by
+# scripts/startup-order.sh) first, and a start maps a few hundred kilobytes
+# of our code instead. gcc builds with lld only; elsewhere nothing changes.
+find_program(DQ_LLD ld.lld)
+if(DQ_LLD AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(DQ_STARTUP_ORDER ON)
+  add_compile_options(-ffunction-sections)
+endif()
+
+# dq_order_startup_code(TARGET)
+#   Links the program with its start-up functions first (see above).
+function(dq_order_startup_code target)
+  if(DQ_STARTUP_ORDER)
+    set(list ${CMAKE_SOURCE_DIR}/cmake/startup-symbols.txt)
+    target_link_options(${target} PRIVATE -fuse-ld=lld LINKER:--symbol-ordering-file=${list}
+      LINKER:--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
+  endif()
+endfunction()
+
 # dq_add_library(NAME SOURCES... [PUBLIC_LIBS ...])
 #   One static library per source folder. Headers are included by their path
 #   from the repository root ("platform/core/Variant.h").

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config mold
+  build-essential cmake ninja-build ccache pkg-config mold lld
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlcipher-dev zlib1g-dev libdeflate-dev libjpeg-dev libcups2-dev libffi-dev libharfbuzz-dev libfontconfig-dev
   libfreexl-dev libzip-dev
