@@ -183,6 +183,9 @@ TEST(DqtoolPrograms, WindowlessCommandsAnswerAsWithTheApplicationMadeAtStart)
     const QString prepared = DQFixturePath(QStringLiteral("dqp/two-pages.dqp"));
     QList<QStringList> commands = {
         {QStringLiteral("eval"), bands, QStringLiteral("1+2")},
+        // Options of every Qt program are not the command's.
+        {QStringLiteral("eval"), QStringLiteral("-platform"), QStringLiteral("offscreen"), bands, QStringLiteral("1+2"),
+         QStringLiteral("--reverse")},
         {QStringLiteral("eval"), bands, QStringLiteral("[_DQ_ApplicationPath] + ParamStr(1) + ParamStr(3)")},
         {QStringLiteral("expr"), QStringLiteral("1+2*3")},
         {QStringLiteral("words"), QStringLiteral("money"), QStringLiteral("123.45")},

@@ -421,6 +421,27 @@ int RunInWindowProgram(char **argv)
     return 1;
 }
 
+// How many words of Argv (Count of them) open with an option that a Qt
+// GUI application takes off its command line whatever the platform: two for
+// an option with its value, one for one without, 0 for a word of the
+// command's own (an option that wants a value but ends the line too). Qt
+// takes each with one dash or two.
+int QtOptionLength(int Count, char **Argv)
+{
+    static const char *const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "qwindowicon", "qwindowtitle", "session"};
+    QByteArray word(Argv[0]);
+    if (!word.startsWith('-'))
+        return 0;
+    word = word.mid(word.startsWith("--") ? 2 : 1);
+    if (word == "reverse" || word.startsWith("qmljsdebugger="))
+        return 1;
+    for (const char *option : withValue)
+        if (word == option)
+            return Count > 1 ? 2 : 0;
+    return 0;
+}
+
 // The command line the GUI application is made from; it must outlive the
 // application, which keeps a reference to the count.
 int AppArgc = 0;
@@ -499,10 +520,17 @@ int main(int argc, char **argv)
 #if DQTOOL_WINDOWS
     QStringList args = app->arguments().mid(1);
 #else
-    // Decoded as the application decodes its command line.
+    // Decoded as the application decodes its command line, without the
+    // options every Qt program takes for itself: the application, made
+    // later from the whole line, still sees those.
     QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const int taken = QtOptionLength(argc - i, argv + i);
+        if (taken > 0)
+            i += taken - 1;
+        else
+            args << QString::fromLocal8Bit(argv[i]);
+    }
 #endif
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
