@@ -21,7 +21,42 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/LazyLibrary.h"
+
 namespace {
+
+// HarfBuzz's subsetter is opened on first use rather than linked: only
+// fonts our own subsetter does not take (CFF outlines, broken TrueType
+// tables) need it. The core HarfBuzz library, which Qt loads anyway, is
+// linked. Each entry has the type the header declares.
+#define DQ_HB_SUBSET_FUNCTIONS(X) \
+    X(hb_subset_input_create_or_fail) X(hb_subset_input_glyph_set) X(hb_subset_input_set_flags) \
+    X(hb_subset_or_fail) X(hb_subset_input_destroy)
+
+struct HbSubsetLibrary
+{
+#define DQ_HB_SUBSET_ENTRY(name) decltype(&::name) name = nullptr;
+    DQ_HB_SUBSET_FUNCTIONS(DQ_HB_SUBSET_ENTRY)
+#undef DQ_HB_SUBSET_ENTRY
+};
+
+const char *ResolveHbSubset(void *Handle, HbSubsetLibrary &Lib)
+{
+#define DQ_HB_SUBSET_RESOLVE(name) \
+    if (!(Lib.name = reinterpret_cast<decltype(Lib.name)>(DQLibrarySymbol(Handle, #name)))) \
+        return #name;
+    DQ_HB_SUBSET_FUNCTIONS(DQ_HB_SUBSET_RESOLVE)
+#undef DQ_HB_SUBSET_RESOLVE
+    return nullptr;
+}
+
+// Never destroyed, as a table handed out may be in use on another thread.
+TDQLazyLibrary<HbSubsetLibrary> &HbSubsetLoader()
+{
+    static auto *loader =
+        new TDQLazyLibrary<HbSubsetLibrary>("libharfbuzz-subset.so.0", "font subsetting", &ResolveHbSubset);
+    return *loader;
+}
 
 // The tables of a TrueType subset: those a PDF reader draws the glyphs
 // with. A CID font whose glyph ids are its character codes needs no cmap,
@@ -348,10 +383,14 @@ private:
 };
 
 // Subsets with HarfBuzz the tables Tags of Source: glyph 0 and Glyphs,
-// glyph ids kept.
+// glyph ids kept. Empty, as for a font HarfBuzz cannot subset, when its
+// subsetter cannot be loaded.
 QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *const> Tags, std::span<const quint32> Glyphs)
 {
     QByteArray out;
+    const HbSubsetLibrary *const hb = HbSubsetLoader().Load();
+    if (!hb)
+        return out;
     hb_face_t *builder = hb_face_builder_create();
     for (const char *tag : Tags) {
         const QByteArrayView bytes = Source.Table(tag);
@@ -363,13 +402,13 @@ QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *cons
         hb_face_builder_add_table(builder, PdfTag(tag), blob);
         hb_blob_destroy(blob);
     }
-    if (hb_subset_input_t *input = hb_subset_input_create_or_fail()) {
-        hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+    if (hb_subset_input_t *input = hb->hb_subset_input_create_or_fail()) {
+        hb_set_t *glyphs = hb->hb_subset_input_glyph_set(input);
         hb_set_add(glyphs, 0);
         for (const quint32 g : Glyphs)
             hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-        if (hb_face_t *subset = hb_subset_or_fail(builder, input)) {
+        hb->hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        if (hb_face_t *subset = hb->hb_subset_or_fail(builder, input)) {
             hb_blob_t *blob = hb_face_reference_blob(subset);
             unsigned length = 0;
             const char *data = hb_blob_get_data(blob, &length);
@@ -377,7 +416,7 @@ QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *cons
             hb_blob_destroy(blob);
             hb_face_destroy(subset);
         }
-        hb_subset_input_destroy(input);
+        hb->hb_subset_input_destroy(input);
     }
     hb_face_destroy(builder);
     return out;
@@ -906,3 +945,7 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, std::span<const qu
                           Tables.Prep,          TtTable(Tables.Hmtx), TtTable(Tables.Loca), TtTable(Tables.Glyf)};
     return TtSubset(tables, Glyphs, Order);
 }
+
+void PdfSetSubsetLibraryFile(const QString &File) { HbSubsetLoader().SetFile(QFile::encodeName(File)); }
+
+QString PdfSubsetLibraryError() { return HbSubsetLoader().Error(); }

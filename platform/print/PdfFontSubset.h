@@ -83,3 +83,11 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, std::span<const qu
 // table directory points outside the file.
 QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, std::span<const quint32> Glyphs,
                                  std::vector<quint32> *Order = nullptr);
+
+// The file HarfBuzz's subsetter is loaded from ("libharfbuzz-subset.so.0");
+// without it the fonts only it subsets get no subset (as when it fails).
+// Tests name one that does not exist, or another library; the next use
+// loads it anew.
+void PdfSetSubsetLibraryFile(const QString &File);
+// Why the subsetter is not there; empty when it is loaded or not yet tried.
+QString PdfSubsetLibraryError();
