@@ -11,12 +11,10 @@
 #include "platform/core/Rounding.h"
 #include "platform/core/Stream.h"
 #include "platform/gui/Colors.h"
+// libjpeg runs in a file of its own; its errors come back as a message,
+// never as a jump through C++ frames.
+#include "platform/gui/JpegCodec.h"
 #include "platform/gui/QtCanvas.h"
-
-// libjpeg runs in a file of its own (JpegCodec.cpp); its errors come back as
-// a message, never as a jump through C++ frames.
-bool DQDecodeJpeg(const QByteArray &bytes, QImage &image, QString &error);
-bool DQEncodeJpeg(const QImage &image, int quality, QByteArray &bytes, QString &error);
 
 namespace {
 
