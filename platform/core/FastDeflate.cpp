@@ -1,7 +1,5 @@
 #include "platform/core/FastDeflate.h"
 
-#include <libdeflate.h>
-
 #include <sys/mman.h>
 
 #if defined(__SSE2__)
@@ -12,6 +10,11 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <zlib.h>
+
+#include "platform/core/DeflateLibrary.h"
+#include "platform/core/LazyLibrary.h"
 
 // The encoder. Prepared pages are runs of object records much alike, and PDF
 // page content runs of text operators, so nearly all their bytes lie in
@@ -531,11 +534,83 @@ unsigned char *TFastDeflater::CompressZlib(const void *Data, size_t Size, unsign
     Out[0] = 0x78;
     Out[1] = 0x01;
     unsigned char *end = Deflate(Data, Size, Out + 2);
-    // libdeflate picks the widest vector code the processor runs.
-    const uint32_t adler = Size == 0 ? 1u : libdeflate_adler32(1, Data, Size);
+    const uint32_t adler = DQAdler32(1, Data, Size);
     end[0] = static_cast<unsigned char>(adler >> 24);
     end[1] = static_cast<unsigned char>(adler >> 16);
     end[2] = static_cast<unsigned char>(adler >> 8);
     end[3] = static_cast<unsigned char>(adler);
     return end + 4;
+}
+
+// libdeflate opened on first use, and zlib in its place (Deflate.h).
+
+const char *const DQDeflateLibraryFile = "libdeflate.so.0";
+
+namespace {
+
+const char *ResolveDeflate(void *Handle, TDQDeflateLibrary &Lib)
+{
+#define DQ_DEFLATE_RESOLVE(name) \
+    if (!(Lib.name = reinterpret_cast<decltype(Lib.name)>(DQLibrarySymbol(Handle, #name)))) \
+        return #name;
+    DQ_DEFLATE_FUNCTIONS(DQ_DEFLATE_RESOLVE)
+#undef DQ_DEFLATE_RESOLVE
+    return nullptr;
+}
+
+// Never destroyed: threads ending after the statics free their
+// decompressors through it.
+TDQLazyLibrary<TDQDeflateLibrary> &DeflateLoader()
+{
+    static auto *loader = new TDQLazyLibrary<TDQDeflateLibrary>(DQDeflateLibraryFile, "compression", &ResolveDeflate);
+    return *loader;
+}
+
+} // namespace
+
+const TDQDeflateLibrary *DQDeflateLibrary() { return DeflateLoader().Load(); }
+
+QString DQDeflateLibraryError() { return DeflateLoader().Error(); }
+
+void DQSetDeflateLibraryFile(const QByteArray &File) { DeflateLoader().SetFile(File); }
+
+uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size)
+{
+    // Given no buffer, libdeflate answers a new checksum's 1, not the sum
+    // it was given.
+    if (Size == 0)
+        return Adler;
+    // libdeflate picks the widest vector code the processor runs.
+    if (const TDQDeflateLibrary *lib = DQDeflateLibrary())
+        return lib->libdeflate_adler32(Adler, Data, Size);
+    return static_cast<uint32_t>(adler32_z(Adler, static_cast<const Bytef *>(Data), Size));
+}
+
+TDQZlibCompressor::TDQZlibCompressor(int Level) : FLib(DQDeflateLibrary()), FLevel(Level)
+{
+    if (FLib)
+        FCompressor = FLib->libdeflate_alloc_compressor(Level);
+}
+
+TDQZlibCompressor::~TDQZlibCompressor()
+{
+    if (FCompressor)
+        FLib->libdeflate_free_compressor(FCompressor);
+}
+
+size_t TDQZlibCompressor::Bound(size_t Size) const
+{
+    if (FLib)
+        return FLib->libdeflate_zlib_compress_bound(FCompressor, Size);
+    return compressBound(Size);
+}
+
+size_t TDQZlibCompressor::Compress(const void *Data, size_t Size, void *Out, size_t OutSize)
+{
+    if (FLib)
+        return FCompressor ? FLib->libdeflate_zlib_compress(FCompressor, Data, Size, Out, OutSize) : 0;
+    uLongf n = OutSize;
+    if (compress2(static_cast<Bytef *>(Out), &n, static_cast<const Bytef *>(Data), Size, FLevel) != Z_OK)
+        return 0;
+    return n;
 }

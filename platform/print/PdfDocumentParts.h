@@ -8,8 +8,6 @@
 #include <QHash>
 #include <QString>
 
-#include <libdeflate.h>
-
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Deflate.h"
 #include "platform/core/FastDeflate.h"
 #include "platform/print/PdfDocument.h"
 
@@ -62,16 +61,16 @@ inline void Hex4(QByteArray &out, unsigned v)
 // Page content (text operators, numbers and names, much repeated) goes
 // through the greedy encoder of our own, which takes about half
 // libdeflate's time on it; the rest (font programs, pictures, character
-// maps) through libdeflate, whose matches find more in such data.
+// maps) through libdeflate, whose matches find more in such data (zlib's
+// where libdeflate cannot be opened).
 struct PdfDeflater
 {
-    libdeflate_compressor *C = nullptr;
+    std::unique_ptr<TDQZlibCompressor> C;
     QByteArray Out;
 
     PdfDeflater() = default;
     PdfDeflater(const PdfDeflater &) = delete;
     PdfDeflater &operator=(const PdfDeflater &) = delete;
-    ~PdfDeflater() { libdeflate_free_compressor(C); }
     const QByteArray &Compress(QByteArrayView data, PdfStreamKind Kind)
     {
         const size_t size = static_cast<size_t>(data.size());
@@ -87,11 +86,9 @@ struct PdfDeflater
             return Out;
         }
         if (!C)
-            C = libdeflate_alloc_compressor(1);
-        if (!C)
-            throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        Room(libdeflate_zlib_compress_bound(C, size));
-        const size_t n = libdeflate_zlib_compress(C, data.constData(), size, Out.data(), static_cast<size_t>(Out.size()));
+            C = std::make_unique<TDQZlibCompressor>(1);
+        Room(C->Bound(size));
+        const size_t n = C->Compress(data.constData(), size, Out.data(), static_cast<size_t>(Out.size()));
         if (n == 0)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
         Length = static_cast<qsizetype>(n);

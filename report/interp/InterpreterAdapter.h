@@ -478,6 +478,11 @@ Variant CallDll(const QString &DllName, const QString &FuncName, TInterpreterArg
                 int32_t ParamCount, VarType ResTyp);
 Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Args, const TTypeArray &ParamDesc,
                    int32_t ParamCount, VarType ResTyp);
+// libffi, which makes the calls, is opened at the first one rather than
+// linked; while it cannot be opened a call fails as error 201, the message
+// naming the library and why. Tests name another file to open here (the
+// next call opens it anew).
+void SetInterpreterCallLibraryFile(const QString &File);
 
 // The "System" array functions Length, SetLength, Low, High,
 // DeleteFromArray and InsertIntoArray, and the exception classes scripts

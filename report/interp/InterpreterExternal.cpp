@@ -1,17 +1,58 @@
 // Calls of functions exported by dynamic libraries, declared in scripts or
 // registered by bindings.
+#include <QFile>
+
 #include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <ffi.h>
 #include <vector>
 
+#include "platform/core/LazyLibrary.h"
 #include "report/interp/InterpreterAdapter.h"
 #include "report/interp/InterpreterErrors.h"
 
 namespace {
 std::atomic<TInterpreterExternalsPolicy> ExternalsPolicy{nullptr};
+
+// libffi is opened at the first call rather than linked: few scripts call
+// shared libraries, and every process would pay for loading it at start.
+// Each entry has the type the header declares; the ffi_type_* entries are
+// the addresses of its type descriptions.
+#define DQ_FFI_ENTRIES(X) \
+    X(ffi_prep_cif) X(ffi_call) X(ffi_type_pointer) X(ffi_type_sint32) X(ffi_type_void) \
+    X(ffi_type_uint16) X(ffi_type_uint8)
+
+struct FfiLibrary
+{
+#define DQ_FFI_ENTRY(name) decltype(&::name) name = nullptr;
+    DQ_FFI_ENTRIES(DQ_FFI_ENTRY)
+#undef DQ_FFI_ENTRY
+};
+
+const char *ResolveFfi(void *Handle, FfiLibrary &Lib)
+{
+#define DQ_FFI_RESOLVE(name) \
+    if (!(Lib.name = reinterpret_cast<decltype(Lib.name)>(DQLibrarySymbol(Handle, #name)))) \
+        return #name;
+    DQ_FFI_ENTRIES(DQ_FFI_RESOLVE)
+#undef DQ_FFI_RESOLVE
+    return nullptr;
+}
+
+// Never destroyed, like the tables it hands out.
+TDQLazyLibrary<FfiLibrary> &FfiLoader()
+{
+    static auto *loader = new TDQLazyLibrary<FfiLibrary>("libffi.so.8", "external function call", &ResolveFfi);
+    return *loader;
+}
+
 } // namespace
+
+void SetInterpreterCallLibraryFile(const QString &File)
+{
+    FfiLoader().SetFile(QFile::encodeName(File));
+}
 
 void SetInterpreterExternalsPolicy(TInterpreterExternalsPolicy Policy)
 {
@@ -64,6 +105,11 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
     void *entry = dlsym(Instance, FuncName.toUtf8().constData());
     if (!entry)
         InterpreterErrorN(187, -1, FuncName);
+    // Without libffi no call can be made: a script error, as for a library
+    // or function that is missing.
+    const FfiLibrary *ffi = FfiLoader().Load();
+    if (!ffi)
+        InterpreterErrorN2(201, -1, FuncName, FfiLoader().Error());
     const int n = std::min<int>(Args.Count, MaxInterpreterArgs);
     try {
         std::vector<ffi_type *> types(static_cast<size_t>(n));
@@ -84,17 +130,17 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
                 ints[size_t(i)] = x;
                 if (isVar) {
                     ptrs[size_t(i)] = &ints[size_t(i)];
-                    types[size_t(i)] = &ffi_type_pointer;
+                    types[size_t(i)] = ffi->ffi_type_pointer;
                     values[size_t(i)] = &ptrs[size_t(i)];
                     byRef[size_t(i)] = true;
                 } else {
-                    types[size_t(i)] = &ffi_type_sint32;
+                    types[size_t(i)] = ffi->ffi_type_sint32;
                     values[size_t(i)] = &ints[size_t(i)];
                 }
             } else if (base == 256 && !isVar) {
                 texts[size_t(i)] = VarToStr(v).toStdU16String();
                 ptrs[size_t(i)] = texts[size_t(i)].data();
-                types[size_t(i)] = &ffi_type_pointer;
+                types[size_t(i)] = ffi->ffi_type_pointer;
                 values[size_t(i)] = &ptrs[size_t(i)];
             } else {
                 InterpreterErrorN(185, -1, FuncName);
@@ -104,17 +150,17 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
         // bad result; neither calls the function.
         ffi_type *resType = nullptr;
         switch (ResTyp) {
-        case 0: resType = &ffi_type_void; break;
-        case 2: resType = &ffi_type_uint16; break;
-        case 3: resType = &ffi_type_sint32; break;
-        case 11: resType = &ffi_type_uint8; break;
+        case 0: resType = ffi->ffi_type_void; break;
+        case 2: resType = ffi->ffi_type_uint16; break;
+        case 3: resType = ffi->ffi_type_sint32; break;
+        case 11: resType = ffi->ffi_type_uint8; break;
         default: InterpreterErrorN(186, -1, FuncName);
         }
         ffi_cif cif;
-        if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(n), resType, types.data()) != FFI_OK)
+        if (ffi->ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(n), resType, types.data()) != FFI_OK)
             InterpreterErrorN(185, -1, FuncName);
         ffi_arg ret = 0;
-        ffi_call(&cif, FFI_FN(entry), &ret, values.data());
+        ffi->ffi_call(&cif, FFI_FN(entry), &ret, values.data());
         // var arguments keep their code; the evaluator writes them back.
         for (int i = 0; i < n; ++i)
             if (byRef[size_t(i)]) {

@@ -1,8 +1,8 @@
 #include "report/model/ZStreams.h"
 
+#include "platform/core/DeflateLibrary.h"
 #include "platform/core/FastDeflate.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,13 +77,6 @@ void ZlibHeader(int aLevel, unsigned char *aOut)
 
 } // namespace
 
-uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size)
-{
-    // libdeflate picks the widest vector code the processor runs. Given no
-    // buffer it answers a new checksum's 1, not the sum it was given.
-    return Size == 0 ? Adler : libdeflate_adler32(Adler, Data, Size);
-}
-
 QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level)
 {
     if (Size < 0 || Size > std::numeric_limits<int32_t>::max())
@@ -133,40 +126,103 @@ QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel 
 
 namespace {
 
-// The thread's decompressor: made on its first call, freed when the thread
-// ends; null if it could not be made.
-libdeflate_decompressor *ThreadDecompressor()
+// The thread's decompressor, of the library's table Lib: made on its first
+// call, freed when the thread ends; null if it could not be made. A test
+// that opens the library anew gets another table, and a decompressor of it.
+libdeflate_decompressor *ThreadDecompressor(const TDQDeflateLibrary &Lib)
 {
     struct Kept
     {
-        libdeflate_decompressor *D = libdeflate_alloc_decompressor();
+        const TDQDeflateLibrary *Lib = nullptr;
+        libdeflate_decompressor *D = nullptr;
         ~Kept()
         {
             if (D)
-                libdeflate_free_decompressor(D);
+                Lib->libdeflate_free_decompressor(D);
         }
     };
     thread_local Kept t;
+    if (t.Lib != &Lib) {
+        if (t.D)
+            t.Lib->libdeflate_free_decompressor(t.D);
+        t.D = Lib.libdeflate_alloc_decompressor();
+        t.Lib = &Lib;
+    }
     return t.D;
+}
+
+// zlib in libdeflate's place where it cannot be opened: the same answers
+// for the same data. The whole stream, checksum included, or false.
+bool ZlibInflateExact(const void *Data, size_t Size, void *Out, size_t OutSize)
+{
+    uLongf got = OutSize;
+    uLong used = Size;
+    // uncompress2 stops at the stream's end and leaves the bytes after it.
+    return uncompress2(static_cast<Bytef *>(Out), &got, static_cast<const Bytef *>(Data), &used) == Z_OK &&
+           got == OutSize;
+}
+
+enum class ZlibInflateResult { Done, Damaged, Beyond };
+
+// Inflates into Room bytes at Out: Beyond when the stream has more bytes
+// than that (whatever follows them), Damaged for data that stops or does
+// not hold before.
+ZlibInflateResult ZlibInflateInto(const void *Data, size_t Size, char *Out, size_t Room, size_t &Got)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return ZlibInflateResult::Damaged;
+    constexpr size_t Most = std::numeric_limits<uInt>::max();
+    auto *in = static_cast<const Bytef *>(Data);
+    size_t inLeft = Size, outLeft = Room;
+    z.next_out = reinterpret_cast<Bytef *>(Out);
+    int rc = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0 && inLeft > 0) {
+            z.next_in = const_cast<Bytef *>(in);
+            z.avail_in = static_cast<uInt>(std::min(inLeft, Most));
+            in += z.avail_in;
+            inLeft -= z.avail_in;
+        }
+        if (z.avail_out == 0 && outLeft > 0) {
+            z.avail_out = static_cast<uInt>(std::min(outLeft, Most));
+            outLeft -= z.avail_out;
+        }
+        // Until the end, damage, or no progress (out of room or of data).
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK)
+            break;
+    }
+    Got = size_t(z.total_out);
+    // Stopped out of room with data still to come: the bytes go on beyond.
+    const bool beyond = rc == Z_BUF_ERROR && z.avail_out == 0 && outLeft == 0 && (z.avail_in > 0 || inLeft > 0);
+    inflateEnd(&z);
+    if (rc == Z_STREAM_END)
+        return ZlibInflateResult::Done;
+    return beyond ? ZlibInflateResult::Beyond : ZlibInflateResult::Damaged;
 }
 
 } // namespace
 
 bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize)
 {
-    libdeflate_decompressor *d = ThreadDecompressor();
+    const TDQDeflateLibrary *lib = DQDeflateLibrary();
+    if (!lib)
+        return ZlibInflateExact(Data, Size, Out, OutSize);
+    libdeflate_decompressor *d = ThreadDecompressor(*lib);
     if (!d)
         return false;
     // A null size result: the data must fill Out exactly.
-    return libdeflate_zlib_decompress(d, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
+    return lib->libdeflate_zlib_decompress(d, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out, bool *Beyond)
 {
     if (Beyond)
         *Beyond = false;
-    libdeflate_decompressor *d = ThreadDecompressor();
-    if (!d || Size == 0)
+    const TDQDeflateLibrary *lib = DQDeflateLibrary();
+    libdeflate_decompressor *d = lib ? ThreadDecompressor(*lib) : nullptr;
+    if ((lib && !d) || Size == 0)
         return false;
     // The thread keeps a room of ordinary page sizes for the next call (a
     // fresh large block would be mapped and its pages faulted in anew each
@@ -192,12 +248,23 @@ bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray
             out = once.get();
         }
         size_t got = 0;
-        const libdeflate_result rc = libdeflate_zlib_decompress(d, Data, Size, out, room, &got);
-        if (rc == LIBDEFLATE_SUCCESS) {
-            Out = QByteArray(out, static_cast<qsizetype>(got));
-            return true;
+        bool beyondRoom;
+        if (lib) {
+            const libdeflate_result rc = lib->libdeflate_zlib_decompress(d, Data, Size, out, room, &got);
+            if (rc == LIBDEFLATE_SUCCESS) {
+                Out = QByteArray(out, static_cast<qsizetype>(got));
+                return true;
+            }
+            beyondRoom = rc == LIBDEFLATE_INSUFFICIENT_SPACE;
+        } else {
+            const ZlibInflateResult rc = ZlibInflateInto(Data, Size, out, room, got);
+            if (rc == ZlibInflateResult::Done) {
+                Out = QByteArray(out, static_cast<qsizetype>(got));
+                return true;
+            }
+            beyondRoom = rc == ZlibInflateResult::Beyond;
         }
-        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
+        if (!beyondRoom)
             return false;
         if (room >= MaxSize) {
             // The bytes up to the limit inflated, and more follow.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Deflate.h" // DQAdler32
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 
@@ -21,9 +22,6 @@ enum TZStrategy { zsDefault, zsFiltered, zsHuffman, zsRLE };
 // Message of a negative zlib result code ("data error" for -3).
 QString ZErrorMessage(int Code);
 
-// The Adler-32 checksum of the zlib format, going on from Adler (1 for a
-// new one).
-uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size);
 // The zlib stream of Size bytes at the level, made in one call. zcFastest
 // has a deflate encoder of its own, made for prepared pages (about twice
 // as fast as zlib's fastest level on them, and a little smaller); the other

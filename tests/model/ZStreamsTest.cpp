@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <ostream>
 #include <thread>
 #include <vector>
 
+#include "platform/core/Deflate.h"
 #include "report/model/ZStreams.h"
 #include "tests/support/ByteWriter.h"
 
@@ -608,4 +610,109 @@ TEST(ZStreams, FastestLevelRoundTripsRandomMixes)
         ASSERT_EQ(ExactInflate(packed, plain.size(), &ok), plain);
         ASSERT_TRUE(ok);
     }
+}
+
+namespace {
+
+// What the one-call inflaters and the fastest level give for one input.
+struct WithoutLibdeflateResult
+{
+    bool ExactOk = false;
+    QByteArray Exact;
+    bool UpToOk = false;
+    bool Beyond = false;
+    QByteArray UpTo;
+    uint32_t Adler = 0;
+
+    bool operator==(const WithoutLibdeflateResult &) const = default;
+};
+
+void PrintTo(const WithoutLibdeflateResult &r, std::ostream *os)
+{
+    *os << "exact " << r.ExactOk << " (" << r.Exact.size() << " bytes), up to " << r.UpToOk << " beyond " << r.Beyond
+        << " (" << r.UpTo.size() << " bytes), adler " << r.Adler;
+}
+
+} // namespace
+
+// Where libdeflate cannot be opened (no such file, or a library without
+// its functions) zlib inflates in its place: the same answers, bytes, limit
+// and checksums for whole, damaged and cut data, of every size asked.
+TEST(ZStreams, WithoutLibdeflateZlibGivesTheSameResults)
+{
+    DQSetDeflateLibraryFile(DQDeflateLibraryFile);
+    const QByteArray text = QByteArray("Object=1 Text='a line of a page'\n").repeated(1000);
+    const QByteArray plain = QByteArray("some text to pack, ").repeated(400) + PseudoRandom(3000);
+    const QByteArray packed = DQZCompressBuffer(plain.constData(), plain.size(), zcFastest);
+    const QByteArray maxText = DQZCompressBuffer(text.constData(), text.size(), zcMax);
+    const QByteArray zeros = DQZCompressBuffer(QByteArray(3 << 20, '\0').constData(), 3 << 20, zcDefault);
+    const QByteArray packedText = Compress(text, zcMax);
+    auto flipped = [&](qsizetype At, char Mask) {
+        QByteArray b = packed;
+        b[At] = char(b[At] ^ Mask);
+        return b;
+    };
+    const struct
+    {
+        const char *Name;
+        QByteArray Packed;
+        qsizetype OutSize;
+        size_t MaxSize;
+    } cases[] = {
+        {"whole", packed, plain.size(), 1 << 20},
+        {"bytes after the stream", packed + "tail", plain.size(), 1 << 20},
+        {"empty input", QByteArray(), plain.size(), 1 << 20},
+        {"header only", packed.left(2), plain.size(), 1 << 20},
+        {"cut in the deflate data", packed.left(packed.size() / 2), plain.size(), 1 << 20},
+        {"cut in the checksum", packed.chopped(2), plain.size(), 1 << 20},
+        {"header check", flipped(1, 0x01), plain.size(), 1 << 20},
+        {"flipped byte in the data", flipped(packed.size() / 2, 0x55), plain.size(), 1 << 20},
+        {"wrong checksum", flipped(packed.size() - 1, 0x01), plain.size(), 1 << 20},
+        {"asked for one byte more", packed, plain.size() + 1, 1 << 20},
+        {"asked for one byte less", packed, plain.size() - 1, 1 << 20},
+        {"asked for nothing", packed, 0, 1 << 20},
+        {"zeros, exactly at the limit", zeros, 3 << 20, 3 << 20},
+        {"zeros, a byte beyond the limit", zeros, 3 << 20, (3 << 20) - 1},
+        {"zeros, room grown several times", zeros, 3 << 20, size_t(1) << 30},
+        {"text, a byte beyond a limit below the first room", packedText, text.size(), size_t(text.size()) - 1},
+        {"text, exactly at a limit below the first room", packedText, text.size(), size_t(text.size())},
+        {"an empty stream", Compress(QByteArray()), 0, 1 << 20},
+    };
+    auto run = [](const auto &c) {
+        WithoutLibdeflateResult r;
+        r.Exact = ExactInflate(c.Packed, c.OutSize, &r.ExactOk);
+        if (!r.ExactOk)
+            r.Exact.clear(); // nothing of use
+        r.UpTo = "untouched";
+        r.UpToOk = DQZDecompressUpTo(c.Packed.constData(), size_t(c.Packed.size()), c.MaxSize, r.UpTo, &r.Beyond);
+        r.Adler = DQAdler32(7, c.Packed.constData(), size_t(c.Packed.size()));
+        return r;
+    };
+    for (const char *file : {"libdq-no-such-deflate.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(file);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Name);
+            DQSetDeflateLibraryFile(DQDeflateLibraryFile);
+            const WithoutLibdeflateResult withLib = run(c);
+            EXPECT_TRUE(DQDeflateLibraryError().isEmpty()) << DQDeflateLibraryError().toStdString();
+            DQSetDeflateLibraryFile(file);
+            const WithoutLibdeflateResult withZlib = run(c);
+            EXPECT_TRUE(DQDeflateLibraryError().contains(QString::fromLatin1(file)))
+                << DQDeflateLibraryError().toStdString();
+            EXPECT_EQ(withZlib, withLib);
+        }
+        // The checksums of the streams made in one call too: the same streams.
+        EXPECT_EQ(DQZCompressBuffer(plain.constData(), plain.size(), zcFastest), packed);
+        EXPECT_EQ(DQZCompressBuffer(text.constData(), text.size(), zcMax), maxText);
+    }
+    DQSetDeflateLibraryFile(DQDeflateLibraryFile);
+    // And the cases say what they should: the whole stream inflates, the
+    // limits hold.
+    bool ok = false;
+    EXPECT_EQ(ExactInflate(packed, plain.size(), &ok), plain);
+    EXPECT_TRUE(ok);
+    QByteArray out;
+    bool beyond = false;
+    EXPECT_FALSE(DQZDecompressUpTo(zeros.constData(), size_t(zeros.size()), (3 << 20) - 1, out, &beyond));
+    EXPECT_TRUE(beyond);
 }

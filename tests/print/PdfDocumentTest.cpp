@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "platform/core/Deflate.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/print/PdfCanvas.h"
@@ -496,4 +497,29 @@ TEST(PdfDocument, DeviceFailureFailsTheDocumentAtTheEnd)
         EXPECT_NO_THROW(writer.EndPage());
     }
     EXPECT_THROW(writer.Finish(), EPrintError);
+}
+
+// Where libdeflate cannot be opened (no such file, or a library without its
+// functions), pictures are compressed by zlib: the document is whole, and
+// its streams inflate to what they hold when libdeflate compresses them.
+TEST(PdfDocument, PicturesAreCompressedWithoutLibdeflate)
+{
+    DQSetDeflateLibraryFile(DQDeflateLibraryFile);
+    const QByteArray withLib = WritePdfFixture(96);
+    const QList<QByteArray> expected = pdfprobe::InflatedStreams(withLib);
+    EXPECT_TRUE(DQDeflateLibraryError().isEmpty()) << DQDeflateLibraryError().toStdString();
+    for (const char *file : {"libdq-no-such-deflate.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(file);
+        DQSetDeflateLibraryFile(file);
+        const QByteArray pdf = WritePdfFixture(96);
+        EXPECT_TRUE(DQDeflateLibraryError().contains(QString::fromLatin1(file))) << DQDeflateLibraryError().toStdString();
+        int count = 0;
+        EXPECT_EQ(pdfprobe::BadFlateStreams(pdf, &count), 0);
+        EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
+        EXPECT_EQ(pdfprobe::InflatedStreams(pdf), expected);
+        EXPECT_EQ(count, expected.size());
+    }
+    DQSetDeflateLibraryFile(DQDeflateLibraryFile);
+    // The fixture has pictures compressed apart from the page content.
+    EXPECT_GE(expected.size(), 6);
 }
