@@ -603,7 +603,7 @@ Variant LogicOp(const Variant &l, const Variant &r, TVarOp op)
 
 // ---- comparison -----------------------------------------------------------
 
-TVariantRelationship Sign(int c)
+TVariantRelationship RelationshipOf(int c)
 {
     return c < 0 ? vrLessThan : c > 0 ? vrGreaterThan : vrEqual;
 }
@@ -627,7 +627,7 @@ bool IsIntegralKind(K k)
 
 TVariantRelationship CompareTexts(const QString &a, const QString &b)
 {
-    return Sign(AnsiCompareStr(a, b));
+    return RelationshipOf(AnsiCompareStr(a, b));
 }
 
 TVariantRelationship CompareNumbers(const Variant &l, const Variant &r)
