@@ -97,11 +97,13 @@ function(dq_add_test name)
   endif()
   _dq_precompile(${name} ${pch} SOURCES ${ARG_SOURCES})
   # Several test files compile as one: the headers and the test framework's
-  # templates are worked through once for the batch, not once a file.
-  # Names private to a test file therefore stay unique within its area; gcc
+  # templates are worked through once for the batch, not once a file. Test
+  # code is built without optimisation, so reading the headers is most of
+  # its compile time: sixteen files a batch (a library's batches are half
+  # that, as optimising weighs more there). Names private to a test file therefore stay unique within its area; gcc
   # takes every batched file for a header and would warn about each fixture
   # kept in an anonymous namespace.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_UNITY} UNITY_BUILD_BATCH_SIZE 16)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(NOT ARG_APP STREQUAL "widgets")
     dq_require_widget_free(${name})

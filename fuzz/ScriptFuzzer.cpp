@@ -13,7 +13,16 @@
 #include "report/interp/ScriptException.h"
 #include "report/interp/ScriptObjects.h"
 
-#if defined(__has_include)
+// The heap budget reads the sanitizer's allocator, which only a sanitizer
+// build has (clang has the header in every build).
+#if defined(__SANITIZE_ADDRESS__)
+#define DQ_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DQ_FUZZ_ASAN 1
+#endif
+#endif
+#if defined(DQ_FUZZ_ASAN) && defined(__has_include)
 #if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
 #define DQ_FUZZ_HEAP 1

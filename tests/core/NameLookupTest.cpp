@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/NameCompare.h"
+#include "tests/support/Utf8Text.h"
 
 // Properties, classes, types, enumeration values and components are all
 // looked up by name; each catalogue must find a name exactly when Cmp calls
@@ -36,11 +37,6 @@ const Spelling kSpellings[] = {
     {"打印", "打印", true},
     {"打印", "针打", false},
 };
-
-QString U(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The distinct declared names, in table order.
 QStringList DeclaredNames()

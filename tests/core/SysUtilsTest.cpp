@@ -10,10 +10,9 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variant.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 double At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {

@@ -12,14 +12,6 @@
 #include "report/editor/CodeHighlighterPas.h"
 
 namespace {
-QFont MonoFont()
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setPointSize(10);
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-
 // Cells as the drawer measures them, as the widget does.
 class DrawerMetrics : public ICodeEditMetrics
 {

@@ -1,13 +1,23 @@
 #pragma once
 // Fakes for the editor core's seams: a window that records what it is asked
-// to do, and an in-memory clipboard.
+// to do, and an in-memory clipboard; the monospaced font the drawing tests
+// measure with.
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 #include "report/editor/CodeEdit.h"
+
+inline QFont MonoFont(int points = 10)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setPointSize(points);
+    f.setStyleHint(QFont::Monospace);
+    return f;
+}
 
 class FakeHost : public ICodeEditHost
 {

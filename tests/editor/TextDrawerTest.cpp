@@ -5,17 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "EditorTestSupport.h"
 #include "report/editor/CodeTextDrawer.h"
-
-namespace {
-QFont MonoFont(int points = 10)
-{
-    QFont f(QStringLiteral("Courier New"));
-    f.setPointSize(points);
-    f.setStyleHint(QFont::Monospace);
-    return f;
-}
-} // namespace
 
 TEST(TextDrawer, StocksOfOneFontShareARecord)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/model/DisplayFormat.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ TDQFormat Fmt(int kind, int variant, int decimals = 0, char16_t sep = u'.')
     f.FormatdelimiterChar = sep;
     return f;
 }
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 } // namespace
 

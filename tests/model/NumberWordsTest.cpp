@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "report/model/NumberWords.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
-QString U(const char *s) { return QString::fromUtf8(s); }
 int64_t Curr(double v) { return static_cast<int64_t>(v * 10000 + (v < 0 ? -0.5 : 0.5)); }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/ScopeGuard.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/Units.h"
 #include "report/model/ReportStream.h"
@@ -23,19 +24,13 @@ public:
     IDQReportServices *ReportServices() const override { return Report; }
 };
 
-struct UnitsGuard
-{
-    TDQUnitType Saved = DQUnits;
-    ~UnitsGuard() { DQUnits = Saved; }
-};
-
 } // namespace
 
 DQ_IMPLEMENT_CLASS(TViewInReport)
 
 TEST(Styles, FrameLineUnitsAndAssign)
 {
-    UnitsGuard guard;
+    const TRestoreValue keepUnits(DQUnits);
     FakeReport report;
     TViewInReport view;
     view.Report = &report;

@@ -2,10 +2,9 @@
 
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/TextUtils.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
-
-QString U(const char *s) { return QString::fromUtf8(s); }
 
 // Fixed metrics at 12 pixels: Latin 6, CJK 12, line height 12.
 struct WrapFixture : ::testing::Test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/NameCompare.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/ReportView.h"
@@ -39,15 +40,9 @@ public:
 };
 DQ_IMPLEMENT_CLASS(TViewProbe)
 
-struct UnitsGuard
-{
-    TDQUnitType Saved = DQUnits;
-    ~UnitsGuard() { DQUnits = Saved; }
-};
-
 TEST(ViewGeometry, UnitsFollowTheReportMode)
 {
-    UnitsGuard guard;
+    const TRestoreValue keepUnits(DQUnits);
     DQUnits = dqutMillimeters;
     TViewProbe v;
     // Without a report: designing, but pixels.
