@@ -5,6 +5,7 @@
 // which it may not free, objects it makes with NewObject(Owner) and a
 // holder that takes an object over with Hold(Obj).
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
@@ -13,7 +14,7 @@
 #include "report/interp/ScriptException.h"
 #include "report/interp/ScriptObjects.h"
 
-// The heap budget reads the sanitizer's allocator, which only a sanitizer
+// The heap budgets read the sanitizer's allocator, which only a sanitizer
 // build has (clang has the header in every build).
 #if defined(__SANITIZE_ADDRESS__)
 #define DQ_FUZZ_ASAN 1
@@ -32,6 +33,18 @@
 namespace {
 
 DQ_DECLARE_EXCEPTION(EFuzzBudget, Exception)
+
+#ifdef DQ_FUZZ_HEAP
+// Bytes asked of the allocator since the process began. Big texts cost
+// seconds under the sanitizers (each one fresh memory, filled), so a run
+// may ask for a bounded sum in all: a script making a big text again and
+// again stops as one that holds too much does, not as a hang.
+std::atomic<uint64_t> Allocated{0};
+void CountMalloc(const volatile void *, size_t Size) { Allocated.fetch_add(Size, std::memory_order_relaxed); }
+void CountFree(const volatile void *) {}
+// Before main, while the process has one thread.
+const int MallocHooks = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree);
+#endif
 
 // The unit a script's uses clause gets.
 const char *const OtherUnit =
@@ -110,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     int budget = 5000;
 #ifdef DQ_FUZZ_HEAP
     const size_t heapAtStart = __sanitizer_get_current_allocated_bytes();
+    const uint64_t allocatedAtStart = Allocated.load(std::memory_order_relaxed);
+    (void)MallocHooks;
 #endif
     program.OnStatement = [&](TObject *) {
         // Stays exhausted, so that an except part cannot go on.
@@ -118,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 #ifdef DQ_FUZZ_HEAP
         // Scripts may build big values on purpose (a string doubled in a
         // loop): stop them before the fuzzer's memory limit does.
-        if (__sanitizer_get_current_allocated_bytes() > heapAtStart + (size_t(256) << 20)) {
+        if (__sanitizer_get_current_allocated_bytes() > heapAtStart + (size_t(256) << 20) ||
+            Allocated.load(std::memory_order_relaxed) - allocatedAtStart > (uint64_t(512) << 20)) {
             budget = -1;
             throw EFuzzBudget(QStringLiteral("heap budget"));
         }

@@ -4,8 +4,11 @@
 # there are cores, each starting from its seed corpus tests/fixtures/fuzz-NAME/.
 #   scripts/fuzz.sh [SECONDS [NAME...]]   (default: 30 seconds a target)
 # fuzz/NAME.dict, when there is one, lists words the target's input is made
-# of. A failing input is written to build-asan/artifacts/; add it to the
-# seed corpus, where the test fuzz_replay.NAME keeps running it.
+# of. A failing input is written to build-asan/fuzz/artifacts/; add it to
+# the seed corpus, where the test fuzz_replay.NAME keeps running it. What a
+# reader's child process (the sheet target's) reports when it dies goes to
+# build-asan/fuzz/NAME-child.log: the reader refuses such a file, and only
+# the fuzzer's own process failing is a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +45,15 @@ export QT_QPA_PLATFORM=offscreen
 
 out=build-asan/fuzz
 mkdir -p "$out/artifacts"
+# Seconds one input may run before it counts as a hang. Inputs take
+# milliseconds, but a script may build texts of some hundred megabytes,
+# which take seconds under the sanitizers and many more on a busy machine.
+unit_timeout() {
+  case $1 in
+    script) echo 120 ;;
+    *) echo 20 ;;
+  esac
+}
 run_one() {
   local name=$1
   local seeds="tests/fixtures/fuzz-$name"
@@ -51,10 +63,15 @@ run_one() {
   if [ -f "fuzz/$name.dict" ]; then
     dict=(-dict="fuzz/$name.dict")
   fi
-  if build-asan/bin/fuzz_"$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+  rm -f "$out/$name-child.log"
+  if DQ_FUZZ_CHILD_LOG="$out/$name-child.log" build-asan/bin/fuzz_"$name" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout="$(unit_timeout "$name")" -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" "$work" "$seeds" \
       > "$out/$name.log" 2>&1; then
-    echo "fuzz: $name: $(grep -E '^stat::number_of_executed_units' "$out/$name.log" | tail -n 1 | awk '{print $2}') runs in ${seconds}s"
+    local runs slowest
+    runs=$(grep -E '^stat::number_of_executed_units' "$out/$name.log" | tail -n 1 | awk '{print $2}')
+    slowest=$(grep -E '^stat::slowest_unit_time_sec' "$out/$name.log" | tail -n 1 | awk '{print $2}')
+    echo "fuzz: $name: $runs runs in ${seconds}s, the slowest ${slowest}s"
   else
     tail -n 60 "$out/$name.log"
     echo "fuzz: $name FAILED"
