@@ -94,8 +94,8 @@ void WriteMeasuringTemplate(const QString &Path)
 TEST(DqtoolPrograms, WindowCommandsRunThroughDqtool)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")) || !QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/dqtool")) && QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
+        << "dqtool or dqtool-ui is not built beside the test";
     QTemporaryDir tmp;
     const QString png = QDir(tmp.path()).filePath(QStringLiteral("print.png"));
     const DqtoolProgramsRun dialog =
@@ -124,8 +124,7 @@ TEST(DqtoolPrograms, WindowCommandsRunThroughDqtool)
 TEST(DqtoolPrograms, WindowCommandWithoutTheUiProgramSaysSo)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/dqtool"))) << "dqtool is not built beside the test";
     QTemporaryDir tmp;
     const QString alone = QDir(tmp.path()).filePath(QStringLiteral("dqtool"));
     ASSERT_TRUE(QFile::copy(dir + QStringLiteral("/dqtool"), alone));
@@ -147,8 +146,8 @@ TEST(DqtoolPrograms, WindowCommandWithoutTheUiProgramSaysSo)
 TEST(DqtoolPrograms, ScriptUnitsAnswerAsWhenRegisteredAtStart)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")) || !QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/dqtool")) && QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
+        << "dqtool or dqtool-ui is not built beside the test";
     const QString bands = DQFixturePath(QStringLiteral("dqf/bands.dqf"));
     const QList<QStringList> commands = {
         {QStringLiteral("build"), DQFixturePath(QStringLiteral("dqf/newpage-event.dqf")), QStringLiteral("--dump")},
@@ -177,8 +176,8 @@ TEST(DqtoolPrograms, ScriptUnitsAnswerAsWhenRegisteredAtStart)
 TEST(DqtoolPrograms, WindowlessCommandsAnswerAsWithTheApplicationMadeAtStart)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")) || !QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/dqtool")) && QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
+        << "dqtool or dqtool-ui is not built beside the test";
     const QString bands = DQFixturePath(QStringLiteral("dqf/bands.dqf"));
     const QString prepared = DQFixturePath(QStringLiteral("dqp/two-pages.dqp"));
     QList<QStringList> commands = {
@@ -251,8 +250,7 @@ TEST(DqtoolPrograms, WindowlessCommandsAnswerAsWithTheApplicationMadeAtStart)
 TEST(DqtoolPrograms, CommandsThatDrawNoTextNeedNoWindowSystem)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("/dqtool"))) << "dqtool is not built beside the test";
     QProcessEnvironment nowhere = DqtoolProgramsEnvironment();
     nowhere.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
     const QString bands = DQFixturePath(QStringLiteral("dqf/bands.dqf"));

@@ -155,8 +155,7 @@ TEST_F(WaybillTool, FailuresSayWhatIsWrong)
 TEST_F(WaybillTool, FromAShellTheToolDrawsWithTheProgramsFonts)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
-    if (!QFileInfo::exists(tool))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(tool)) << "dqtool is not built beside the test";
     const QStringList args = {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
                               QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
                               QStringLiteral("--field"), QStringLiteral("3=0755-86001234 13800138000")};
@@ -180,8 +179,7 @@ TEST_F(WaybillTool, FromAShellTheToolDrawsWithTheProgramsFonts)
 TEST_F(WaybillTool, TemplateScriptsRunWithTheProgramsUnitsInEveryEntryPoint)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
-    if (!QFileInfo::exists(tool))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(tool)) << "dqtool is not built beside the test";
     {
         TDQReport scripted;
         ASSERT_TRUE(scripted.LoadFromFile(QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
@@ -224,8 +222,7 @@ TEST_F(WaybillTool, TemplateScriptsRunWithTheProgramsUnitsInEveryEntryPoint)
 TEST(WaybillFixtureTool, RunsWithoutADisplay)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/make_waybill_fixture");
-    if (!QFileInfo::exists(tool))
-        GTEST_SKIP() << "make_waybill_fixture is not built";
+    ASSERT_TRUE(QFileInfo::exists(tool)) << "make_waybill_fixture is not built beside the test";
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(QStringLiteral("work"));
     QProcess p;
@@ -243,8 +240,7 @@ TEST(WaybillFixtureTool, RunsWithoutADisplay)
 TEST(DqtoolHelp, WindowCommandsPrintTheirHelpWithoutADisplay)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
-    if (!QFileInfo::exists(tool))
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(QFileInfo::exists(tool)) << "dqtool is not built beside the test";
     for (const char *command : {"designer", "inspect", "editor", "preview"}) {
         SCOPED_TRACE(command);
         QProcess p;

@@ -443,8 +443,7 @@ void DbWriteFilterTemplate(const QString &Path)
 
 TEST(DbUnitTool, ATemplateWhoseScriptFiltersItsDataSetPrintsTheMatchingRows)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const QString path = DQFixturePath(QStringLiteral("bindings/db-filter.dqf"));
     if (qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1)
         DbWriteFilterTemplate(path);

@@ -64,8 +64,7 @@ TEST(FormsTool, DialogPageFormGrabbedAsItsScriptLeftIt)
 {
     const QString file = DQFixturePath(QStringLiteral("dqf/script-form.dqf"));
     DQExpectFixture(file, MovedDialogTemplate());
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("form.png"));
     const ToolRun run = RunTool({QStringLiteral("dialog"), file, QStringLiteral("--grab"), png});
@@ -81,8 +80,7 @@ TEST(FormsTool, HeadlessBuildFailsAtTheMessageBoxInsteadOfWaiting)
 {
     const QString file = DQFixturePath(QStringLiteral("dqf/script-message.dqf"));
     DQExpectFixture(file, MessageTemplate());
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const ToolRun run = RunTool({QStringLiteral("build"), file, QStringLiteral("--dump")});
     EXPECT_NE(run.Code, 0);
     EXPECT_NE(run.Code, -1) << "the tool did not finish";

@@ -176,8 +176,7 @@ TEST(ReportObjectFunctions, ShellExecuteOpensNoProgram)
 
 TEST(ReportObjectFunctions, TemplatesBuildTheSamePagesWithTheBindings)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     // Every sample template and the waybill template, built by the tool
     // (which registers every bound unit): the prepared pages are the ones
     // they were before the units existed.
@@ -256,8 +255,7 @@ void WriteUnitsScriptTemplate(const QString &Path)
 
 TEST(ReportObjectFunctions, ATemplateWhoseScriptUsesTheUnitsBuildsWithTool)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const QString path = DQFixturePath(QStringLiteral("bindings/units-script.dqf"));
     if (qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1)
         WriteUnitsScriptTemplate(path);

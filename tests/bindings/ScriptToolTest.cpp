@@ -65,8 +65,7 @@ const char *const MeasuringUnit = "unit M;\n"
 
 TEST(ScriptTool, TextIsMeasuredAsInAProgramWithItsApplication)
 {
-    if (!QFile::exists(ScriptToolPath()))
-        GTEST_SKIP() << "dqscript not built";
+    ASSERT_TRUE(QFile::exists(ScriptToolPath())) << "dqscript is not built beside the test";
     const TScriptToolRun tool = RunScriptTool(QString::fromUtf8(MeasuringUnit));
     ASSERT_EQ(tool.Code, 0) << tool.Lines.join(u'\n').toStdString();
     // Here the test's own application measures the same script.
@@ -79,8 +78,7 @@ TEST(ScriptTool, TextIsMeasuredAsInAProgramWithItsApplication)
 
 TEST(ScriptTool, ApplicationFactsAndErrorsOnTheToolsOwnWayOut)
 {
-    if (!QFile::exists(ScriptToolPath()))
-        GTEST_SKIP() << "dqscript not built";
+    ASSERT_TRUE(QFile::exists(ScriptToolPath())) << "dqscript is not built beside the test";
     // The application object is there when a script asks for it.
     const TScriptToolRun facts = RunScriptTool(QStringLiteral("unit F;\n"
                                                               "function main: Integer;\n"
@@ -126,8 +124,7 @@ QStringList ScriptToolLinesHere(const QString &Source)
 // one of their names; its census is still every unit's.
 TEST(ScriptTool, CensusCountsEveryUnit)
 {
-    if (!QFile::exists(ScriptToolPath()))
-        GTEST_SKIP() << "dqscript not built";
+    ASSERT_TRUE(QFile::exists(ScriptToolPath())) << "dqscript is not built beside the test";
     QProcess p;
     p.start(ScriptToolPath(), {QStringLiteral("--census")});
     p.waitForFinished(60000);
@@ -146,8 +143,7 @@ TEST(ScriptTool, CensusCountsEveryUnit)
 // variable named like a later unit's constant, and a name nobody knows.
 TEST(ScriptTool, LaterUnitsAnswerAsRegisteredAtStart)
 {
-    if (!QFile::exists(ScriptToolPath()))
-        GTEST_SKIP() << "dqscript not built";
+    ASSERT_TRUE(QFile::exists(ScriptToolPath())) << "dqscript is not built beside the test";
     const char *const scripts[] = {
         "unit A; function main: Integer; begin Result := clRed; end; end.",
         "unit A; function main: Integer; begin Echo(IntToStr(7)); Echo(Length('abc')); Result := Ord('A'); end; end.",

@@ -159,8 +159,7 @@ TEST(BandChooserWindow, OffersWhatThePageMayTake)
 // as wide as they need.
 TEST(ReportDialogTool, BandTypeChooserIsGrabbedAsTheProgramShowsIt)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString grab = dir.filePath(QStringLiteral("b.png"));
     const ToolRun run =

@@ -204,8 +204,7 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
 
 TEST(PreparedPageWindow, ThePreviewEditPageCommandOfDqtoolChangesOnlyTheObjectMoved)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString events = dir.filePath(QStringLiteral("move.txt")), out = dir.filePath(QStringLiteral("out.dqp")),
                   kept = dir.filePath(QStringLiteral("kept.dqp"));

@@ -35,8 +35,7 @@ QByteArray Hash(const QString &File)
 
 TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString tpl = Fixture(QStringLiteral("dqf/waybill.dqf"));
     const QByteArray before = Hash(tpl);
@@ -75,8 +74,7 @@ TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
 
 TEST(BuildTool, FailuresPrintTheReportError)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     QFile bad(dir.filePath(QStringLiteral("bad.dqf")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -96,8 +94,7 @@ TEST(BuildTool, FailuresPrintTheReportError)
 
 TEST(BuildTool, PagesThatDoNotReadBackAreErrors)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     // A script starting a new page from an object's OnBeforePrint: the
     // stored file reads back as the build dumped it.
     QTemporaryDir dir;
@@ -130,8 +127,7 @@ TEST(BuildTool, PagesThatDoNotReadBackAreErrors)
 
 TEST(BuildTool, APagePrintingToThePreviousOneGoesOnBelowIt)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     // Two template pages of two rows, the second printing to the previous
     // page: one prepared page, its rows below the first page's.
     const ToolRun build =
@@ -150,8 +146,7 @@ TEST(BuildTool, APagePrintingToThePreviousOneGoesOnBelowIt)
 // first page drawn gets 20 pixels, the second 40.
 TEST(BuildTool, BeginPrintPageCountsThePagesDrawn)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("png"));
     const ToolRun build = RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/begin-print-page.dqf")),
@@ -177,8 +172,7 @@ TEST(BuildTool, BeginPrintPageCountsThePagesDrawn)
 // runs on the building thread only); each page says how many were drawn.
 TEST(BuildTool, BeginPrintPageRunsForEachPageOfAPdfInOrder)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     ASSERT_FALSE(tool.isEmpty()) << "pdftotext (poppler-utils) is not installed";
     QTemporaryDir dir;
@@ -216,8 +210,7 @@ TEST(BuildTool, BeginPrintPageRunsForEachPageOfAPdfInOrder)
 
 TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString dqp = dir.filePath(QStringLiteral("pages.dqp"));
     ASSERT_EQ(RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/pages.dqf")), QStringLiteral("--out"), dqp})

@@ -19,8 +19,7 @@ QString Fixture(const char *Name)
 
 TEST(DumpDqdTool, LinesOfTheSampleFiles)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const struct
     {
         const char *file;
@@ -66,8 +65,7 @@ TEST(DumpDqdTool, LinesOfTheSampleFiles)
 
 TEST(DumpDqdTool, UnreadableFilesSayWhy)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     QFile full(Fixture("full-v69.dqd"));
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));

@@ -55,8 +55,7 @@ struct TExternalsSettingReset
 
 TEST_F(HeadlessTrust, ExternalFunctionsRunOnlyWhenAllowed)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     // system() is handed the command's text as UTF-16, so it sees the
     // first letter: "x", a program of the test's own on the path that
     // leaves a mark beside itself.
@@ -96,8 +95,7 @@ TEST_F(HeadlessTrust, ExternalFunctionsRunOnlyWhenAllowed)
 
 TEST_F(HeadlessTrust, AScriptThatNeverEndsStopsAtTheTimeLimit)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     const struct
     {
         const char *Script;

@@ -413,8 +413,7 @@ TEST_F(TemplateFile, UnreadableObjectRecordsAreSkippedWithAWarning)
 
 TEST_F(TemplateFile, DumpToolPrintsSkippedRecordsAsWarnings)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool is not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("skipped.dqf"));
     FileSpec f;

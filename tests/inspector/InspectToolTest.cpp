@@ -10,8 +10,7 @@
 
 TEST(InspectToolTest, TypedValuesAreSavedAndARefusedOneSavesNothing)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString file = DQFixturePath(QStringLiteral("dqf/waybill.dqf"));
     const QString out = dir.filePath(QStringLiteral("out.dqf"));
@@ -45,8 +44,7 @@ TEST(InspectToolTest, TypedValuesAreSavedAndARefusedOneSavesNothing)
 // again; the values it accepts are saved and read back.
 TEST(InspectToolTest, RowsRefuseValuesTheFileCannotHold)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString file = DQFixturePath(QStringLiteral("dqf/waybill.dqf"));
     struct Case

@@ -11,8 +11,7 @@
 
 TEST(DataWindowTool, InsertFieldsAndReportDataOnQueryDataSets)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")).toUtf8());

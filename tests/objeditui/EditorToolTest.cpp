@@ -11,8 +11,7 @@
 
 TEST(EditorTool, OkWritesAndCancelWritesNothing)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     // The editor's settings go to a configuration folder of the test's own.
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");

@@ -11,8 +11,7 @@
 
 TEST(ReportDialogTool, EveryDialogOpensAndAnswers)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")).toUtf8());
@@ -62,8 +61,7 @@ TEST(ReportDialogTool, EveryDialogOpensAndAnswers)
 // message and status 1, and grabs nothing.
 TEST(ReportDialogTool, EditorRefusesAnObjectOfAnotherKind)
 {
-    if (!DQToolBuilt())
-        GTEST_SKIP() << "dqtool not built";
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("t.dqf"));
     {

@@ -19,7 +19,7 @@ inline QString DQFixturePath(const QString &Name)
     return QDir::cleanPath(root + QStringLiteral("/tests/fixtures/") + Name);
 }
 
-// Whether dqtool was built beside the test (the tool tests skip otherwise).
+// Whether dqtool was built beside the test (the tool tests fail without it).
 inline bool DQToolBuilt()
 {
     return QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"));
