@@ -17,3 +17,4 @@ if [ "${DQ_SANITIZE_BUILD_ONLY:-0}" = 1 ]; then
 fi
 source scripts/sanitizer-env.sh
 ctest --test-dir build-asan --output-on-failure -j"$jobs" "$@"
+bash scripts/skipped-tests.sh build-asan

@@ -9,6 +9,7 @@ bash scripts/setup.sh
 bash scripts/build.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j"$jobs" "$@"
+bash scripts/skipped-tests.sh build
 if [ "${DQ_TEST_QUICK:-0}" = 1 ]; then
   exit 0
 fi
