@@ -2,50 +2,164 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
+#include "platform/db/DBErrors.h"
 #include "platform/db/DBQuery.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <typeinfo>
 #include <utility>
 
-DQ_IMPLEMENT_CLASS(TDQDBDataset)
+DQ_BEGIN_CLASS(TDQDBDataset)
+    b.Bool("OpenDataSet", &Self::OpenDataSet, &Self::SetOpenDataSet, true);
+    b.Bool("CloseDataSet", &Self::CloseDataSet, &Self::SetCloseDataSet, false);
+    b.Bool("ConvertNulls", &Self::ConvertNulls, &Self::SetConvertNulls, true);
+    using EventField = TNotifyEvent Self::*;
+    for (const auto &[name, field] : std::initializer_list<std::pair<const char *, EventField>>{
+             {"OnOpen", &Self::FOnOpen}, {"OnClose", &Self::FOnClose}, {"OnInit", &Self::FOnInit},
+             {"OnFirst", &Self::FOnFirst}, {"OnNext", &Self::FOnNext}, {"OnPrior", &Self::FOnPrior}})
+        b.Method(
+            name, TypeInfoNotifyEvent(), [field](Self &o) { return (o.*field).Method(); },
+            [field](Self &o, const TMethod &m) { o.*field = m; });
+DQ_END_CLASS
 
 TDQDBDataset::TDQDBDataset(TComponent *AOwner, TDBQuery *Query) : TDQDataset(AOwner), FQuery(Query) {}
 
+TDBQuery *TDQDBDataset::GetDataSet() const
+{
+    if (!FQuery)
+        throw EDatabaseError(QStringLiteral("Unable to open dataset ") + Name());
+    return FQuery;
+}
+
+void TDQDBDataset::Open()
+{
+    if (FOpenDataSet) {
+        TDBQuery *query = GetDataSet();
+        if (!query->Active())
+            query->Open();
+    }
+    FOnOpen(this);
+}
+
+void TDQDBDataset::Close()
+{
+    FOnClose(this);
+    if (FCloseDataSet)
+        GetDataSet()->Close();
+}
+
 void TDQDBDataset::Init()
 {
-    if (FQuery && !FQuery->Active())
-        FQuery->Open();
+    Open();
+    FBookmark.reset();
+    // The mark needs the query, opened or not by Open.
+    TDBQuery *query = GetDataSet();
+    if (query->Active() && query->RecordCount() > 0 && query->RowVisible(query->RecNo()))
+        FBookmark = query->RecNo();
+    FEof = false;
     TDQDataset::Init();
+}
+
+void TDQDBDataset::GotoBookmark()
+{
+    TDBQuery *query = GetDataSet();
+    // A filter laid over the rows since (the user's, a script's) may hide
+    // the marked row: the cursor then stays where the filter put it.
+    if (FBookmark && query->Active() && query->RowVisible(*FBookmark))
+        query->MoveTo(*FBookmark);
+}
+
+void TDQDBDataset::Exit()
+{
+    // The mark is dropped and the query closed (when asked for) whatever
+    // going back raises; that error is the one the caller hears of.
+    try {
+        if (FBookmark && (FRangeBegin == dqrbCurrent || FRangeEnd == dqreCurrent))
+            GotoBookmark();
+    } catch (const Exception &) {
+        FBookmark.reset();
+        try {
+            Close();
+        } catch (const Exception &) {
+        }
+        throw;
+    }
+    FBookmark.reset();
+    Close();
 }
 
 void TDQDBDataset::First()
 {
-    if (FQuery && FQuery->Active())
-        FQuery->First();
+    TDBQuery *query = GetDataSet();
+    if (FRangeBegin == dqrbFirst) {
+        if (query->Active())
+            query->First();
+    } else if (FRangeBegin == dqrbCurrent) {
+        GotoBookmark();
+    }
+    FEof = false;
     TDQDataset::First();
+}
+
+void TDQDBDataset::Last()
+{
+    TDBQuery *query = GetDataSet();
+    if (FRangeEnd == dqreLast) {
+        if (query->Active())
+            query->Last();
+    } else if (FRangeEnd == dqreCurrent) {
+        GotoBookmark();
+    }
+    FEof = true;
+    TDQDataset::Last();
 }
 
 void TDQDBDataset::Next()
 {
-    if (FQuery && FQuery->Active())
-        FQuery->Next();
+    TDBQuery *query = GetDataSet();
+    FEof = false;
+    // The range ends with the row Init marked: at it, the data set does not
+    // move on.
+    if (FRangeEnd == dqreCurrent && FBookmark && query->Active() && !query->Eof() && query->RecNo() == *FBookmark) {
+        FEof = true;
+        return;
+    }
+    if (query->Active())
+        query->Next();
     TDQDataset::Next();
 }
 
 void TDQDBDataset::Prior()
 {
-    if (FQuery && FQuery->Active())
-        FQuery->Prior();
+    TDBQuery *query = GetDataSet();
+    if (query->Active())
+        query->Prior();
     TDQDataset::Prior();
+}
+
+void TDQDBDataset::MoveBy(int aDistance)
+{
+    TDBQuery *query = GetDataSet();
+    if (!query->Active())
+        return;
+    for (; aDistance > 0 && !query->Eof(); --aDistance)
+        query->Next();
+    for (; aDistance < 0; ++aDistance) {
+        const int at = query->RecNo();
+        const bool eof = query->Eof();
+        query->Prior();
+        if (query->RecNo() == at && query->Eof() == eof)
+            break;
+    }
 }
 
 bool TDQDBDataset::Eof()
 {
-    bool eof = !FQuery || !FQuery->Active() || FQuery->Eof() ||
-               (FRangeEnd == dqreCount && FRecordNo >= FRangeEndCount);
-    FOnCheckEOF(this, eof);
-    return eof;
+    // The count range and OnCheckEOF first, as for every data set.
+    const bool eof = TDQDataset::Eof();
+    return eof || FEof || GetDataSet()->Eof();
 }
 
 bool TDQDBDataset::Active() { return FQuery && FQuery->Active(); }
@@ -172,6 +286,27 @@ bool TDQDBDataset::FieldIsNull(const QString &aName)
 {
     const int i = FieldIndex(aName);
     return i < 0 || FQuery->Eof() || FQuery->FieldValue(i).IsNull();
+}
+
+QString TDQDBDataset::GetFieldDisplayLabel(const QString &aName)
+{
+    const int i = FieldIndex(aName);
+    return i < 0 ? QString() : FQuery->Fields(i).FieldName();
+}
+
+int TDQDBDataset::FieldWidth(const QString &aName)
+{
+    const int i = FieldIndex(aName);
+    if (i < 0)
+        return 0;
+    // SQLite keeps a text of any length in any column: the rows tell.
+    int width = 0;
+    for (int position = 0; position < FQuery->RowCount(); ++position) {
+        const int row = FQuery->RowAt(position);
+        if (FQuery->RowVisible(row))
+            width = std::max(width, int(FQuery->Cell(row, i).AsString().size()));
+    }
+    return width;
 }
 
 int TDQDBDataset::FirstValueKind(int i)

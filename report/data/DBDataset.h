@@ -1,13 +1,16 @@
 #pragma once
 // A report dataset over a query of the data-access layer: bands iterate the
 // query's rows and expressions read its fields by name ([NAME."FIELD"]).
-// The query is the caller's; it is opened when the band initialises the
-// dataset and stays open.
+// The query is the caller's. Init opens it (OpenDataSet) and marks the
+// current row: the range may start there (dqrbCurrent) or end there
+// (dqreCurrent), and Exit goes back to it for such a range, then closes
+// the query when CloseDataSet asks for it.
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "report/model/Dataset.h"
 #include "report/model/RecentNames.h"
@@ -22,16 +25,42 @@ public:
     explicit TDQDBDataset(TComponent *AOwner = nullptr, TDBQuery *Query = nullptr);
 
     TDBQuery *Query() const { return FQuery; }
+    // The reference only: the query is neither opened nor closed here.
     void SetQuery(TDBQuery *Query) { FQuery = Query; }
+    // The query; EDatabaseError "Unable to open dataset NAME" without one.
+    TDBQuery *GetDataSet() const;
 
+    bool OpenDataSet() const { return FOpenDataSet; }
+    void SetOpenDataSet(bool Value) { FOpenDataSet = Value; }
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    // After Open has opened the query; before Close closes it.
+    TNotifyEvent FOnOpen, FOnClose;
+
+    void Open() override;
+    void Close() override;
     void Init() override;
+    void Exit() override;
     void First() override;
+    void Last() override;
     void Next() override;
     void Prior() override;
+    // Moves the query aDistance rows on (back when negative), stopping at
+    // either end.
+    void MoveBy(int aDistance);
     bool Eof() override;
     bool Active() override;
+    // The row Init marked; none before Init, after Exit, or when the query
+    // had no row.
+    std::optional<int> Bookmark() const { return FBookmark; }
     Variant GetFieldValue(const QString &aName) override;
     QString GetFieldDisplayText(const QString &aName) override;
+    // The column's name as the statement gives it (its "AS" name); empty
+    // without such a column.
+    QString GetFieldDisplayLabel(const QString &aName) override;
+    // Characters the column's widest value takes among the rows in view; 0
+    // without such a column.
+    int FieldWidth(const QString &aName) override;
     bool FieldIsNull(const QString &aName) override;
     // A slot is a column of the query; the stamp is the query's columns
     // version while the query is open and no alias lines are set (0
@@ -67,7 +96,14 @@ private:
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.
     int FirstValueKind(int i);
+    // Makes the marked row current when the query still shows it.
+    void GotoBookmark();
     TDBQuery *FQuery;
+    bool FOpenDataSet = true;
+    bool FCloseDataSet = false;
+    std::optional<int> FBookmark;
+    // The range ended at the marked row (dqreCurrent) or Last was called.
+    bool FEof = false;
     bool FUserFiltered = false;
     std::shared_ptr<const TDBFilter> FSavedFilter;
     uint64_t FIndexesColumns = 0;

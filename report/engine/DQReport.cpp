@@ -4,6 +4,7 @@
 
 #include "report/engine/Bands.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -347,13 +348,39 @@ bool TDQReport::LoadFromAnsiString(const QString &Text)
         return false;
     }
     stream.SetPosition(0);
+    return LoadFromStreamChecked(&stream);
+}
+
+bool TDQReport::LoadFromStreamChecked(TStream *Stream)
+{
+    if (FBuild.FBusy)
+        return false;
     try {
-        LoadFromStream(&stream);
-    } catch (const Exception &) {
+        LoadFromStream(Stream);
+    } catch (const Exception &e) {
+        if (!FErrorFlag) {
+            FErrorFlag = true;
+            FErrorMsg = e.Message();
+        }
         return false;
     }
     return !FErrorFlag;
 }
+
+bool TDQReport::LoadFromResourceName(const QString &ResName)
+{
+    const QString path = ResName.startsWith(u':') ? ResName : QStringLiteral(":/") + ResName;
+    QFile file(path);
+    if (ResName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        FErrorFlag = true;
+        FErrorMsg = QString::fromUtf8("找不到报表资源 %1").arg(path);
+        return false;
+    }
+    TMemoryStream stream(file.readAll());
+    return LoadFromStreamChecked(&stream);
+}
+
+bool TDQReport::LoadFromResourceID(int ResID) { return LoadFromResourceName(QString::number(ResID)); }
 
 QString TDQReport::SaveToAnsiString()
 {

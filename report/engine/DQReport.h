@@ -145,6 +145,16 @@ public:
     // The template in the hexadecimal text form.
     bool LoadFromAnsiString(const QString &Text);
     QString SaveToAnsiString();
+    // The template from the rest of a stream, as LoadFromFile reads a file:
+    // false while a build runs or for a damaged template (ErrorFlag and
+    // ErrorMsg set).
+    bool LoadFromStreamChecked(TStream *Stream);
+    // The template linked into the program as a Qt resource (":/reports/
+    // x.dqf"; a name without the leading ':' is looked up under ":/"), or
+    // the resource named by the number. False, with ErrorFlag and ErrorMsg
+    // set, when there is no such resource or it is no template.
+    bool LoadFromResourceName(const QString &ResName);
+    bool LoadFromResourceID(int ResID);
     TDQPages *Pages() const { return FPages.get(); }
     TDQPrinter *GetPrinter();
     int PrinterIndex();
@@ -295,6 +305,14 @@ public:
     // their callers link.
     bool LoadPreparedReportFromBlobField(const TDBField &Field);
     void SavePreparedReportToBlobField(const TDBField &Field);
+    // The template in a blob field, and in a text field in the hexadecimal
+    // text form. Loading gives false for a damaged or empty value (ErrorFlag
+    // and ErrorMsg set); saving needs the field's query in Edit or Insert
+    // state, as every field write does.
+    bool LoadFromBlobField(const TDBField &Field);
+    void SaveToBlobField(const TDBField &Field);
+    bool LoadFromMemoField(const TDBField &Field);
+    void SaveToMemoField(const TDBField &Field);
 
     // The dictionary block of the page-list stream.
     virtual void LoadDictionaryBlock(TStream *Stream);
@@ -362,7 +380,13 @@ public:
     IDQViewPage *Page(int Index) const override { return FPages->Pages(Index); }
     TDQTextStyles *TextStyles() override { return FTextStyles.get(); }
     void ReapplyTextStyles() override;
-    void ExportText(const TRect &, int, int, TDQCustomMemoView *, const QString &) override {}
+    void ExportText(const TRect &ObjectRect, int X, int Y, TDQCustomMemoView *View, const QString &Text) override
+    {
+        InternalOnExportText(ObjectRect, X, Y, Text, View);
+    }
+    // A text line an object exports (ExportData) goes to the filter of the
+    // running export (OnText); outside an export it goes nowhere.
+    void InternalOnExportText(const TRect &ObjectRect, int X, int Y, const QString &Text, TDQCustomMemoView *View);
     // Names: dictionary variables, the report's variables, then the
     // process-wide ones. Calls: the report's own library, then the
     // registered libraries.
@@ -514,6 +538,9 @@ public:
     TDQReportType FReportType = dqrtSimple;
     uint16_t FReportFlags = 0;
     bool FThreadPrepareReport = true;
+    // Screen pixels added to a page length set automatically
+    // (AutoSetPageLength).
+    int FIncPageLength = 0;
     bool FOnlyOwnerDataSet = false;
     uint8_t FCompressType = 1;
     TDQCompressionLevel FCompressLevel = dqzcFastest;
@@ -647,6 +674,9 @@ private:
     bool ReadPreparedFile(const QString &FileName, bool Append);
     void BuildPass();
     void SetAppendFlag(int Position);
+    // With AutoSetPageLength: the master's last prepared page becomes as
+    // long as its lowest object needs (user paper, no bottom margin).
+    void SetAutoPageHeight();
     void ChangePagesPos();
 };
 

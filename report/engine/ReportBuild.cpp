@@ -2,6 +2,7 @@
 // the script, dialog and report pages in order, page numbers between
 // template pages, and page-per-page composition.
 #include <QMap>
+#include <algorithm>
 
 #include "platform/core/StringTable.h"
 #include "platform/core/ScopeGuard.h"
@@ -338,6 +339,26 @@ void TDQReport::BuildPass()
         TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();
         SetAppendFlag(i + 1);
     }
+    SetAutoPageHeight();
+}
+
+void TDQReport::SetAutoPageHeight()
+{
+    TDQEndPages *pages = MasterReport()->FEndPages.get();
+    if (!GetFlags(0) || pages->Count() == 0)
+        return;
+    TDQEndPage *page = pages->Pages(pages->Count() - 1);
+    // The objects are read to be measured and go again.
+    page->StreamToObjects(this, false);
+    TScopeExit drop([page] { page->RemoveCachePage(); });
+    int lowest = 0;
+    for (TDQView *v : page->CachePage()->Objects())
+        lowest = std::max(lowest, v->GetspLeft(1) + v->GetspLeft(3));
+    page->FmmMarginBottom = 0;
+    page->FPageSize = 256;
+    const int height = lowest + page->GetspMarginLeft(1) + FIncPageLength + 2;
+    page->PrinterInfo.ScreenPageHeight = height;
+    page->FPageHeight = DQToMMThousandths(height, dqutScreenPixels) / 100;
 }
 
 void TDQReport::SetAppendFlag(int Position)

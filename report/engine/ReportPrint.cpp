@@ -345,6 +345,12 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
     return !FTerminated;
 }
 
+void TDQReport::InternalOnExportText(const TRect &ObjectRect, int X, int Y, const QString &Text, TDQCustomMemoView *View)
+{
+    if (TDQExportFilter *filter = Build().FCurrentFilter)
+        filter->OnText(ObjectRect, X, Y, Text, View);
+}
+
 bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
 {
     if (!FCanExport || !aFilter)

@@ -190,7 +190,8 @@ TEST_F(BoundValues, DatabaseFieldsReadThroughTheirColumnFollowTheQuery)
          false,
          [](BoundSlotsWorld &w) { w.Sales->FieldAlias()->Add(QStringLiteral("qty=region")); },
          "1"},
-        {"query closed", false, [](BoundSlotsWorld &w) { w.Query.Close(); }, ""},
+        // Read again, the closed query is opened (on its first row).
+        {"query closed", false, [](BoundSlotsWorld &w) { w.Query.Close(); }, "N"},
         {"another query", false, [](BoundSlotsWorld &w) { w.Sales->SetQuery(&w.Other); }, "W"},
         {"a class that reads its fields its own way",
          true,
