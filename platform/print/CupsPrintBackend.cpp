@@ -538,14 +538,13 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
     return true;
 }
 
-QStringList CupsPrintBackend::Fonts(const QString &Printer)
+namespace {
+
+// The queue's printer description file, empty for a queue without one.
+// The call that fetches it is looked up apart from the table: a library
+// without it still prints.
+QByteArray PpdBytes(const QString &Printer)
 {
-    Dests dests;
-    if (!dests.Find(Printer))
-        return QStringList();
-    // Only a queue with a printer description has resident fonts to name.
-    // The call that fetches the description is looked up apart from the
-    // table: a library without it still prints.
     using TGetPpd = int (*)(http_t *, const char *, time_t *, char *, size_t);
     static const TGetPpd getPpd = [] {
         QString error;
@@ -553,19 +552,38 @@ QStringList CupsPrintBackend::Fonts(const QString &Printer)
         return handle ? reinterpret_cast<TGetPpd>(DQLibrarySymbol(handle, "cupsGetPPD3")) : nullptr;
     }();
     if (!getPpd)
-        return QStringList();
+        return QByteArray();
     char file[1024] = {0};
     time_t modified = 0;
     const QByteArray name = Printer.toUtf8();
     if (getPpd(CUPS_HTTP_DEFAULT, name.constData(), &modified, file, sizeof file) != HTTP_STATUS_OK || !file[0])
-        return QStringList();
+        return QByteArray();
     QFile ppd(QFile::decodeName(file));
     QByteArray bytes;
     if (ppd.open(QIODevice::ReadOnly))
         bytes = ppd.read(16 << 20);
     ppd.close();
     ppd.remove();
-    return DQPpdFontNames(bytes);
+    return bytes;
+}
+
+} // namespace
+
+QStringList CupsPrintBackend::Fonts(const QString &Printer)
+{
+    Dests dests;
+    if (!dests.Find(Printer))
+        return QStringList();
+    // Only a queue with a printer description has resident fonts to name.
+    return DQPpdFontNames(PpdBytes(Printer));
+}
+
+QList<PrinterOption> CupsPrintBackend::Options(const QString &Printer)
+{
+    Dests dests;
+    if (!dests.Find(Printer))
+        return {};
+    return DQPpdOptions(PpdBytes(Printer));
 }
 
 PrinterStatus CupsPrintBackend::Status(const QString &Printer)
@@ -667,6 +685,22 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
                                                : nullptr;
     if (sides && info.IsSupported("sides", sides))
         options.emplace_back("sides", sides);
+    // The printer's own settings from its settings dialog; where one of them
+    // says what a field above said (source, duplex, colour), it decides.
+    auto drop = [&options](const char *Name) {
+        std::erase_if(options, [Name](const auto &o) { return o.first == Name; });
+    };
+    for (const auto &[keyword, choice] : Settings.DriverOptions) {
+        if (keyword.isEmpty() || choice.isEmpty())
+            continue;
+        if (keyword == QLatin1String("InputSlot"))
+            drop("media-source");
+        else if (keyword == QLatin1String("Duplex"))
+            drop("sides");
+        else if (keyword == QLatin1String("ColorModel"))
+            drop("print-color-mode");
+        options.emplace_back(keyword.toUtf8(), choice.toUtf8());
+    }
     return std::make_unique<CupsJob>(Printer, Settings, std::move(options));
 }
 

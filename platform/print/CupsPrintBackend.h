@@ -16,6 +16,7 @@ public:
     bool Capabilities(const QString &Printer, PrinterCapabilities &Caps) override;
     PrinterStatus Status(const QString &Printer) override;
     QStringList Fonts(const QString &Printer) override;
+    QList<PrinterOption> Options(const QString &Printer) override;
     std::unique_ptr<PrintJob> StartJob(const QString &Printer, const PrintJobSettings &Settings) override;
 
     // The job's state as the scheduler reports it ("pending", "held",

@@ -56,7 +56,7 @@ void FakePrintBackend::AddPrinter(const QString &Name, const PrinterCapabilities
 {
     PrinterStatus status;
     status.State = PrinterState::Idle;
-    FPrinters.push_back(Printer{Name, Caps, status, QStringList()});
+    FPrinters.push_back(Printer{Name, Caps, status, QStringList(), {}});
 }
 
 void FakePrintBackend::RemovePrinter(const QString &Name)
@@ -82,6 +82,19 @@ QStringList FakePrintBackend::Fonts(const QString &Name)
 {
     const Printer *p = Find(Name);
     return p ? p->Fonts : QStringList();
+}
+
+void FakePrintBackend::SetOptions(const QString &Name, const QList<PrinterOption> &Options)
+{
+    for (Printer &p : FPrinters)
+        if (p.Name == Name)
+            p.Options = Options;
+}
+
+QList<PrinterOption> FakePrintBackend::Options(const QString &Name)
+{
+    const Printer *p = Find(Name);
+    return p ? p->Options : QList<PrinterOption>();
 }
 
 const FakePrintBackend::Printer *FakePrintBackend::Find(const QString &Name) const

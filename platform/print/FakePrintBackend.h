@@ -31,6 +31,7 @@ public:
         PrinterCapabilities Caps;
         PrinterStatus Status;
         QStringList Fonts;
+        QList<PrinterOption> Options;
     };
 
     void AddPrinter(const QString &Name, const PrinterCapabilities &Caps);
@@ -39,6 +40,8 @@ public:
     void SetStatus(const QString &Name, const PrinterStatus &Status);
     // The printer's resident fonts.
     void SetFonts(const QString &Name, const QStringList &Fonts);
+    // The printer's own settings (its description file's options).
+    void SetOptions(const QString &Name, const QList<PrinterOption> &Options);
     // Jobs to this printer are refused at start / fail when finished.
     void SetRefuseJobs(bool Value) { FRefuse = Value; }
     void SetFailJobs(bool Value) { FFail = Value; }
@@ -55,6 +58,7 @@ public:
     bool Capabilities(const QString &Name, PrinterCapabilities &Caps) override;
     PrinterStatus Status(const QString &Name) override;
     QStringList Fonts(const QString &Name) override;
+    QList<PrinterOption> Options(const QString &Name) override;
     std::unique_ptr<PrintJob> StartJob(const QString &Name, const PrintJobSettings &Settings) override;
 
 private:

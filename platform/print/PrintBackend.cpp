@@ -1,5 +1,9 @@
 #include "platform/print/PrintBackend.h"
 
+#include <QHash>
+#include <QStringDecoder>
+
+#include <cctype>
 #include <mutex>
 #include <utility>
 
@@ -93,4 +97,145 @@ QStringList DQPpdFontNames(const QByteArray &Ppd)
             names << name;
     }
     return names;
+}
+
+namespace {
+
+// A text of a description file: <hex> runs are bytes; UTF-8 where the
+// bytes are, Latin-1 otherwise (the files' default encoding).
+QString PpdText(const QByteArray &Raw)
+{
+    QByteArray bytes;
+    bytes.reserve(Raw.size());
+    for (qsizetype i = 0; i < Raw.size(); ++i) {
+        const char c = Raw[i];
+        if (c != '<') {
+            bytes += c;
+            continue;
+        }
+        const qsizetype end = Raw.indexOf('>', i + 1);
+        const QByteArray hex = end < 0 ? QByteArray() : Raw.mid(i + 1, end - i - 1).simplified().replace(' ', "");
+        bool hexOnly = !hex.isEmpty() && hex.size() % 2 == 0;
+        for (char h : hex)
+            hexOnly = hexOnly && std::isxdigit(static_cast<unsigned char>(h));
+        if (!hexOnly) {
+            bytes += c;
+            continue;
+        }
+        bytes += QByteArray::fromHex(hex);
+        i = end;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return (utf8.hasError() ? QString::fromLatin1(bytes) : text).trimmed();
+}
+
+struct PpdLine
+{
+    QByteArray Main;     // main keyword without '*'
+    QByteArray Option;   // option keyword, may be empty
+    QByteArray Text;     // its translation, may be empty
+    QByteArray Value;    // after the colon, trimmed
+};
+
+// "*Main Option/Text: Value"; false for comments and other lines.
+bool SplitPpdLine(const QByteArray &Line, PpdLine &Out)
+{
+    if (!Line.startsWith('*') || Line.startsWith("*%"))
+        return false;
+    const qsizetype colon = Line.indexOf(':');
+    const QByteArray head = colon < 0 ? Line.mid(1) : Line.mid(1, colon - 1);
+    Out.Value = colon < 0 ? QByteArray() : Line.mid(colon + 1).trimmed();
+    const qsizetype space = head.indexOf(' ');
+    Out.Main = (space < 0 ? head : head.left(space)).trimmed();
+    const QByteArray rest = space < 0 ? QByteArray() : head.mid(space + 1).trimmed();
+    const qsizetype slash = rest.indexOf('/');
+    Out.Option = (slash < 0 ? rest : rest.left(slash)).trimmed();
+    Out.Text = slash < 0 ? QByteArray() : rest.mid(slash + 1);
+    return !Out.Main.isEmpty();
+}
+
+} // namespace
+
+QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd)
+{
+    QList<PrinterOption> options;
+    QHash<QByteArray, int> index;           // keyword -> position in options
+    QHash<QByteArray, QByteArray> defaults; // keyword -> default choice
+    // Chinese texts: the simplified ones win over the plain "zh" ones.
+    QHash<QByteArray, std::pair<int, QString>> optionTexts, choiceTexts;
+    QString group;
+    const QList<QByteArray> lines = Ppd.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QByteArray line = lines[n];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        PpdLine l;
+        if (!SplitPpdLine(line, l))
+            continue;
+        // A quoted value may go on over several lines.
+        if (l.Value.count('"') % 2 == 1)
+            while (n + 1 < lines.size() && !lines[++n].contains('"')) {
+            }
+        if (l.Main == "OpenGroup") {
+            const qsizetype slash = l.Value.indexOf('/');
+            group = PpdText(slash < 0 ? l.Value : l.Value.mid(slash + 1));
+        } else if (l.Main == "CloseGroup") {
+            group.clear();
+        } else if (l.Main == "OpenUI" || l.Main == "JCLOpenUI") {
+            const QByteArray keyword = l.Option.startsWith('*') ? l.Option.mid(1) : l.Option;
+            if (keyword.isEmpty() || keyword == "PageSize" || keyword == "PageRegion" || index.contains(keyword))
+                continue;
+            PrinterOption o;
+            o.Keyword = QString::fromLatin1(keyword);
+            o.Text = l.Text.isEmpty() ? o.Keyword : PpdText(l.Text);
+            o.Group = group;
+            index.insert(keyword, int(options.size()));
+            options.append(o);
+        } else if (l.Main.startsWith("Default") && l.Option.isEmpty()) {
+            const QByteArray value = l.Value.trimmed();
+            if (!value.isEmpty())
+                defaults.insert(l.Main.mid(7), value);
+        } else if (const qsizetype dot = l.Main.indexOf('.'); dot > 0) {
+            const QByteArray lang = l.Main.left(dot), what = l.Main.mid(dot + 1);
+            const int rank = lang == "zh_CN" ? 2 : lang == "zh" ? 1 : 0;
+            if (rank == 0 || l.Text.isEmpty())
+                continue;
+            const QString text = PpdText(l.Text);
+            auto keep = [&](QHash<QByteArray, std::pair<int, QString>> &Texts, const QByteArray &Key) {
+                if (!text.isEmpty() && Texts.value(Key).first < rank)
+                    Texts.insert(Key, {rank, text});
+            };
+            if (what == "Translation")
+                keep(optionTexts, l.Option);
+            else
+                keep(choiceTexts, what + ' ' + l.Option);
+        } else if (const auto at = index.constFind(l.Main); at != index.cend() && !l.Option.isEmpty()) {
+            PrinterOption &o = options[*at];
+            const QString key = QString::fromLatin1(l.Option);
+            bool known = false;
+            for (const PrinterOptionChoice &c : std::as_const(o.Choices))
+                known = known || c.Key == key;
+            if (!known)
+                o.Choices.append({key, l.Text.isEmpty() ? key : PpdText(l.Text)});
+        }
+    }
+    QList<PrinterOption> out;
+    for (PrinterOption &o : options) {
+        if (o.Choices.isEmpty())
+            continue;
+        const QByteArray keyword = o.Keyword.toLatin1();
+        if (const auto t = optionTexts.constFind(keyword); t != optionTexts.cend())
+            o.Text = t->second;
+        for (PrinterOptionChoice &c : o.Choices)
+            if (const auto t = choiceTexts.constFind(keyword + ' ' + c.Key.toLatin1()); t != choiceTexts.cend())
+                c.Text = t->second;
+        // A default the option does not offer is no default.
+        const QString def = QString::fromLatin1(defaults.value(keyword));
+        for (const PrinterOptionChoice &c : std::as_const(o.Choices))
+            if (c.Key == def)
+                o.Default = def;
+        out.append(std::move(o));
+    }
+    return out;
 }

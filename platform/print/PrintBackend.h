@@ -5,6 +5,7 @@
 // CUPS (the real one), a PDF-file writer used for print-to-file, and a
 // table-driven fake for tests.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,26 @@ struct PrinterStatus
     bool AcceptingJobs = true;
 };
 
+// One of a printer's own settings as its printer system describes it (an
+// option of its description file): paper source, quality, duplex and the
+// like, with the choices it offers.
+struct PrinterOptionChoice
+{
+    QString Key;   // the printer system's own name for the choice
+    QString Text;  // what the user reads
+    friend bool operator==(const PrinterOptionChoice &, const PrinterOptionChoice &) = default;
+};
+
+struct PrinterOption
+{
+    QString Keyword;  // the printer system's own name for the setting
+    QString Text;
+    QString Group;    // the group it is shown under, may be empty
+    QList<PrinterOptionChoice> Choices;
+    QString Default;  // the key of the printer's default choice
+    friend bool operator==(const PrinterOption &, const PrinterOption &) = default;
+};
+
 // What a job asks of the printer: the device-mode fields, already decided.
 struct PrintJobSettings
 {
@@ -99,6 +120,9 @@ struct PrintJobSettings
     // one it lists, and each page lies on it unscaled and unrotated from
     // its top-left corner (DQFitJobPaper).
     bool PaperFitted = false;
+    // The printer's own settings the user chose for it (keyword, choice
+    // key); a choice here wins over the matching field above.
+    QList<QPair<QString, QString>> DriverOptions;
 };
 
 // One page's drawing surface: device pixels at DpiX/DpiY, the origin at the
@@ -157,6 +181,9 @@ public:
     // The printer's resident fonts where the printer system names them (a
     // PostScript printer's description file lists them); empty otherwise.
     virtual QStringList Fonts(const QString &) { return QStringList(); }
+    // The printer's own settings, for its settings dialog; empty when the
+    // printer system describes none.
+    virtual QList<PrinterOption> Options(const QString &) { return {}; }
     // EPrintError when the job cannot be started.
     virtual std::unique_ptr<PrintJob> StartJob(const QString &Printer, const PrintJobSettings &Settings) = 0;
 };
@@ -164,6 +191,11 @@ public:
 // The font names of a printer description file's "*Font NAME: ..." lines,
 // each once, in file order.
 QStringList DQPpdFontNames(const QByteArray &Ppd);
+// The settings a printer description file offers the user (its "*OpenUI"
+// blocks with their choices and defaults, texts in Chinese where the file
+// translates them), in file order. The paper size and region are left out:
+// the paper is the report page's.
+QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd);
 
 // The backend the printer objects use: CUPS unless another was installed.
 PrintBackend &DQPrintBackend();

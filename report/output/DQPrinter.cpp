@@ -510,6 +510,7 @@ PrintJobSettings TDQCustomPrinter::JobSettings() const
     s.Copies = (dm.dmFields & DM_COPIES) && dm.dmCopies > 1 ? dm.dmCopies : 1;
     s.Color = (dm.dmFields & DM_COLOR) ? dm.dmColor : 0;
     s.Duplex = (dm.dmFields & DM_DUPLEX) ? dm.dmDuplex : 0;
+    s.DriverOptions = dm.dmDriverOptions;
     return s;
 }
 
@@ -765,8 +766,18 @@ void TDQCustomPrinter::SetPrinterIndex(int Index)
             width = height = -1;
         }
     }
+    // The printer's own settings chosen in its settings dialog stay with
+    // the printer when the list was merely read again.
+    QList<QPair<QString, QString>> driverOptions;
+    if (FDevMode && FCurrentInfo && next && FCurrentInfo->Device() == next->Device())
+        driverOptions = FDevMode->dmDriverOptions;
     FreePrinterResources();
     FCurrentInfo = next;
+    if (!driverOptions.isEmpty())
+        if (std::unique_ptr<TDQDevMode> dm = GetDevMode()) {
+            dm->dmDriverOptions = driverOptions;
+            SetDevMode(dm.get());
+        }
 
     if (width > 0 && height > 0) {
         int code = DQCustomPaperCode;

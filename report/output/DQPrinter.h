@@ -51,6 +51,9 @@ struct TDQDevMode
     int16_t dmColor = 1;          // 1 monochrome, 2 colour
     int16_t dmDuplex = 1;         // 1 simplex, 2 long edge (vertical), 3 short edge
     QString dmFormName;           // at most 31 characters
+    // The printer's own settings chosen in its settings dialog (keyword,
+    // choice key), beyond the fields above; they go with every job.
+    QList<QPair<QString, QString>> dmDriverOptions;
 
     friend bool operator==(const TDQDevMode &, const TDQDevMode &) = default;
 };
@@ -341,6 +344,10 @@ private:
 
 // The printer's own settings dialog, registered by the user-interface
 // layer: edits the device mode in place, true when the user confirmed.
+// The printer's own settings dialog: shows the printer's settings on a copy
+// of the device mode and answers whether the user closed it with OK (the
+// copy, possibly changed, then becomes the printer's). The report library's
+// windows install one at start-up; without one PropertiesDlg answers false.
 using TDQPrinterPropertiesHook = std::function<bool(const QString &Printer, const PrinterCapabilities &Caps, TDQDevMode &DevMode)>;
 void DQSetPrinterPropertiesHook(TDQPrinterPropertiesHook Hook);
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DesignerInterface.h"
+#include "platform/widgets/ScrollBox.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ExportFilter.h"
@@ -45,6 +47,7 @@
 #include "report/output/PrinterList.h"
 #include "report/ui/PageSetup.h"
 #include "report/ui/PreviewSearch.h"
+#include "report/ui/Ruler.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -84,6 +87,42 @@ void DrawNotice(QPainter &Painter, const QRect &Page, double Scale, const QStrin
     Painter.setPen(PreviewGrey);
     Painter.drawText(QRect(area.left(), placed.bottom() + 1 + int(Round(8 * Scale)), area.width(), area.height()),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Reason);
+    Painter.restore();
+}
+
+// The margin rectangle (x1, y1)-(x2, y2), its pixels included, outlined
+// with the preview options' pen. A wider pen's line is centred on a
+// rectangle grown by half its width, its ends square.
+void DrawMarginBorder(QPainter &Painter, const TPen &Pen, int x1, int y1, int x2, int y2)
+{
+    if (Pen.Style() == psClear)
+        return;
+    const int w = std::max(1, Pen.Width());
+    QPen pen(ColorToQColor(Pen.Color()), w);
+    pen.setCapStyle(w > 1 ? Qt::SquareCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (const QList<qreal> dashes = DQPenDashPattern(Pen.Style()); !dashes.isEmpty()) {
+        QList<qreal> pattern;
+        for (qreal d : dashes)
+            pattern.append(d / w);
+        pen.setDashPattern(pattern);
+    }
+    Painter.save();
+    Painter.setPen(pen);
+    Painter.setBrush(Qt::NoBrush);
+    if (w == 1) {
+        Painter.drawRect(QRect(x1, y1, x2 - x1, y2 - y1));
+    } else {
+        const int g = w / 2;
+        x1 -= g;
+        y1 -= g;
+        x2 += g;
+        y2 += g;
+        Painter.drawLine(x1, y1, x1, y2);
+        Painter.drawLine(x1, y1, x2, y1);
+        Painter.drawLine(x2, y1, x2, y2);
+        Painter.drawLine(x1, y2, x2, y2);
+    }
     Painter.restore();
 }
 
@@ -189,7 +228,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
     painter.fillRect(rect(), PreviewGrey);
 
     const int count = std::min(FPreview->DrawablePages(), int(FPreview->FLayout.Rects.size()));
-    const int dx = -FPreview->FHBar->value(), dy = -FPreview->FVBar->value();
+    const int dx = FPreview->FOffsetLeft, dy = FPreview->FOffsetTop;
     const QRect clip = Event->rect();
     const double s = FPreview->FScale;
     QList<int> drawn;
@@ -231,6 +270,8 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         painter.drawLine(x1, y2, x1 - L, y2);
         painter.drawLine(x2, y2, x2, y2 + L);
         painter.drawLine(x2, y2, x2 + L, y2);
+        if (FPreview->Options()->DrawBorder())
+            DrawMarginBorder(painter, *FPreview->Options()->BorderPen(), x1, y1, x2, y2);
 
         TQtCanvas canvas(&painter, 96);
         canvas.IntersectClipRect(TRect{d.Left + 1, d.Top + 1, d.Right - 1, d.Bottom - 1});
@@ -270,6 +311,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     FPreview->TrimCache(FVisiblePages);
+    FPreview->SetRuler();
 }
 
 bool TDQDrawPanel::HitTest(const QPoint &Pos)
@@ -280,7 +322,7 @@ bool TDQDrawPanel::HitTest(const QPoint &Pos)
     TDQEndPages *pages = FPreview->GetEndPages();
     if (!pages || !FPreview->FPaintAllowed)
         return false;
-    const int dx = -FPreview->FHBar->value(), dy = -FPreview->FVBar->value();
+    const int dx = FPreview->FOffsetLeft, dy = FPreview->FOffsetTop;
     const double s = FPreview->FScale;
     for (int index : FVisiblePages) {
         TDQEndPage *page = pages->Pages(index);
@@ -359,6 +401,9 @@ void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
         return;
     const QPoint p = Event->position().toPoint();
     if (!FDown) {
+        // The rulers' guides show where the mouse is on the current page.
+        FPreview->FHRuler->SetGuides(p.x() + FHRulerOffset - 10, 0);
+        FPreview->FVRuler->SetGuides(p.y() + FVRulerOffset - 10, 0);
         const bool link = HitTest(p) && !FSaveFoundView->Url().isEmpty();
         if (link || FDrillDownView)
             setCursor(Qt::PointingHandCursor);
@@ -367,8 +412,8 @@ void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
         FPreview->SetStatus(1, link ? FSaveFoundView->Url() : QString());
         return;
     }
-    FPreview->FHBar->setValue(FPreview->FHBar->value() + FLast.x() - p.x());
-    FPreview->FVBar->setValue(FPreview->FVBar->value() + FLast.y() - p.y());
+    FPreview->FHBar->SetPosition(FPreview->FHBar->Position() + FLast.x() - p.x());
+    FPreview->FVBar->SetPosition(FPreview->FVBar->Position() + FLast.y() - p.y());
     FLast = p;
 }
 
@@ -382,8 +427,8 @@ void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
 {
     if (FDrawing)
         return;
-    const int step = FPreview->FVBar->singleStep();
-    FPreview->FVBar->setValue(FPreview->FVBar->value() + (Event->angleDelta().y() > 0 ? -step : step));
+    const int step = FPreview->FVBar->SmallChange();
+    FPreview->FVBar->SetPosition(FPreview->FVBar->Position() + (Event->angleDelta().y() > 0 ? -step : step));
     Event->accept();
 }
 
@@ -426,7 +471,7 @@ void TDQPreviewLink::CloseForm()
         FControl->OnCloseForm();
 }
 
-void TDQPreviewLink::ShowReport(TDQCustomReport *aReport) { FControl->Connect(dynamic_cast<TDQReport *>(aReport)); }
+void TDQPreviewLink::ShowReport(TDQCustomReport *aReport) { FControl->ShowReport(dynamic_cast<TDQReport *>(aReport)); }
 
 void TDQPreviewLink::Connect(TDQCustomReport *aReport) { FControl->Connect(dynamic_cast<TDQReport *>(aReport)); }
 
@@ -452,15 +497,69 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
     FOutline->setHeaderHidden(true);
     FOutline->setFixedWidth(180);
     FOutline->hide();
-    FPanel = new TDQDrawPanel(this);
-    FHBar = new QScrollBar(Qt::Horizontal, this);
-    FVBar = new QScrollBar(Qt::Vertical, this);
-    for (QScrollBar *bar : {FHBar, FVBar}) {
-        bar->setSingleStep(FKWheel);
-        bar->setPageStep(LargeChange);
-        bar->setRange(0, 0);
-        connect(bar, &QScrollBar::valueChanged, this, [this] { OnScroll(); });
+
+    // The scroll box: its bars say where the document is; the pages, the
+    // ruler frames and the rulers are children of its window.
+    FScrollBox = new TDQScrollBox(this);
+    FScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    FScrollBox->setFocusPolicy(Qt::NoFocus);
+    FHBar = FScrollBox->HorzScrollBar();
+    FVBar = FScrollBox->VertScrollBar();
+    for (TDQScrollBar *bar : {FHBar, FVBar}) {
+        bar->SetSmallChange(FKWheel);
+        bar->SetLargeChange(LargeChange);
+        bar->SetRange(2);
+        bar->SetPageSize(1);
     }
+    FScrollBox->OnChange = [this](TDQScrollBar *Bar, TDQScrollBarKind) { OnScrollBoxScroll(Bar); };
+    FScrollBox->OnMouseWheel = [this](TDQScrollBox *, QWheelEvent *Event) {
+        if (!FPanel->FDrawing)
+            FVBar->SetPosition(FVBar->Position() + (Event->angleDelta().y() > 0 ? -FVBar->SmallChange() : FVBar->SmallChange()));
+        return true;
+    };
+    QWidget *client = FScrollBox->viewport();
+
+    // The ruler frames: a strip along the top (a corner square, then the
+    // horizontal ruler's frame) and one along the left; hidden unless the
+    // options ask for rulers.
+    FTopPanel = new QWidget(client);
+    FTopPanel->setObjectName(QStringLiteral("TopPanel"));
+    FTopPanel->setFixedHeight(29);
+    FTopPanel->setAutoFillBackground(true);
+    FLeftTopPanel = new QWidget(FTopPanel);
+    FLeftTopPanel->setFixedWidth(29);
+    FTopPanel1 = new QWidget(FTopPanel);
+    auto *topRow = new QHBoxLayout(FTopPanel);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(0);
+    topRow->addWidget(FLeftTopPanel);
+    topRow->addWidget(FTopPanel1, 1);
+    FLeftPanel = new QWidget(client);
+    FLeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    FLeftPanel->setFixedWidth(29);
+    FLeftPanel->setAutoFillBackground(true);
+    FTopPanel->hide();
+    FLeftPanel->hide();
+    FHRuler = new TDQDesignerRuler(FTopPanel1);
+    FHRuler->SetOrientation(roHorizontal);
+    FVRuler = new TDQDesignerRuler(FLeftPanel);
+    FVRuler->SetOrientation(roVertical);
+    FHRuler->SetUnits(DQUnits);
+    FVRuler->SetUnits(DQUnits);
+
+    FPanel = new TDQDrawPanel(this);
+    FPanel->setParent(client);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->setSpacing(0);
+    pageRow->addWidget(FLeftPanel);
+    pageRow->addWidget(FPanel, 1);
+    auto *clientColumn = new QVBoxLayout(client);
+    clientColumn->setContentsMargins(0, 0, 0, 0);
+    clientColumn->setSpacing(0);
+    clientColumn->addWidget(FTopPanel);
+    clientColumn->addLayout(pageRow, 1);
+
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     const int widths[3] = {140, 260, 100};
@@ -470,21 +569,11 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
         status->addWidget(FStatus[i]);
     }
 
-    auto *area = new QWidget(this);
-    auto *grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    FPanel->setParent(area);
-    FHBar->setParent(area);
-    FVBar->setParent(area);
-    grid->addWidget(FPanel, 0, 0);
-    grid->addWidget(FVBar, 0, 1);
-    grid->addWidget(FHBar, 1, 0);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     row->addWidget(FOutline);
-    row->addWidget(area, 1);
+    row->addWidget(FScrollBox, 1);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -551,13 +640,16 @@ void TDQVirtualPreview::Connect(TDQReport *aReport)
     FCurPage = 0;
     FLastFoundPage = FLastFoundObject = 0;
     FMarkPage = -1;
+    ApplyRulerOptions();
     if (OnSetButtonsVisible)
         OnSetButtonsVisible();
     if (!aReport || !aReport->EndPages()) {
         FPaintAllowed = false;
         FLayout = {};
-        FHBar->setRange(0, 0);
-        FVBar->setRange(0, 0);
+        for (TDQScrollBar *bar : {FHBar, FVBar}) {
+            bar->SetRange(2);
+            bar->SetPageSize(1);
+        }
         SetStatus(0, {});
         SetStatus(1, {});
         FOutline->clear();
@@ -658,7 +750,7 @@ void TDQVirtualPreview::ShowBuildProgress()
     // painted when they are on screen.
     const int drawable = std::min(DrawablePages(), int(FLayout.Rects.size()));
     bool repaint = FShownDrawable > 0 && FLayout.Rects.value(0) != firstBefore;
-    const QRect view(FHBar->value(), FVBar->value(), FPanel->width(), FPanel->height());
+    const QRect view(FHBar->Position(), FVBar->Position(), FPanel->width(), FPanel->height());
     for (int i = FShownDrawable; i < drawable && !repaint; ++i)
         repaint = ToQRect(FLayout.Rects[i]).intersects(view);
     if (repaint)
@@ -715,7 +807,7 @@ void TDQVirtualPreview::SetToCurPage()
     pages->FCurPageNo = FCurPage;
     if (FCurPage - 1 < FLayout.Rects.size()) {
         FInScroll = true;
-        FVBar->setValue(FLayout.Rects[FCurPage - 1].Top - 10);
+        FVBar->SetPosition(FLayout.Rects[FCurPage - 1].Top - 10);
         FInScroll = false;
         FPanel->update();
     }
@@ -764,14 +856,21 @@ void TDQVirtualPreview::SetPageRect()
     if (!GetEndPages() || FTotalPages < 1 || FCurPage < 1)
         return;
     FPaintAllowed = false;
-    FLayout = DQLayoutPages(PageSizes(), FCurPage - 1, FZoomMode, FScale, 1.0, FPanel->width(), FPanel->height(),
-                            FVBar->sizeHint().width());
+    // The printer zoom: printer pixels of the process printer's last page
+    // geometry over screen pixels.
+    const double printerFactor = FZoomMode == dqmdPrinterZoom ? DQPrinter()->FFactorY : 1.0;
+    FLayout = DQLayoutPages(PageSizes(), FCurPage - 1, FZoomMode, FScale, printerFactor, FPanel->width(), FPanel->height(),
+                            FVBar->Width());
     FScale = FLayout.Scale;
     FInScroll = true;
-    FHBar->setRange(0, std::max(0, FLayout.Width - FPanel->width()));
-    FHBar->setPageStep(std::max(1, FPanel->width()));
-    FVBar->setRange(0, std::max(0, FLayout.Height - FPanel->height()));
-    FVBar->setPageStep(std::max(1, FPanel->height()));
+    // The bars span the document; a position past the new end comes back
+    // to it (reported, so the pages move with it).
+    FHBar->SetPageSize(std::max(1, FPanel->width()));
+    FHBar->SetRange(FLayout.Width);
+    FVBar->SetPageSize(std::max(1, FPanel->height()));
+    FVBar->SetRange(FLayout.Height);
+    FHBar->SetPosition(FHBar->Position());
+    FVBar->SetPosition(FVBar->Position());
     FInScroll = false;
     FPaintAllowed = true;
 }
@@ -779,8 +878,10 @@ void TDQVirtualPreview::SetPageRect()
 void TDQVirtualPreview::Relayout()
 {
     if (!GetEndPages() || FTotalPages <= 0) {
-        FHBar->setRange(0, 0);
-        FVBar->setRange(0, 0);
+        for (TDQScrollBar *bar : {FHBar, FVBar}) {
+            bar->SetRange(2);
+            bar->SetPageSize(1);
+        }
         return;
     }
     if (FCurPage <= 0)
@@ -798,8 +899,8 @@ void TDQVirtualPreview::RedrawAll(bool aResetPage)
     if (aResetPage) {
         FCurPage = FTotalPages > 0 ? 1 : 0;
         FInScroll = true;
-        FHBar->setValue(0);
-        FVBar->setValue(0);
+        FHBar->SetPosition(0);
+        FVBar->SetPosition(0);
         FInScroll = false;
     }
     TrimCache({});
@@ -808,14 +909,33 @@ void TDQVirtualPreview::RedrawAll(bool aResetPage)
     FPanel->update();
 }
 
-void TDQVirtualPreview::OnScroll()
+void TDQVirtualPreview::OnScrollBoxScroll(TDQScrollBar *Bar)
 {
-    FPanel->update();
-    if (FInScroll || FPanel->FDrawing || !GetEndPages())
+    // The pages move by the reported position: what is on the panel moves
+    // with it and only the uncovered strip is painted.
+    if (Bar == FHBar) {
+        const int old = FOldHPos;
+        FOldHPos = Bar->Position();
+        FOffsetLeft = -FOldHPos;
+        if (FPanel->FDrawing)
+            FPanel->update();
+        else
+            FPanel->scroll(old - FOldHPos, 0);
+        return;
+    }
+    const int old = FOldVPos;
+    FOldVPos = Bar->Position();
+    FOffsetTop = -FOldVPos;
+    if (FPanel->FDrawing) {
+        FPanel->update();
+        return;
+    }
+    FPanel->scroll(0, old - FOldVPos);
+    if (FInScroll || !GetEndPages())
         return;
     // The first page whose rectangle spans the line just below the top
     // becomes the current page.
-    const int y = 11 + FVBar->value();
+    const int y = 11 - FOffsetTop;
     for (int i = 0; i < FLayout.Rects.size(); ++i) {
         const TRect &r = FLayout.Rects[i];
         if (r.Top < y && y < r.Bottom) {
@@ -826,6 +946,64 @@ void TDQVirtualPreview::OnScroll()
             break;
         }
     }
+}
+
+TRect TDQVirtualPreview::PageDrawRect(int Index) const
+{
+    if (Index < 0 || Index >= FLayout.Rects.size())
+        return TRect{};
+    const TRect &r = FLayout.Rects[Index];
+    return TRect{r.Left + FOffsetLeft, r.Top + FOffsetTop, r.Right + FOffsetLeft, r.Bottom + FOffsetTop};
+}
+
+TDQScrollBar *TDQVirtualPreview::HScrollBar() const { return FHBar; }
+
+TDQScrollBar *TDQVirtualPreview::VScrollBar() const { return FVBar; }
+
+TDQPreviewOptions *TDQVirtualPreview::Options() const { return FLink->Options(); }
+
+void TDQVirtualPreview::ApplyRulerOptions()
+{
+    const TDQPreviewOptions *o = Options();
+    FTopPanel->setVisible(o->RulerVisible());
+    FLeftPanel->setVisible(o->RulerVisible());
+    FHRuler->SetUnits(o->RulerUnit());
+    FVRuler->SetUnits(o->RulerUnit());
+}
+
+void TDQVirtualPreview::SetRuler()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!Options()->RulerVisible() || !pages || FCurPage < 1 || FCurPage > pages->Count() ||
+        FCurPage > FLayout.Rects.size())
+        return;
+    const TRect &r = FLayout.Rects[FCurPage - 1];
+    const TRect d{r.Left + FOffsetLeft, r.Top + FOffsetTop, r.Right + FOffsetLeft, r.Bottom + FOffsetTop};
+    FHRuler->SetScale(FScale);
+    FVRuler->SetScale(FScale);
+    const QRect h(d.Left, 0, d.Right - d.Left, FTopPanel1->height());
+    const QRect v(0, d.Top, FLeftPanel->width(), d.Bottom - d.Top);
+    if (FHRuler->geometry() != h)
+        FHRuler->setGeometry(h);
+    if (FVRuler->geometry() != v)
+        FVRuler->setGeometry(v);
+    FHRuler->SetScrollOffset(0);
+    FVRuler->SetScrollOffset(0);
+    FPanel->FHRulerOffset = 10 - d.Left;
+    FPanel->FVRulerOffset = 10 - d.Top;
+}
+
+void TDQVirtualPreview::ShowReport(TDQReport *aReport)
+{
+    if (OnBeforeShowReport)
+        OnBeforeShowReport(aReport);
+    Connect(aReport);
+}
+
+void TDQVirtualPreview::PrinterZoom()
+{
+    TDQPrinterInfo *info = DQPrinter()->GetPrinterInfo();
+    SetMode(info && info->IsValid() ? dqmdPrinterZoom : dqmdPageWidth);
 }
 
 void TDQVirtualPreview::GotoPosition(int aPageIndex, int aPosition)
@@ -844,7 +1022,7 @@ void TDQVirtualPreview::GotoPosition(int aPageIndex, int aPosition)
     FCurPage = -1;
     SetPage(aPageIndex + 1);
     if (d > 0)
-        FVBar->setValue(FVBar->value() + int(Round(double(int64_t(m + c) * (B - 10)) / d)) + 5);
+        FVBar->SetPosition(FVBar->Position() + int(Round(double(int64_t(m + c) * (B - 10)) / d)) + 5);
 }
 
 void TDQVirtualPreview::SetOutLineInfo()
@@ -1061,28 +1239,28 @@ bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     const bool ctrl = Modifiers & Qt::ControlModifier;
     switch (Key) {
     case Qt::Key_Up:
-        FVBar->setValue(FVBar->value() - FKWheel);
+        FVBar->SetPosition(FVBar->Position() - FKWheel);
         return true;
     case Qt::Key_Down:
-        FVBar->setValue(FVBar->value() + FKWheel);
+        FVBar->SetPosition(FVBar->Position() + FKWheel);
         return true;
     case Qt::Key_Left:
-        FHBar->setValue(FHBar->value() - FKWheel);
+        FHBar->SetPosition(FHBar->Position() - FKWheel);
         return true;
     case Qt::Key_Right:
-        FHBar->setValue(FHBar->value() + FKWheel);
+        FHBar->SetPosition(FHBar->Position() + FKWheel);
         return true;
     case Qt::Key_PageUp:
         if (ctrl)
             Prev();
         else
-            FVBar->setValue(FVBar->value() - LargeChange);
+            FVBar->SetPosition(FVBar->Position() - LargeChange);
         return true;
     case Qt::Key_PageDown:
         if (ctrl)
             Next();
         else
-            FVBar->setValue(FVBar->value() + LargeChange);
+            FVBar->SetPosition(FVBar->Position() + LargeChange);
         return true;
     case Qt::Key_Escape:
         if (OnExit)
@@ -1091,7 +1269,7 @@ bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     case Qt::Key_Home:
         if (!ctrl)
             return false;
-        FVBar->setValue(0);
+        FVBar->SetPosition(0);
         return true;
     case Qt::Key_End:
         if (!ctrl)
@@ -1446,8 +1624,8 @@ bool TDQVirtualPreview::FindNext()
                 const int y = int(Round(FStrBounds.Top * sc)) + 10;
                 const int x = int(Round(FStrBounds.Left * sc)) + 10;
                 FInScroll = true;
-                FVBar->setValue(H - mh < y ? r.Top + y + mh - H - 10 : r.Top - 10);
-                FHBar->setValue(W - mw < x ? r.Left + x + mw - W - 10 : r.Left - 10);
+                FVBar->SetPosition(H - mh < y ? r.Top + y + mh - H - 10 : r.Top - 10);
+                FHBar->SetPosition(W - mw < x ? r.Left + x + mw - W - 10 : r.Left - 10);
                 FInScroll = false;
             }
             FMarkPage = FLastFoundPage;
@@ -1521,6 +1699,31 @@ bool TDQVirtualPreview::DeletePage(int PageNo)
     RedrawAll(true);
     FReport->SetModified(true);
     return true;
+}
+
+bool TDQVirtualPreview::CanDesign() const
+{
+    return !FPrepareReportFlag && DQDesignerClass && FReport && FReport->FCanRebuild;
+}
+
+bool TDQVirtualPreview::DesignReport()
+{
+    if (!CanDesign())
+        return false;
+    FPaintAllowed = false;
+    TrimCache({});
+    struct Redraw
+    {
+        TDQVirtualPreview *P;
+        ~Redraw()
+        {
+            // What the designer built is shown; fewer pages than the page
+            // shown start again at the first.
+            P->Connect_1(P->Report());
+            P->RedrawAll(P->FCurPage > P->FTotalPages);
+        }
+    } redraw{this};
+    return FReport->DesignPreviewedReport();
 }
 
 bool TDQVirtualPreview::EditPage(int PageNo)

@@ -20,7 +20,9 @@ inline constexpr char DQStopsScriptProperty[] = "dqStopsScript";
 
 class QLabel;
 class QTimer;
-class QScrollBar;
+class TDQScrollBox;
+class TDQScrollBar;
+class TDQDesignerRuler;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QKeyEvent;
@@ -74,6 +76,10 @@ public:
     // The drill-down group header under the mouse where no object is (only
     // while the report can be built again); a click opens or closes it.
     TDQView *FDrillDownView = nullptr;
+    // The rulers' guide offsets: 10 less the current page's drawing left
+    // and top, so that a guide reads the mouse's place on the page.
+    int FHRulerOffset = 0;
+    int FVRulerOffset = 0;
     // Finds the object at a panel point on the pages painted last; true on
     // a hit. A drill-down band alone is no hit (FDrillDownView is set).
     bool HitTest(const QPoint &Pos);
@@ -103,7 +109,14 @@ public:
     // zoom, outline, page 1, scroll positions reset.
     void Connect(TDQReport *aReport);
     void Disconnect() { Connect(nullptr); }
+    // The engine's show: OnBeforeShowReport, then Connect.
+    void ShowReport(TDQReport *aReport);
+    // Runs first thing in ShowReport, with the report about to be shown.
+    std::function<void(TDQReport *)> OnBeforeShowReport;
     TDQReport *Report() const { return FReport; }
+    // Rulers, border and ruler unit of this control (the window copies the
+    // report's preview options here before it connects).
+    TDQPreviewOptions *Options() const;
     // What the engine drives (a report's Preview or CurPreview).
     TDQPreviewLink *Link() const { return FLink.get(); }
     // Closes the window the control is in (a build cancelled by a dialog
@@ -151,10 +164,17 @@ public:
     void PageWidth() { SetMode(dqmdPageWidth); }
     void OnePage() { SetMode(dqmdOnePage); }
     void TwoPages() { SetMode(dqmdTwoPages); }
+    // The pages at the size they come out of the process printer (its
+    // printer pixels to screen pixels); page width when its information
+    // is not to be trusted.
+    void PrinterZoom();
     TDQScaleMode ZoomMode() const { return FZoomMode; }
     int Columns() const { return FLayout.Columns; }
 
     void SetPageRect();
+    // Where page Index (0-based) is drawn on the panel now: its layout
+    // rectangle moved by the scroll positions; empty when not laid out.
+    TRect PageDrawRect(int Index) const;
     void RedrawAll(bool aResetPage);
     // Scrolls so that the line at aPosition (unscaled pixels below the top
     // margin) of page aPageIndex is just below the panel's top.
@@ -208,6 +228,10 @@ public:
     bool DeletePage(int PageNo);
     // Opens prepared page PageNo (0-based) in the designer.
     bool EditPage(int PageNo);
+    // Opens the report's template in the linked designer and shows what it
+    // builds; needs a report that can be built again and no build running.
+    bool CanDesign() const;
+    bool DesignReport();
     bool HaveDrillDown() const { return FHaveDrillDown; }
     // Opens a closed drill-down group or closes an open one (the group
     // header aBand on a prepared page) and builds the report again.
@@ -241,9 +265,19 @@ public:
     // number, that it is damaged); empty for a page that draws.
     QString PageNotice(int Index) const;
 
-    QScrollBar *HScrollBar() const { return FHBar; }
-    QScrollBar *VScrollBar() const { return FVBar; }
+    // The scroll box the pages are drawn in, and its two bars; the pages
+    // move by the positions the box reports.
+    TDQScrollBox *ScrollBox() const { return FScrollBox; }
+    TDQScrollBar *HScrollBar() const;
+    TDQScrollBar *VScrollBar() const;
     TDQDrawPanel *DrawPanel() const { return FPanel; }
+    // The ruler frames along the top and the left of the pages (shown with
+    // the option RulerVisible) and the rulers in them, which follow the
+    // current page.
+    QWidget *TopRulerFrame() const { return FTopPanel; }
+    QWidget *LeftRulerFrame() const { return FLeftPanel; }
+    TDQDesignerRuler *HRuler() const { return FHRuler; }
+    TDQDesignerRuler *VRuler() const { return FVRuler; }
     // Pages whose objects are decoded at the moment.
     int CachedPageCount() const;
     // How many decoded pages beyond the visible ones are kept.
@@ -289,7 +323,11 @@ private:
     bool FPageScriptStopped = false;
     void SetMode(TDQScaleMode Mode);
     void Relayout();
-    void OnScroll();
+    void OnScrollBoxScroll(TDQScrollBar *Bar);
+    // The rulers over the current page as drawn now.
+    void SetRuler();
+    // The ruler frames and units as the options say.
+    void ApplyRulerOptions();
     void SetStatus(int Panel, const QString &Text);
     void NoteDrawn(int Index);
     void TrimCache(const QList<int> &Keep);
@@ -304,8 +342,21 @@ private:
     TDQReport *FReport = nullptr;
     std::unique_ptr<TDQPreviewLink> FLink;
     TDQDrawPanel *FPanel;
-    QScrollBar *FHBar;
-    QScrollBar *FVBar;
+    TDQScrollBox *FScrollBox;
+    TDQScrollBar *FHBar;
+    TDQScrollBar *FVBar;
+    QWidget *FTopPanel;
+    QWidget *FLeftTopPanel;
+    QWidget *FTopPanel1;
+    QWidget *FLeftPanel;
+    TDQDesignerRuler *FHRuler;
+    TDQDesignerRuler *FVRuler;
+    // Negated scroll positions (where the document's origin is drawn) and
+    // the positions at the last reported change.
+    int FOffsetLeft = 0;
+    int FOffsetTop = 0;
+    int FOldHPos = 0;
+    int FOldVPos = 0;
     QTreeWidget *FOutline;
     QLabel *FStatus[3];
     TDQPreviewLayout FLayout;

@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QScreen>
 #include <QToolBar>
@@ -19,6 +22,8 @@
 #include "platform/core/Rounding.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
+#include "platform/widgets/DockToolbar.h"
+#include "platform/widgets/FlatControls.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Bands.h"
@@ -55,6 +60,23 @@ QString PreparedFilter()
 QString FormKeyName()
 {
     return QStringLiteral("TDQPreviewForm");
+}
+
+// The border button's face: a page with its margin outlined.
+QIcon DQShowBorderGlyph()
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 0, 13, 15);
+    QPen dashed(QColor(0x00, 0x00, 0xC0));
+    dashed.setDashPattern({2, 1});
+    p.setPen(dashed);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(3, 2, 9, 11);
+    return QIcon(glyph);
 }
 
 } // namespace
@@ -98,9 +120,17 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     bar->addSeparator();
     add("btnTop", 45032, [this] { FViewer->First(); });
     add("btnPrev", 45033, [this] { FViewer->Prev(); });
-    FPageNo = new QLineEdit(bar);
-    FPageNo->setFixedWidth(34);
-    bar->addWidget(FPageNo);
+    // The page number in a flat edit box on a panel of its own.
+    auto *pagePanel = new TDQToolBarPanel(bar);
+    pagePanel->setObjectName(QStringLiteral("PageNoPanel"));
+    auto *pageEdit = new TDQEdit(pagePanel);
+    pageEdit->setObjectName(QStringLiteral("edtPageNo"));
+    pageEdit->setFocusPolicy(Qt::ClickFocus);
+    pageEdit->NewAdjustHeight();
+    pageEdit->setGeometry(2, 2, 34, pageEdit->height());
+    pagePanel->setFixedSize(38, std::max(22, pageEdit->height() + 4));
+    FPageNo = pageEdit;
+    bar->addWidget(pagePanel);
     connect(FPageNo, &QLineEdit::returnPressed, this, [this] { PageEntered(); });
     add("btnNext", 45034, [this] { FViewer->Next(); });
     add("btnLast", 45035, [this] { FViewer->Last(); });
@@ -126,10 +156,16 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     SetExportMenu(!FExportMenu->isEmpty());
     add("btnPrint", 45027, [this] { PrintClicked(); });
     add("btnPageSetup", 45024, [this] { PageSetupClicked(); });
-    bar->addSeparator();
+    bar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep973"));
+    add("btnDesign", 45010, [this] { DesignClicked(); });
+    bar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
     QAction *outline = add("btnShowOutline", 46871, [this](bool On) { FViewer->ShowOutline(On); });
     outline->setCheckable(true);
-    bar->addSeparator();
+    // The margin outline on and off (the preview option DrawBorder).
+    QAction *border = bar->addAction(DQShowBorderGlyph(), QString(), this, [this] { ShowBorderClicked(); });
+    border->setObjectName(QStringLiteral("FBtnShowBorder"));
+    border->setCheckable(true);
+    bar->addSeparator()->setObjectName(QStringLiteral("tbSep1"));
     QAction *exit = add("BtnExit", 45023, [this] { ExitClicked(); });
     if (QWidget *button = bar->widgetForAction(exit))
         button->setProperty(DQStopsScriptProperty, true);
@@ -330,6 +366,27 @@ void TDQPreviewForm::PrintCurrentPageClicked()
     Guarded([this] { FViewer->PrintCurrentPage(); });
 }
 
+void TDQPreviewForm::DesignClicked()
+{
+    const QAction *a = Action(QStringLiteral("btnDesign"));
+    if (!FViewer->Report() || !a || !a->isVisible())
+        return;
+    Guarded([this] { FViewer->DesignReport(); });
+    SetButtonsVisible();
+}
+
+void TDQPreviewForm::ShowBorderClicked()
+{
+    TDQPreviewOptions *o = FViewer->Options();
+    o->SetDrawBorder(!o->DrawBorder());
+    FViewer->RedrawAll(false);
+    // The report keeps the choice for its next preview.
+    if (TDQReport *r = ShownReport())
+        r->PreviewOptions()->SetDrawBorder(o->DrawBorder());
+    if (QAction *a = Action(QStringLiteral("FBtnShowBorder")))
+        a->setChecked(o->DrawBorder());
+}
+
 void TDQPreviewForm::PageSetupClicked()
 {
     Guarded([this] { FViewer->DlgPageSetup(); });
@@ -351,6 +408,12 @@ void TDQPreviewForm::SetButtonsVisible()
     for (const char *name : {"btnOpen", "btnSave", "btnPageSetup", "btnFind"})
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->setEnabled(connected && !building);
+    // The template opens in the designer only where one is linked and the
+    // report can be built again.
+    if (QAction *a = Action(QStringLiteral("btnDesign")))
+        a->setEnabled(FViewer->CanDesign());
+    if (QAction *a = Action(QStringLiteral("FBtnShowBorder")))
+        a->setChecked(FViewer->Options()->DrawBorder());
     // Without a printer the print dialog prints to a PDF file.
     if (QAction *a = Action(QStringLiteral("btnPrint")))
         a->setEnabled(connected && !building);
@@ -377,6 +440,10 @@ void TDQPreviewForm::SetButtonsVisible()
     show("btnPrint", b & (1u << 3));
     show("btnPageSetup", b & (1u << 5));
     show("BtnExit", b & (1u << 6));
+    show("tbSep1", b & (1u << 6));
+    show("btnDesign", b & (1u << 7));
+    show("ToolbarSep971", b & (1u << 7));
+    show("ToolbarSep973", (b & ((1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 8))) != 0);
     for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast"})
         show(name, b & (1u << 10));
 }

@@ -56,6 +56,11 @@ public:
     void PrintClicked();
     void PrintCurrentPageClicked();
     void PageSetupClicked();
+    // The design button: the template in the linked designer, then what it
+    // builds. The border button: the margin outline on or off, kept in the
+    // report's preview options.
+    void DesignClicked();
+    void ShowBorderClicked();
     // The popup menu of the pages (zoom, print, page editing, drill-down),
     // built for the report's state and shown at a screen point.
     void PopupMenu(const QPoint &GlobalPos);

@@ -1,4 +1,5 @@
 #include "report/ui/ReportUi.h"
+#include "report/ui/PrinterProperties.h"
 
 #include "platform/widgets/UiServices.h"
 #include "report/output/PrinterList.h"
@@ -57,4 +58,5 @@ void DQRegisterReportUi()
     DQSetFunctionDialogs(&dialogs);
     static TDQScriptFormsUi forms;
     DQForms::DQSetFormsUi(&forms);
+    DQInstallPrinterPropertiesDialog();
 }

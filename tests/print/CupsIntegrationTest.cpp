@@ -328,3 +328,29 @@ TEST_F(CupsIntegration, NoSchedulerLeavesTheBuiltInEntries)
     const QByteArray server = Scheduler->Server().toUtf8();
     cupsSetServer(server.constData());
 }
+
+TEST_F(CupsIntegration, QueuesOwnSettingsComeFromItsDescriptionAndGoWithTheJob)
+{
+    CupsPrintBackend cups;
+    const QList<PrinterOption> options = cups.Options(QStringLiteral("trays"));
+    QStringList keywords;
+    for (const PrinterOption &o : options)
+        keywords << o.Keyword;
+    EXPECT_EQ(keywords, (QStringList{QStringLiteral("InputSlot"), QStringLiteral("Duplex"), QStringLiteral("ColorModel")}));
+    ASSERT_FALSE(options.isEmpty());
+    EXPECT_EQ(options[0].Default, QStringLiteral("Auto"));
+    EXPECT_EQ(options[0].Choices.size(), 4);
+    EXPECT_TRUE(cups.Options(QStringLiteral("no-such-queue")).isEmpty());
+
+    // The manual feed chosen in the printer's own settings dialog: the job
+    // asks for it, in the queue's own words.
+    auto p = On("trays");
+    std::unique_ptr<TDQDevMode> dm = p->GetDevMode();
+    ASSERT_NE(dm, nullptr);
+    dm->dmDriverOptions = {{QStringLiteral("InputSlot"), QStringLiteral("Manual")}};
+    p->SetDevMode(dm.get());
+    const int job = PrintOnePage(*p);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(JobAttribute(job, "InputSlot"), QStringLiteral("Manual"));
+    EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+}

@@ -26,6 +26,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
+#include "platform/widgets/ScrollBox.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PreviewLayout.h"
@@ -145,9 +146,9 @@ TEST(Preview, NavigationClampsAndShowsThePageText)
     // The current page's top edge sits 10 pixels below the panel top.
     p.SetZoom(100);
     p.SetPage(5);
-    EXPECT_EQ(p.VScrollBar()->value(), 4 * (378 + 10));
+    EXPECT_EQ(p.VScrollBar()->Position(), 4 * (378 + 10));
     // Scrolling makes the page at the top current.
-    p.VScrollBar()->setValue(2 * (378 + 10) + 50);
+    p.VScrollBar()->SetPosition(2 * (378 + 10) + 50);
     EXPECT_EQ(p.CurPage(), 3);
 
     TDQReport none;
@@ -269,7 +270,7 @@ TEST(Preview, Keys)
         SCOPED_TRACE(QStringLiteral("key %1 mods %2").arg(c.key).arg(int(c.mods)).toStdString());
         EXPECT_EQ(p.DoKeyDown(c.key, c.mods), c.handled);
         if (c.vpos >= 0) {
-            EXPECT_EQ(p.VScrollBar()->value(), c.vpos);
+            EXPECT_EQ(p.VScrollBar()->Position(), c.vpos);
         }
         if (c.page >= 0) {
             EXPECT_EQ(p.CurPage(), c.page);
