@@ -158,8 +158,15 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
         if (Changes & (Sc(scAll) | Sc(scSelection) | Sc(scReadOnly)))
             FSession->EnableControls();
     };
-    FCodeMemo->Completion()->Form()->OnPaintItem = [](TCodeBaseCompletionProposal *Sender, int Index, TCanvas *C,
-                                              const TRect &R, bool &CustomDraw) {
+    {
+        // The list in the editor's own font.
+        TFont listFont;
+        listFont.SetName(QStringLiteral("Courier New"));
+        listFont.SetSize(10);
+        FCodeMemo->Completion()->SetFont(&listFont);
+    }
+    FCodeMemo->Completion()->SetOnPaintItem([](TCodeBaseCompletionProposal *Sender, int Index, TCanvas *C,
+                                               const TRect &R, bool &CustomDraw) {
         if (Index < 0)
             return;
         CustomDraw = true;
@@ -167,8 +174,6 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
         const QString entry = Sender->DisplayItem(Index);
         const QString prefix = entry.left(12), text = entry.mid(12);
         C->FillRect(R);
-        // The list's row height is its own font's: the text keeps that size.
-        C->Font()->SetName(QStringLiteral("Courier New"));
         C->Font()->SetStyle({});
         // Kinds in blue-green-red order: property blue, procedure dark red,
         // function teal, variable magenta.
@@ -180,7 +185,8 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
         else if (prefix == DQCompletionPrefix(dqckFunction))
             kind = TColor(0x808000);
         C->Font()->SetColor(selected ? clWhite : kind);
-        C->TextOut(R.Left + 2, R.Top, prefix);
+        const int y = R.Top + 2;
+        C->TextOut(R.Left + 2, y, prefix);
         int x = R.Left + C->TextWidth(prefix);
         qsizetype cut = text.size();
         for (QChar stop : {u'(', u',', u':'})
@@ -188,11 +194,11 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
                 cut = at;
         C->Font()->SetStyle({fsBold});
         C->Font()->SetColor(selected ? clWhite : clBlack);
-        C->TextOut(x, R.Top, text.left(cut));
+        C->TextOut(x, y, text.left(cut));
         x += C->TextWidth(text.left(cut));
         C->Font()->SetStyle({});
-        C->TextOut(x, R.Top, text.mid(cut) + QString(100, u' '));
-    };
+        C->TextOut(x, y, text.mid(cut) + QString(100, u' '));
+    });
     FCodeMemo->Completion()->OnExecute = [this](CodeCompletionType, TCodeBaseCompletionProposal *, QString &, int &,
                                                 int &, bool &CanExecute) {
         if (!FillCompletion())

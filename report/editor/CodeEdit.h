@@ -19,6 +19,7 @@
 #include "report/editor/CodeEditMiscClasses.h"
 #include "report/editor/CodeEditTextBuffer.h"
 
+class TCanvas;
 class TCustomCodeEdit;
 
 enum TCodeEditorOption : uint8_t {
@@ -391,6 +392,27 @@ public:
     void DragDrop(TCustomCodeEdit *Source, int X, int Y, TShiftState Shift);
     void DragCanceled();
     virtual void DoOnGutterClick(TCodeMouseButton Button, int X, int Y);
+    // The cursor for the pointer at client pixel (X, Y), handed to the
+    // window: the gutter's over the gutter, the arrow over a selection that
+    // can be dragged, else the control's own, which OnMouseCursor and then
+    // the mouse-cursor handlers may change.
+    virtual void UpdateMouseCursor(int X, int Y);
+    // The control's own cursor (the text beam at first).
+    int Cursor() const { return fCursor; }
+    void SetCursor(int Value) { fCursor = Value; }
+    // Whether the pointer is over the control, and then the buffer position
+    // under it; the word under the pointer, empty outside the control.
+    bool GetPositionOfMouse(TBufferCoord &Pos) const;
+    QString GetWordAtMouse() const;
+
+    // --- typed characters
+    // A character from the keyboard: OnKeyPressW may change it or clear it;
+    // what remains is typed through KeyPressW.
+    void DoKeyPressW(QChar Key);
+    // Runs the key-press handlers, then types the character as ecChar.
+    virtual void KeyPressW(QChar &Key);
+    // The next character is the one of a key that already ran a command.
+    void IgnoreNextChar(bool On) { SetFlag(sfIgnoreNextChar, On); }
     bool MouseDownOnSelection() const { return StateFlag(sfWaitForDragging); }
 
     // --- scroll bar requests
@@ -434,6 +456,11 @@ public:
     std::function<void(TCustomCodeEdit *, const QString &Word)> OnContextHelp;
     std::function<void(TCustomCodeEdit *, TCodeEditMark *&Mark)> OnPlaceBookmark, OnClearBookmark;
     std::function<void(TCustomCodeEdit *, TTransientType)> OnPaintTransient;
+    // After the text and the gutter are painted; the canvas holds the
+    // editor's font and colour.
+    std::function<void(TCustomCodeEdit *, TCanvas *Canvas)> OnPaint;
+    std::function<void(TCustomCodeEdit *, const TBufferCoord &Pos, int &Cursor)> OnMouseCursor;
+    std::function<void(TCustomCodeEdit *, QChar &Key)> OnKeyPressW;
     std::function<void(TCustomCodeEdit *, bool Vertical)> OnScroll;
     std::function<void(TCustomCodeEdit *, TCodeMouseButton, int X, int Y, int Line, TCodeEditMark *Mark)> OnGutterClick;
     // Shown or hidden scroll hint: the host draws it beside the bar.
@@ -442,6 +469,10 @@ public:
     std::function<void(TCustomCodeEdit *, int Line, QString &Text)> OnGutterGetText;
     // After a gutter row's glyphs: the row's first free x and its top.
     std::function<void(TCustomCodeEdit *, int Line, int X, int Y)> OnGutterPaint;
+
+    // The paint event; the window gives the canvas the editor's font and
+    // colour first (only when OnPaint is set).
+    virtual void DoOnPaint(TCanvas *Canvas);
 
 protected:
     void DoOnStatusChange(TCodeStatusChanges Changes);
@@ -594,6 +625,7 @@ private:
     bool fHideSelection = false;
     TColor fColor = clWindow, fFontColor = clWindowText;
     TColor fScrollHintColor = clInfoBk;
+    int fCursor = crIBeam;
     // The highlighter's attribute changes and its going away reach this
     // editor through these; declared last, they unhook before any state
     // their handlers use is torn down.

@@ -61,7 +61,15 @@ public:
     virtual int DragThreshold() const { return 5; }
     virtual void SetFocus() {}
     virtual bool HasPopupMenu() const { return false; }
+    // Shows the mouse cursor over the control: 0 the default arrow, -2 the
+    // arrow, -4 the text beam, and the other numbers of the cursor table.
+    virtual void SetMouseCursor(int) {}
 };
+
+// Cursor numbers the editor hands to its window.
+constexpr int crDefault = 0;
+constexpr int crArrow = -2;
+constexpr int crIBeam = -4;
 
 class ICodeEditMetrics
 {

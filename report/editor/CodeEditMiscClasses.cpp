@@ -114,5 +114,6 @@ void TCodeGutter::Assign(const TCodeGutter &o)
     FGradientStartColor = o.FGradientStartColor;
     FGradientEndColor = o.FGradientEndColor;
     FGradientSteps = o.FGradientSteps;
+    FCursor = o.FCursor;
     Changed();
 }

@@ -119,6 +119,9 @@ public:
     void SetGradientEndColor(TColor v) { Set(FGradientEndColor, v); }
     int GradientSteps() const { return FGradientSteps; }
     void SetGradientSteps(int v) { Set(FGradientSteps, v < 2 ? 2 : v); }
+    // The mouse cursor over the gutter (0: the default arrow).
+    int Cursor() const { return FCursor; }
+    void SetCursor(int v) { Set(FCursor, v); }
 
     void AutoSizeDigitCount(int LinesCount);
     QString FormatLineNumber(int Line) const;
@@ -146,6 +149,7 @@ private:
     TColor FGradientStartColor = clWindow;
     TColor FGradientEndColor = clBtnFace;
     int FGradientSteps = 48;
+    int FCursor = 0;
 };
 
 class TCodeBookMarkOpt : public TCodeOptionObject<TCodeBookMarkOpt>

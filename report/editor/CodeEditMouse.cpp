@@ -296,6 +296,68 @@ void TCustomCodeEdit::DoOnGutterClick(TCodeMouseButton Button, int X, int Y)
     OnGutterClick(this, Button, X, Y, line, clicked);
 }
 
+void TCustomCodeEdit::UpdateMouseCursor(int X, int Y)
+{
+    int cursor;
+    if (X < fGutterWidth)
+        cursor = fGutter.Cursor();
+    else {
+        const TBufferCoord pos = DisplayToBufferPos(PixelsToRowColumn(X, Y));
+        const bool captured = FHost && FHost->MouseCaptured();
+        if (HasOption(eoDragDropEditing) && !captured && IsPointInSelection(pos))
+            cursor = crArrow;
+        else
+            cursor = fCursor;
+        if (OnMouseCursor)
+            OnMouseCursor(this, pos, cursor);
+        fKbdHandler.ExecuteMouseCursor(this, pos, cursor);
+    }
+    if (FHost)
+        FHost->SetMouseCursor(cursor);
+}
+
+bool TCustomCodeEdit::GetPositionOfMouse(TBufferCoord &Pos) const
+{
+    if (!FHost)
+        return false;
+    const TPoint p = FHost->CursorPos();
+    if (p.X < 0 || p.Y < 0 || p.X >= FHost->ClientWidth() || p.Y >= FHost->ClientHeight())
+        return false;
+    Pos = DisplayToBufferPos(PixelsToRowColumn(p.X, p.Y));
+    return true;
+}
+
+QString TCustomCodeEdit::GetWordAtMouse() const
+{
+    TBufferCoord p;
+    return GetPositionOfMouse(p) ? GetWordAtRowCol(p) : QString();
+}
+
+void TCustomCodeEdit::DoKeyPressW(QChar Key)
+{
+    if (OnKeyPressW)
+        OnKeyPressW(this, Key);
+    if (Key.unicode() != 0)
+        KeyPressW(Key);
+}
+
+void TCustomCodeEdit::KeyPressW(QChar &Key)
+{
+    if (StateFlag(sfIgnoreNextChar)) {
+        SetFlag(sfIgnoreNextChar, false);
+        return;
+    }
+    fKbdHandler.ExecuteKeyPress(this, Key);
+    if (Key.unicode() != 0)
+        CommandProcessor(ecChar, Key, nullptr);
+}
+
+void TCustomCodeEdit::DoOnPaint(TCanvas *Canvas)
+{
+    if (OnPaint)
+        OnPaint(this, Canvas);
+}
+
 // ---------------------------------------------------------------------------
 // Scroll bar requests
 

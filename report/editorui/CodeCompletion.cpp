@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/widgets/UiServices.h"
 #include "report/editor/CodeEdit.h"
@@ -20,18 +22,19 @@ constexpr uint16_t VkSpace = 0x20;
 // platform's frame metric would be.
 constexpr int FrameHeight = 4;
 
-void SetListFont(TCanvas &C, bool Bold)
+// The list's and the title's font before anyone sets one.
+void SetListFont(TFont &F, bool Bold)
 {
-    C.Font()->SetName(QStringLiteral("MS Sans Serif"));
-    C.Font()->SetSize(8);
-    C.Font()->SetStyle(Bold ? TFontStyles{fsBold} : TFontStyles{});
-    C.Font()->SetColor(Bold ? clBtnText : clWindowText);
+    F.SetName(QStringLiteral("MS Sans Serif"));
+    F.SetSize(8);
+    F.SetStyle(Bold ? TFontStyles{fsBold} : TFontStyles{});
+    F.SetColor(Bold ? clBtnText : clWindowText);
 }
 
-int MeasureHeight(bool Bold)
+int MeasureHeight(TFont *Font)
 {
     TQtCanvas c(static_cast<QPaintDevice *>(nullptr));
-    SetListFont(c, Bold);
+    c.Font()->Assign(Font);
     return c.TextHeight(QStringLiteral("CompletionProposal"));
 }
 
@@ -55,21 +58,110 @@ TCodeBaseCompletionProposalForm::TCodeBaseCompletionProposalForm(TCodeBaseComple
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The sizing border shows its cursor while no button is held.
+    setMouseTracking(true);
+    SetListFont(FFont, false);
+    SetListFont(FTitleFont, true);
     FScrollBar = new QScrollBar(Qt::Vertical, this);
     FScrollBar->setFocusPolicy(Qt::NoFocus);
     QObject::connect(FScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChanged(); });
     QObject::connect(FScrollBar, &QScrollBar::actionTriggered, this, [this] {
-        // Scrolling with the bar leaves the keyboard with the editor.
+        // Scrolling with the bar gives the focus back to the editor, which
+        // hands it on to this list while the list is open.
         if (CurrentEditor) {
-            CurrentEditor->setFocus();
+            CurrentEditor->SetFocus();
             TCustomCodeEdit *c = CurrentEditor->Core();
             const bool show = c->AlwaysShowCaret();
             c->SetAlwaysShowCaret(!show);
             c->SetAlwaysShowCaret(show);
         }
     });
-    FFontHeight = MeasureHeight(false);
+    FFontHeight = MeasureHeight(&FFont);
+    FTitleFontHeight = MeasureHeight(&FTitleFont);
     AdjustMetrics();
+}
+
+void TCodeBaseCompletionProposalForm::SetFont(TFont *Value)
+{
+    FFont.Assign(Value);
+    FFontHeight = MeasureHeight(&FFont);
+    resizeEvent(nullptr);
+}
+
+void TCodeBaseCompletionProposalForm::SetTitleFont(TFont *Value)
+{
+    FTitleFont.Assign(Value);
+    FTitleFontHeight = MeasureHeight(&FTitleFont);
+    resizeEvent(nullptr);
+}
+
+void TCodeBaseCompletionProposalForm::SetItemHeight(int Value)
+{
+    if (Value == ItemHeight)
+        return;
+    ItemHeight = Value;
+    resizeEvent(nullptr);
+}
+
+void TCodeBaseCompletionProposalForm::SetResizeable(bool Value)
+{
+    FResizeable = Value;
+    // The window takes its new border at once: frame, cursor and layout.
+    FSizing = {};
+    unsetCursor();
+    resizeEvent(nullptr);
+}
+
+int TCodeBaseCompletionProposalForm::FrameWidth() const { return DisplayType == ctCode ? FrameHeight : 0; }
+
+Qt::Edges TCodeBaseCompletionProposalForm::SizingEdgesAt(const QPoint &Pos) const
+{
+    Qt::Edges edges;
+    const int f = FrameWidth();
+    if (!FResizeable || f == 0)
+        return edges;
+    // The corners take a little more than the frame, as window borders do.
+    const int corner = f + 8;
+    const bool left = Pos.x() < f, right = Pos.x() >= width() - f, top = Pos.y() < f, bottom = Pos.y() >= height() - f;
+    if (!left && !right && !top && !bottom)
+        return edges;
+    if (left || (Pos.x() < corner && (top || bottom)))
+        edges |= Qt::LeftEdge;
+    if (right || (Pos.x() >= width() - corner && (top || bottom)))
+        edges |= Qt::RightEdge;
+    if (top || (Pos.y() < corner && (left || right)))
+        edges |= Qt::TopEdge;
+    if (bottom || (Pos.y() >= height() - corner && (left || right)))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void TCodeBaseCompletionProposalForm::PaintFrame(QPainter &P)
+{
+    const int f = FrameWidth();
+    if (f == 0)
+        return;
+    const QRect r = rect();
+    P.fillRect(QRect(0, 0, r.width(), f), ColorToQColor(clBtnFace));
+    P.fillRect(QRect(0, r.height() - f, r.width(), f), ColorToQColor(clBtnFace));
+    P.fillRect(QRect(0, 0, f, r.height()), ColorToQColor(clBtnFace));
+    P.fillRect(QRect(r.width() - f, 0, f, r.height()), ColorToQColor(clBtnFace));
+    // Raised outer edge; a sizing border also has the sunken inner one.
+    P.setPen(ColorToQColor(cl3DLight));
+    P.drawLine(0, r.height() - 1, 0, 0);
+    P.drawLine(0, 0, r.width() - 1, 0);
+    P.setPen(ColorToQColor(cl3DDkShadow));
+    P.drawLine(r.width() - 1, 0, r.width() - 1, r.height() - 1);
+    P.drawLine(r.width() - 1, r.height() - 1, 0, r.height() - 1);
+    if (FResizeable) {
+        const QRect in = r.adjusted(f - 1, f - 1, -f, -f);
+        P.setPen(ColorToQColor(clBtnShadow));
+        P.drawLine(in.left(), in.bottom(), in.left(), in.top());
+        P.drawLine(in.left(), in.top(), in.right(), in.top());
+        P.setPen(ColorToQColor(clBtnHighlight));
+        P.drawLine(in.right(), in.top(), in.right(), in.bottom());
+        P.drawLine(in.right(), in.bottom(), in.left(), in.bottom());
+    }
 }
 
 int TCodeBaseCompletionProposalForm::TopRow() const { return FScrollBar->value(); }
@@ -182,15 +274,15 @@ void TCodeBaseCompletionProposalForm::SetTitle(const QString &Value)
 void TCodeBaseCompletionProposalForm::AdjustMetrics()
 {
     if (DisplayType == ctCode)
-        FTitleHeight = FTitle.isEmpty() ? 0 : MeasureHeight(true) + 4;
+        FTitleHeight = FTitle.isEmpty() ? 0 : FTitleFontHeight + 4;
 }
 
 void TCodeBaseCompletionProposalForm::AdjustScrollBarPosition()
 {
     if (DisplayType != ctCode)
         return;
-    FScrollBar->setGeometry(width() - FScrollBar->sizeHint().width(), FTitleHeight, FScrollBar->sizeHint().width(),
-                            std::max(0, height() - FTitleHeight));
+    const int f = FrameWidth(), sbw = FScrollBar->sizeHint().width();
+    FScrollBar->setGeometry(f + ClientWidth() - sbw, f + FTitleHeight, sbw, std::max(0, ClientHeight() - FTitleHeight));
     if (FAssigned.size() < FLinesInWindow) {
         FScrollBar->setMaximum(0);
         FScrollBar->setEnabled(false);
@@ -321,13 +413,60 @@ void TCodeBaseCompletionProposalForm::KeyPressW(QChar Key)
 
 void TCodeBaseCompletionProposalForm::mousePressEvent(QMouseEvent *e)
 {
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && DisplayType == ctCode) {
+        if (const Qt::Edges edges = SizingEdgesAt(p)) {
+            FSizing = edges;
+            FSizingStart = e->globalPosition().toPoint();
+            FSizingGeometry = geometry();
+            return;
+        }
+    }
     const int h = EffectiveItemHeight();
     if (h > 0)
-        SetPosition((static_cast<int>(e->position().y()) - FTitleHeight) / h + TopRow());
+        SetPosition((p.y() - FrameWidth() - FTitleHeight) / h + TopRow());
 }
+
+void TCodeBaseCompletionProposalForm::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!FSizing) {
+        const Qt::Edges edges = SizingEdgesAt(e->position().toPoint());
+        if (!edges)
+            unsetCursor();
+        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+            setCursor(Qt::SizeHorCursor);
+        else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+            setCursor(Qt::SizeVerCursor);
+        else if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else
+            setCursor(Qt::SizeBDiagCursor);
+        return;
+    }
+    // The edges held follow the pointer; the list keeps room for one row
+    // beside its scroll bar.
+    const QPoint d = e->globalPosition().toPoint() - FSizingStart;
+    const int f = FrameWidth();
+    const int minW = 2 * f + FScrollBar->sizeHint().width() + 16;
+    const int minH = 2 * f + FTitleHeight + std::max(1, EffectiveItemHeight());
+    QRect g = FSizingGeometry;
+    if (FSizing & Qt::LeftEdge)
+        g.setLeft(std::min(g.left() + d.x(), g.right() + 1 - minW));
+    if (FSizing & Qt::RightEdge)
+        g.setRight(std::max(g.right() + d.x(), g.left() + minW - 1));
+    if (FSizing & Qt::TopEdge)
+        g.setTop(std::min(g.top() + d.y(), g.bottom() + 1 - minH));
+    if (FSizing & Qt::BottomEdge)
+        g.setBottom(std::max(g.bottom() + d.y(), g.top() + minH - 1));
+    setGeometry(g);
+}
+
+void TCodeBaseCompletionProposalForm::mouseReleaseEvent(QMouseEvent *) { FSizing = {}; }
 
 void TCodeBaseCompletionProposalForm::mouseDoubleClickEvent(QMouseEvent *e)
 {
+    if (DisplayType == ctCode && SizingEdgesAt(e->position().toPoint()))
+        return;
     mousePressEvent(e);
     if (DisplayType == ctCode && OnValidate)
         OnValidate(FOwner, 0, QChar(0));
@@ -348,28 +487,26 @@ void TCodeBaseCompletionProposalForm::wheelEvent(QWheelEvent *e)
 
 void TCodeBaseCompletionProposalForm::resizeEvent(QResizeEvent *)
 {
+    AdjustMetrics();
     const int h = EffectiveItemHeight();
     if (h != 0)
-        FLinesInWindow = std::max(0, (height() - FTitleHeight) / h);
-    AdjustMetrics();
+        FLinesInWindow = std::max(0, (ClientHeight() - FTitleHeight) / h);
     AdjustScrollBarPosition();
     update();
 }
 
 void TCodeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
 {
-    TQtCanvas c(this);
     const int ih = EffectiveItemHeight();
-    const int sbw = FScrollBar->isVisible() ? FScrollBar->width() : 0;
-    const int listW = width() - sbw;
-    auto reset = [&] {
+    auto reset = [&](TCanvas &c) {
         c.Brush()->SetStyle(bsSolid);
         c.Brush()->SetColor(ClBackground);
         c.Pen()->SetColor(ClBackground);
-        SetListFont(c, false);
+        c.Font()->Assign(&FFont);
     };
-    reset();
     if (DisplayType != ctCode) {
+        TQtCanvas c(this);
+        reset(c);
         c.FillRect(TRect{0, 0, width(), height()});
         c.Pen()->SetColor(cl3DLight);
         c.MoveTo(0, height() - 1);
@@ -384,7 +521,7 @@ void TCodeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
             if (OnPaintItem)
                 OnPaintItem(FOwner, i, &c, r, custom);
             if (custom) {
-                reset();
+                reset(c);
                 continue;
             }
             const QString text = DisplayType == ctParams ? FormatParamList(ItemList[i], 0) : ItemList[i];
@@ -392,51 +529,66 @@ void TCodeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
             FormattedTextOut(&c, TRect{Margin + 1, i * ih + (ih - FFontHeight) / 2 + Margin, width() - 1,
                                        (i + 1) * ih + Margin},
                              text, false, nullptr, Images);
-            reset();
+            reset(c);
         }
         return;
     }
-    c.Pen()->SetColor(clBtnFace);
-    c.Rectangle(0, FTitleHeight, listW, height());
-    const int top = TopRow();
-    for (int r = 0; r < std::min<int>(FLinesInWindow, FAssigned.size() - top); ++r) {
-        const int i = top + r;
-        const int y = FTitleHeight + r * ih;
-        const TRect rect{0, y, listW, y + ih};
-        const bool selected = i == FPosition;
-        if (selected) {
-            c.Brush()->SetColor(ClSelect);
-            c.Pen()->SetColor(ClSelect);
-            c.FillRect(rect);
-            c.Font()->SetColor(ClSelectedText);
+    // The list kind paints its client area off screen and puts it inside
+    // the frame.
+    const int cw = std::max(1, ClientWidth()), chh = std::max(1, ClientHeight());
+    QImage client(cw, chh, QImage::Format_RGB32);
+    client.setDotsPerMeterX(3780);
+    client.setDotsPerMeterY(3780);
+    {
+        TQtCanvas c(&client, 96);
+        const int sbw = FScrollBar->isVisible() ? FScrollBar->width() : 0;
+        const int listW = cw - sbw;
+        reset(c);
+        c.Pen()->SetColor(clBtnFace);
+        c.Rectangle(0, FTitleHeight, listW, chh);
+        const int top = TopRow();
+        for (int r = 0; r < std::min<int>(FLinesInWindow, FAssigned.size() - top); ++r) {
+            const int i = top + r;
+            const int y = FTitleHeight + r * ih;
+            const TRect rect{0, y, listW, y + ih};
+            const bool selected = i == FPosition;
+            if (selected) {
+                c.Brush()->SetColor(ClSelect);
+                c.Pen()->SetColor(ClSelect);
+                c.FillRect(rect);
+                c.Font()->SetColor(ClSelectedText);
+            }
+            bool custom = false;
+            if (OnPaintItem)
+                OnPaintItem(FOwner, LogicalToPhysicalIndex(i), &c, rect, custom);
+            if (custom) {
+                reset(c);
+                continue;
+            }
+            c.SetBkMode(bkTransparent);
+            if (UsePrettyText)
+                FormattedTextOut(&c, TRect{Margin, y + (ih - FFontHeight) / 2, listW, y + ih}, FAssigned[i], selected,
+                                 &Columns, Images);
+            else
+                c.TextOut(Margin, y, FAssigned[i]);
+            reset(c);
         }
-        bool custom = false;
-        if (OnPaintItem)
-            OnPaintItem(FOwner, LogicalToPhysicalIndex(i), &c, rect, custom);
-        if (custom) {
-            reset();
-            continue;
+        if (!FTitle.isEmpty()) {
+            c.Brush()->SetColor(ClTitleBackground);
+            c.FillRect(TRect{0, 0, cw + 1, FTitleHeight});
+            c.Pen()->SetColor(clBtnShadow);
+            c.MoveTo(cw, FTitleHeight - 1);
+            c.LineTo(-1, FTitleHeight - 1);
+            c.Font()->Assign(&FTitleFont);
+            c.SetBkMode(bkTransparent);
+            const int tw = c.TextWidth(FTitle);
+            const int x = CenterTitle ? std::max(2, (cw - tw) / 2) : 2;
+            c.TextOut(x, 1, FTitle);
         }
-        c.SetBkMode(bkTransparent);
-        if (UsePrettyText)
-            FormattedTextOut(&c, TRect{Margin, y + (ih - FFontHeight) / 2, listW, y + ih}, FAssigned[i], selected,
-                             &Columns, Images);
-        else
-            c.TextOut(Margin, y, FAssigned[i]);
-        reset();
     }
-    if (!FTitle.isEmpty()) {
-        c.Brush()->SetColor(ClTitleBackground);
-        c.FillRect(TRect{0, 0, width() + 1, FTitleHeight});
-        c.Pen()->SetColor(clBtnShadow);
-        c.MoveTo(width(), FTitleHeight - 1);
-        c.LineTo(-1, FTitleHeight - 1);
-        SetListFont(c, true);
-        c.SetBkMode(bkTransparent);
-        const int tw = c.TextWidth(FTitle);
-        const int x = CenterTitle ? std::max(2, (width() - tw) / 2) : 2;
-        c.TextOut(x, 1, FTitle);
-    }
+    QPainter p(this);
+    PaintFrame(p);
+    p.drawImage(FrameWidth(), FrameWidth(), client);
 }
 
 void TCodeBaseCompletionProposalForm::showEvent(QShowEvent *)
@@ -451,6 +603,7 @@ void TCodeBaseCompletionProposalForm::showEvent(QShowEvent *)
 
 void TCodeBaseCompletionProposalForm::hideEvent(QHideEvent *)
 {
+    LeaveFocusList();
     if (CurrentEditor)
         CurrentEditor->Core()->SetAlwaysShowCaret(FSavedAlwaysShowCaret);
     if (DisplayType == ctCode) {
@@ -465,12 +618,29 @@ void TCodeBaseCompletionProposalForm::Activate()
 {
     show();
     if (DisplayType == ctCode) {
+        // While the list is open, focusing the editor focuses the list.
+        LeaveFocusList();
+        if (CurrentEditor) {
+            CurrentEditor->AddFocusControl(this);
+            FFocusEditor = CurrentEditor;
+        }
         activateWindow();
         setFocus();
     }
 }
 
-void TCodeBaseCompletionProposalForm::Deactivate() { hide(); }
+void TCodeBaseCompletionProposalForm::LeaveFocusList()
+{
+    if (FFocusEditor)
+        FFocusEditor->RemoveFocusControl(this);
+    FFocusEditor = nullptr;
+}
+
+void TCodeBaseCompletionProposalForm::Deactivate()
+{
+    LeaveFocusList();
+    hide();
+}
 
 // ---------------------------------------------------------------- base component
 
@@ -535,6 +705,19 @@ bool TCodeBaseCompletionProposal::IsWordBreakChar(QChar C) const
     return EndOfTokenChr.contains(C);
 }
 
+int TCodeBaseCompletionProposal::GetParamWidth(const QString &Text) const
+{
+    TQtCanvas c(static_cast<QPaintDevice *>(nullptr));
+    c.Font()->Assign(FForm->Font());
+    TStringList items;
+    items.SetCommaText(Text);
+    int widest = 0;
+    // With none of the parameters bold, then with each one bold in turn.
+    for (int i = -1; i < items.Count(); ++i)
+        widest = std::max(widest, FormattedTextWidth(&c, FormatParamList(Text, i), &FForm->Columns, FForm->Images));
+    return widest;
+}
+
 QRect TCodeBaseCompletionProposal::PlaceRect(int X, int Y, CodeCompletionType Kind, const QRect &Screen) const
 {
     int w = Width, h = 0;
@@ -543,12 +726,19 @@ QRect TCodeBaseCompletionProposal::PlaceRect(int X, int Y, CodeCompletionType Ki
         h = ih * NbLinesInWindow + FForm->TitleHeight() + 2 * FrameHeight;
     } else {
         TQtCanvas c(static_cast<QPaintDevice *>(nullptr));
-        SetListFont(c, false);
+        c.Font()->Assign(FForm->Font());
         h = FForm->ItemList.size() * ih + 2 + 2 * FForm->Margin;
         w = 0;
-        for (const QString &item : FForm->ItemList) {
-            const QString text = Kind == ctParams ? FormatParamList(StripFormatCommands(item), -1) : item;
-            w = std::max(w, FormattedTextWidth(&c, text, &FForm->Columns, FForm->Images));
+        for (int i = 0; i < FForm->ItemList.size(); ++i) {
+            const QString &item = FForm->ItemList[i];
+            int itemWidth;
+            if (Kind == ctParams) {
+                itemWidth = GetParamWidth(StripFormatCommands(item));
+                if (FForm->OnMeasureItem)
+                    FForm->OnMeasureItem(const_cast<TCodeBaseCompletionProposal *>(this), i, &c, itemWidth);
+            } else
+                itemWidth = FormattedTextWidth(&c, item, &FForm->Columns, FForm->Images);
+            w = std::max(w, itemWidth);
         }
         w += 2 * FForm->Margin + 2;
     }
@@ -901,7 +1091,7 @@ void TCodeCompletionProposal::Validate(TShiftState Shift, QChar EndToken)
     c->EndUndoBlock();
     c->EndUpdate();
     CloseWithoutCancel();
-    e->setFocus();
+    e->SetFocus();
     c->EnsureCursorPosVisible();
     const TBufferCoord caret = c->BlockEnd();
     c->SetCaretXY(caret);
@@ -921,7 +1111,7 @@ void TCodeCompletionProposal::Cancel()
     FForm->Deactivate();
     if (QWidget *owner = e->parentWidget(); owner && owner->isVisible())
         owner->setFocus();
-    e->setFocus();
+    e->SetFocus();
     if (OnCancelled)
         OnCancelled(this);
 }

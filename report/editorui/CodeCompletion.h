@@ -3,6 +3,7 @@
 // it from a shortcut or a trigger character, filters it while the user
 // types, and replaces the word at the caret with the chosen item as one
 // undoable step.
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -12,8 +13,10 @@
 
 #include "report/editor/CodeCompletionProposal.h"
 #include "report/editor/CodeEditKeyConst.h"
+#include "platform/gui/Graphics.h"
 
 class TCodeEdit;
+class QPainter;
 class QScrollBar;
 
 enum CodeCompletionType { ctCode, ctHint, ctParams };
@@ -36,6 +39,11 @@ class TCodeBaseCompletionProposal;
 
 using TCompletionChange = std::function<void(TCodeBaseCompletionProposal *Sender, int Index)>;
 using TValidateEvent = std::function<void(QObject *Sender, TShiftState Shift, QChar EndToken)>;
+using TCodeBaseCompletionProposalMeasureItem =
+    std::function<void(TCodeBaseCompletionProposal *Sender, int Index, TCanvas *Canvas, int &ItemWidth)>;
+// Kept for a parameter display that asks for its tokens; nothing calls it.
+using TCodeCompletionParameterToken =
+    std::function<void(TCodeBaseCompletionProposal *Sender, int TokenIndex, QString &Token, bool &Handled)>;
 using TCodeBaseCompletionProposalPaintItem =
     std::function<void(TCodeBaseCompletionProposal *Sender, int Index, TCanvas *Canvas, const TRect &R, bool &CustomDraw)>;
 using TCompletionExecute = std::function<void(CodeCompletionType Kind, TCodeBaseCompletionProposal *Sender,
@@ -74,7 +82,24 @@ public:
     void SetTitle(const QString &Value);
     int ItemHeight = 0, Margin = 2;
     int EffectiveItemHeight() const { return ItemHeight > 0 ? ItemHeight : FFontHeight; }
+    void SetItemHeight(int Value);
     int TitleHeight() const { return FTitleHeight; }
+    // The font of the items and of the title; setting one copies it and
+    // measures the item or title height again.
+    TFont *Font() { return &FFont; }
+    void SetFont(TFont *Value);
+    TFont *TitleFont() { return &FTitleFont; }
+    void SetTitleFont(TFont *Value);
+    int FontHeight() const { return FFontHeight; }
+    // A list the user can size by its border; setting it makes the window
+    // again.
+    bool Resizeable() const { return FResizeable; }
+    void SetResizeable(bool Value);
+    // The frame around the list kind's client area: a sizing border when
+    // resizeable, a plain one otherwise; hints have none.
+    int FrameWidth() const;
+    int ClientWidth() const { return width() - 2 * FrameWidth(); }
+    int ClientHeight() const { return height() - 2 * FrameWidth(); }
     TProposalColumns Columns;
     ICodeImageList *Images = nullptr;
 
@@ -84,6 +109,8 @@ public:
     TValidateEvent OnValidate;
     std::function<void(QObject *Sender)> OnCancel;
     TCodeBaseCompletionProposalPaintItem OnPaintItem;
+    TCodeBaseCompletionProposalMeasureItem OnMeasureItem;
+    TCodeCompletionParameterToken OnParameterToken;
     TCompletionChange OnChangePosition;
 
     void KeyPressW(QChar Key);
@@ -95,6 +122,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
@@ -109,14 +138,28 @@ private:
     void ScrollBarChanged();
     void SendEditor(TCodeEditorCommand Command);
     void DropLastTyped(TCodeEditorCommand Command);
+    // The border edges under a point of the window (Qt::Edges), none when
+    // the list cannot be sized there.
+    Qt::Edges SizingEdgesAt(const QPoint &Pos) const;
+    void PaintFrame(QPainter &P);
+    void LeaveFocusList();
 
     TCodeBaseCompletionProposal *FOwner;
     QStringList FAssigned;
     std::vector<int> FAssignedIndex; // ItemList index of each shown row
     QString FCurrentString, FTitle;
-    int FPosition = 0, FLinesInWindow = 8, FFontHeight = 13, FTitleHeight = 0, FWheelAccumulator = 0;
+    int FPosition = 0, FLinesInWindow = 8, FFontHeight = 13, FTitleFontHeight = 13, FTitleHeight = 0,
+        FWheelAccumulator = 0;
     QScrollBar *FScrollBar;
     bool FSavedAlwaysShowCaret = false;
+    TFont FFont, FTitleFont;
+    // The editor whose focus list holds this list while it is open.
+    QPointer<TCodeEdit> FFocusEditor;
+    bool FResizeable = true;
+    // A drag of the sizing border: the edges held, where it began.
+    Qt::Edges FSizing;
+    QPoint FSizingStart;
+    QRect FSizingGeometry;
 };
 
 class TCodeBaseCompletionProposal : public QObject
@@ -149,6 +192,27 @@ public:
     QString TriggerChars;
     QString PreviousToken;
     int DotOffset = 0;
+    // Settings kept by the popup form.
+    TFont *Font() const { return FForm->Font(); }
+    void SetFont(TFont *Value) { FForm->SetFont(Value); }
+    TFont *TitleFont() const { return FForm->TitleFont(); }
+    void SetTitleFont(TFont *Value) { FForm->SetTitleFont(Value); }
+    bool Resizeable() const { return FForm->Resizeable(); }
+    void SetResizeable(bool Value) { FForm->SetResizeable(Value); }
+    QString Title() const { return FForm->Title(); }
+    void SetTitle(const QString &Value) { FForm->SetTitle(Value); }
+    int ItemHeight() const { return FForm->ItemHeight; }
+    void SetItemHeight(int Value) { FForm->SetItemHeight(Value); }
+    // Events the popup form raises.
+    TCodeBaseCompletionProposalPaintItem OnPaintItem() const { return FForm->OnPaintItem; }
+    void SetOnPaintItem(TCodeBaseCompletionProposalPaintItem Value) { FForm->OnPaintItem = std::move(Value); }
+    TCodeBaseCompletionProposalMeasureItem OnMeasureItem() const { return FForm->OnMeasureItem; }
+    void SetOnMeasureItem(TCodeBaseCompletionProposalMeasureItem Value) { FForm->OnMeasureItem = std::move(Value); }
+    TCodeCompletionParameterToken OnParameterToken() const { return FForm->OnParameterToken; }
+    void SetOnParameterToken(TCodeCompletionParameterToken Value) { FForm->OnParameterToken = std::move(Value); }
+    // The widest of a parameter list's hint texts, one per bold parameter
+    // and one with none bold.
+    int GetParamWidth(const QString &Text) const;
     TCompletionExecute OnExecute;
     std::function<void(QObject *Sender)> OnClose, OnShow;
 

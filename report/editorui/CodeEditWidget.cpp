@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "platform/gui/Colors.h"
+#include "platform/gui/QtCanvas.h"
 #include "platform/widgets/UiServices.h"
 #include "report/editor/CodeEditClipboard.h"
 #include "report/editor/CodeEditPaint.h"
@@ -25,6 +26,8 @@ TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    // The cursor follows the pointer also while no button is held.
+    viewport()->setMouseTracking(true);
     FCore = std::make_unique<TCustomCodeEdit>(nullptr, static_cast<ICodeEditMetrics *>(this),
                                               static_cast<ICodeEditClipboard *>(this));
     QFont f(QStringLiteral("Courier New"));
@@ -257,6 +260,15 @@ QByteArray TCodeEdit::GetBlock() const
     return c->HasFormat(f) ? c->Data(f) : QByteArray();
 }
 
+void TCodeEdit::TypeChar(QChar Ch)
+{
+    try {
+        FCore->DoKeyPressW(Ch);
+    } catch (const Exception &) {
+    }
+    viewport()->update();
+}
+
 void TCodeEdit::Run(TCodeEditorCommand Command, QChar Ch, void *Data)
 {
     // Errors never cross the event loop: a failing command leaves the text
@@ -330,10 +342,7 @@ void TCodeEdit::keyReleaseEvent(QKeyEvent *e)
         const int code = FCharCodeString.toInt(&ok);
         FCharCodeString.clear();
         if (ok && code >= 256 && code <= 65535) {
-            QChar c(static_cast<char16_t>(code));
-            FCore->KbdHandler()->ExecuteKeyPress(FCore.get(), c);
-            if (c.unicode() != 0)
-                Run(ecChar, c);
+            TypeChar(QChar(static_cast<char16_t>(code)));
         }
     }
     if (uint16_t vk = VirtualKeyOf(e->key()))
@@ -369,11 +378,10 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
     bool typed = false;
     for (QChar c : text)
         if (c.unicode() >= 32 && c.unicode() != 127) {
-            // Key-press handlers (the completion popup) may swallow it.
-            FCore->KbdHandler()->ExecuteKeyPress(FCore.get(), c);
+            // The key-press event and handlers (the completion popup) may
+            // change or swallow it.
+            TypeChar(c);
             typed = true;
-            if (c.unicode() != 0)
-                Run(ecChar, c);
         }
     if (typed)
         e->accept();
@@ -421,6 +429,7 @@ void TCodeEdit::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
     FCore->MouseMove(MouseShift(e), p.x(), p.y());
+    FCore->UpdateMouseCursor(p.x(), p.y());
     viewport()->update();
 }
 
@@ -428,7 +437,65 @@ void TCodeEdit::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
     FCore->MouseUp(ButtonOf(e->button()), MouseShift(e), p.x(), p.y());
+    FCore->UpdateMouseCursor(p.x(), p.y());
     viewport()->update();
+}
+
+void TCodeEdit::SetMouseCursor(int Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
+
+Qt::CursorShape TCodeEdit::CursorShapeOf(int Cursor)
+{
+    switch (Cursor) {
+    case -1: return Qt::BlankCursor;
+    case -3: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case -6: return Qt::SizeBDiagCursor;
+    case -7: return Qt::SizeVerCursor;
+    case -8: return Qt::SizeFDiagCursor;
+    case -9: return Qt::SizeHorCursor;
+    case -10: return Qt::UpArrowCursor;
+    case -11:
+    case -17: return Qt::WaitCursor;
+    case -12: return Qt::DragMoveCursor;
+    case -13:
+    case -18: return Qt::ForbiddenCursor;
+    case -14: return Qt::SplitHCursor;
+    case -15: return Qt::SplitVCursor;
+    case -16: return Qt::DragCopyCursor;
+    case -19: return Qt::BusyCursor;
+    case -20: return Qt::WhatsThisCursor;
+    case -21: return Qt::PointingHandCursor;
+    case -22: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor; // crDefault, crArrow and unknown numbers
+    }
+}
+
+void TCodeEdit::AddFocusControl(QWidget *Control)
+{
+    if (Control)
+        FFocusList.emplace_back(Control);
+}
+
+void TCodeEdit::RemoveFocusControl(QWidget *Control)
+{
+    std::erase_if(FFocusList, [Control](const QPointer<QWidget> &w) { return !w || w == Control; });
+}
+
+int TCodeEdit::FocusControlCount() const
+{
+    return static_cast<int>(std::count_if(FFocusList.begin(), FFocusList.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
+}
+
+void TCodeEdit::SetFocus()
+{
+    // A control freed while listed drops out.
+    std::erase_if(FFocusList, [](const QPointer<QWidget> &w) { return w.isNull(); });
+    // As on the desktop, focusing a control of another window activates
+    // that window.
+    QWidget *w = FFocusList.empty() ? static_cast<QWidget *>(this) : FFocusList.back().data();
+    if (!w->isActiveWindow())
+        w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void TCodeEdit::mouseDoubleClickEvent(QMouseEvent *e)
@@ -581,6 +648,24 @@ void TCodeEdit::paintEvent(QPaintEvent *e)
     TCustomCodeEdit &c = *FCore;
     const int lineH = c.LineHeight(), cw = c.CharWidth(), gutter = c.GutterWidth();
     TCodeEditPainter(c, *FDrawer, hasFocus()).Paint(p, e->rect());
+    if (c.OnPaint) {
+        p.save();
+        {
+            TQtCanvas canvas(&p, 96);
+            canvas.Font()->SetName(FFont.family());
+            canvas.Font()->SetSize(FFont.pointSize() > 0 ? FFont.pointSize() : 10);
+            TFontStyles style;
+            if (FFont.bold())
+                style.Include(fsBold);
+            if (FFont.italic())
+                style.Include(fsItalic);
+            canvas.Font()->SetStyle(style);
+            canvas.Font()->SetColor(c.FontColor());
+            canvas.Brush()->SetColor(c.Color());
+            c.DoOnPaint(&canvas);
+        }
+        p.restore();
+    }
     if (!FPreedit.isEmpty()) {
         // The composition sits over the text at the caret, underlined, one
         // or two cells per character like committed text.

@@ -8,8 +8,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "report/editor/CodeEdit.h"
 #include "report/editor/CodeTextDrawer.h"
@@ -39,6 +42,15 @@ public:
     // text area and its drop; what Qt's drag events run.
     bool TextDragOver(TCodeEdit *Source, const QPoint &Pos, bool Leaving);
     void TextDrop(TCodeEdit *Source, const QPoint &Pos, Qt::KeyboardModifiers Mods);
+    // Controls that take the focus in the editor's place while they are
+    // listed (the completion list while it is open): SetFocus gives it to
+    // the one added last, or to the editor when none is listed.
+    void AddFocusControl(QWidget *Control);
+    void RemoveFocusControl(QWidget *Control);
+    int FocusControlCount() const;
+    void SetFocus() override;
+    // The shape shown for a cursor number of the editor (crIBeam...).
+    static Qt::CursorShape CursorShapeOf(int Cursor);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -86,7 +98,7 @@ private:
     void BeginDrag() override;
     bool Dragging() const override { return FDragging; }
     int DragThreshold() const override;
-    void SetFocus() override { setFocus(Qt::MouseFocusReason); }
+    void SetMouseCursor(int Cursor) override;
     // ICodeEditMetrics
     int CharWidth() const override { return FCharWidth; }
     int TextHeight() const override { return FTextHeight; }
@@ -98,6 +110,7 @@ private:
     QByteArray GetBlock() const override;
 
     void Run(TCodeEditorCommand Command, QChar Ch = QChar(0), void *Data = nullptr);
+    void TypeChar(QChar Ch);
     void BarAction(bool Vertical, int Action);
     void ShowScrollHint(bool Show);
     static TShiftState MouseShift(const QMouseEvent *e);
@@ -118,4 +131,5 @@ private:
     bool FSyncingBars = false;
     QString FPreedit; // input-method text not yet committed, drawn at the caret
     QString FCharCodeString; // keypad digits typed with Alt held
+    std::vector<QPointer<QWidget>> FFocusList;
 };

@@ -348,3 +348,68 @@ TEST(EditorMouse, ThumbAtTheEndOfAHugeBufferShowsTheLastPage)
     f.edit.VScroll(srThumbTrack, 0);
     EXPECT_EQ(f.edit.TopLine(), 1);
 }
+
+TEST(EditorMouse, CursorOverASelectionIsTheArrowOnlyWhenItCanBeDragged)
+{
+    MouseFixture f;
+    f.setLines({"alpha beta", "gamma"});
+    f.select(BufferCoord(1, 1), BufferCoord(6, 1));
+    struct Case
+    {
+        bool dragDrop, captured;
+        int col, row;
+        int cursor;
+    };
+    const Case cases[] = {
+        {true, false, 3, 1, crArrow},  // inside the selection
+        {true, false, 8, 1, crIBeam},  // beside it
+        {true, false, 3, 2, crIBeam},  // below it
+        {false, false, 3, 1, crIBeam}, // no dragging of text
+        {true, true, 3, 1, crIBeam},   // a selection being made
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.col << "," << c.row << " drag " << c.dragDrop << " captured " << c.captured);
+        f.edit.SetOption(eoDragDropEditing, c.dragDrop);
+        f.host.Captured = c.captured;
+        const TPoint p = Cell(f.edit, c.col, c.row);
+        f.host.MouseCursor = 1;
+        f.edit.UpdateMouseCursor(p.X, p.Y);
+        EXPECT_EQ(f.host.MouseCursor, c.cursor);
+    }
+    // The control's own cursor stands for the beam; the gutter has its own.
+    f.host.Captured = false;
+    f.edit.SetCursor(-3);
+    f.edit.UpdateMouseCursor(Cell(f.edit, 8, 1).X, 5);
+    EXPECT_EQ(f.host.MouseCursor, -3);
+    f.edit.UpdateMouseCursor(f.edit.GutterWidth() - 1, 5);
+    EXPECT_EQ(f.host.MouseCursor, crDefault);
+}
+
+TEST(EditorMouse, PositionAndWordUnderThePointer)
+{
+    MouseFixture f;
+    f.setLines({"alpha beta", "  gamma"});
+    struct Case
+    {
+        TPoint at;
+        bool inside;
+        TBufferCoord pos;
+        const char *word;
+    };
+    const Case cases[] = {
+        {Cell(f.edit, 8, 1), true, {8, 1}, "beta"},
+        {Cell(f.edit, 6, 1), true, {6, 1}, ""}, // the blank
+        {Cell(f.edit, 4, 2), true, {4, 2}, "gamma"},
+        {Cell(f.edit, 4, 5), true, {4, 5}, ""}, // below the text
+        {TPoint{-1, 5}, false, {0, 0}, ""},
+        {TPoint{10, f.host.Height}, false, {0, 0}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.X << "," << c.at.Y);
+        f.host.Cursor = c.at;
+        TBufferCoord pos{0, 0};
+        EXPECT_EQ(f.edit.GetPositionOfMouse(pos), c.inside);
+        EXPECT_EQ(pos, c.pos);
+        EXPECT_EQ(f.edit.GetWordAtMouse(), QString(c.word));
+    }
+}

@@ -52,6 +52,7 @@ public:
     void BeginDrag() override { ++DragsStarted; }
     bool Dragging() const override { return DraggingNow; }
     void SetFocus() override { ++FocusRequests; }
+    void SetMouseCursor(int C) override { MouseCursor = C; }
 
     bool Allocated = true;
     bool Focus = true;
@@ -67,6 +68,7 @@ public:
     TPoint Cursor{0, 0};
     uint16_t Keys = 0;
     int DragsStarted = 0, FocusRequests = 0;
+    int MouseCursor = 1; // no cursor number the editor uses
 };
 
 class FakeClipboard : public ICodeEditClipboard

@@ -203,7 +203,7 @@ TEST(CodeCompletion, KeysAndWheelMoveTheSelectionWithinTheList)
     wheel(120 * 10); // past the top: row 0
     EXPECT_EQ(f.Position(), 0);
     // A click selects the row under the pointer.
-    QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(10, f.EffectiveItemHeight() * 2 + 1));
+    QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(10, f.FrameWidth() + f.EffectiveItemHeight() * 2 + 1));
     EXPECT_EQ(f.Position(), 2);
 }
 
@@ -216,7 +216,10 @@ TEST(CodeCompletion, SelectedRowAndTitleArePainted)
     const int ih = f.EffectiveItemHeight();
     auto probe = [&](int row) {
         const QImage img = f.grab().toImage();
-        return img.pixelColor(f.width() - f.ScrollBar()->width() - 3, f.TitleHeight() + row * ih + 1).rgb();
+        return img
+            .pixelColor(f.width() - f.FrameWidth() - f.ScrollBar()->width() - 3,
+                        f.FrameWidth() + f.TitleHeight() + row * ih + 1)
+            .rgb();
     };
     const QRgb sel = ColorToQColor(clHighlight).rgb(), back = ColorToQColor(clWindow).rgb();
     EXPECT_EQ(probe(0), sel);
@@ -225,7 +228,7 @@ TEST(CodeCompletion, SelectedRowAndTitleArePainted)
     ASSERT_GT(f.TitleHeight(), 0);
     EXPECT_EQ(probe(0), sel); // the list moves below the title
     const QImage img = f.grab().toImage();
-    EXPECT_EQ(img.pixelColor(1, 1).rgb(), ColorToQColor(clBtnFace).rgb());
+    EXPECT_EQ(img.pixelColor(f.FrameWidth() + 1, f.FrameWidth() + 1).rgb(), ColorToQColor(clBtnFace).rgb());
 }
 
 TEST(CodeCompletion, PlacementStaysOnScreen)
