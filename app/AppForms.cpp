@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QUrl>
 
@@ -85,6 +87,14 @@ TAppDesktop &AppDesktop()
             return ok;
         },
         [] { QCoreApplication::quit(); },
+        [](QWidget *parent, const QString &prompt, QString &password) {
+            bool ok = false;
+            const QString typed =
+                QInputDialog::getText(parent, AppMessageCaption(), prompt, QLineEdit::Password, QString(), &ok);
+            if (ok)
+                password = typed;
+            return ok;
+        },
     };
     return desktop;
 }
