@@ -182,6 +182,11 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     SetPixelBound(picture, 1, 0);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
+    // Printed with its background, the scan goes to the printer as drawn,
+    // so its JPEG bytes reach the print job as they are instead of being
+    // decoded into a bitmap and packed again (a scan of a few hundred
+    // kilobytes would grow to megabytes).
+    picture->SetDirectDraw(true);
     TDQRestrictions scanLocked = picture->Restrictions();
     scanLocked.Include(dqrtDontMove);
     scanLocked.Include(dqrtDontSize);

@@ -14,6 +14,8 @@
 #include "app/DataModule.h"
 #include "app/TemplateWindow.h"
 #include "report/engine/DQReport.h"
+#include "report/output/DQPrinter.h"
+#include "app/WaybillRender.h"
 #include "report/model/MemoView.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakeUi.h"
@@ -590,6 +592,49 @@ TEST_F(ClerkWalk, ATruncatedScanIsSaidSo)
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("不完整"))) << ui.BoxTexts[0].toStdString();
     EXPECT_FALSE(design->HasPicture());
     EXPECT_FALSE(design->HasUnsavedTemplate());
+}
+
+// Printed with its background, the scan goes to the PDF the print job
+// writes as the JPEG it is, not decoded and packed again.
+TEST_F(ClerkWalk, TheScanPrintsAsItsOwnJpegBytes)
+{
+    const QByteArray scan = SampleJpeg(900, 450);
+    MakeDatabase([&scan](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        TTemplateRow row = SampleTemplate();
+        row.Picture = scan;
+        db.SaveTemplate(1, row);
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    struct TPdfPreview : IWaybillPreview
+    {
+        void ShowWaybill(TDQReport &report) override
+        {
+            // "不打印背景图" unticked: the scan prints.
+            report.FPrintbackgroundPicture = false;
+            BuildWaybillPreparedPage(report);
+            report.GetPrinter()->SetFileName(File);
+            Printed = report.PrintPreparedReport(QString(), 1, dqppAll, false);
+            report.GetPrinter()->SetFileName(QString());
+        }
+        void Notice(const QString &) override {}
+        QString File;
+        bool Printed = false;
+    } preview;
+    preview.File = Path(QStringLiteral("waybill.pdf"));
+    FMain->SetPreview(&preview);
+    ClickNode(FMain->templateTree, PrintNode(1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    FMain->printButton->click();
+    ASSERT_TRUE(preview.Printed) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+    const QByteArray pdf = DQReadFile(preview.File);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.contains(scan)) << "the scan's bytes are not in the PDF";
+    EXPECT_TRUE(pdf.contains("/DCTDecode"));
+    // Not much more than the scan and the texts.
+    EXPECT_LT(pdf.size(), scan.size() + 60000) << pdf.size() << " bytes for a scan of " << scan.size();
 }
 
 } // namespace
