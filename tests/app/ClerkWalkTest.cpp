@@ -500,6 +500,35 @@ TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
     EXPECT_EQ(storedLeft1(1), 60);
 }
 
+// The print window opens with its title bar and left edge on the screen,
+// also when it is larger than the screen and grows with its first waybill.
+TEST_F(ClerkWalk, ThePrintWindowOpensWithItsTitleBarOnTheScreen)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("宽单"));
+        db.SaveTemplate(1, SampleTemplate(300, 200));
+    });
+    StartAndLogin();
+    QApplication::processEvents();
+    const QRect area = FMain->screen()->availableGeometry();
+    auto onScreen = [&] {
+        const QRect at = FMain->frameGeometry();
+        EXPECT_GE(at.top(), area.top()) << at.top();
+        EXPECT_GE(at.left(), area.left()) << at.left();
+    };
+    onScreen();
+    ClickNode(FMain->templateTree, PrintNode(1));
+    QApplication::processEvents();
+    onScreen();
+    // A window manager that puts the frame above the screen (placing the
+    // client area where the frame was asked for): the title bar comes back.
+    FMain->move(FMain->x(), area.top() - 30);
+    // The move reaches the window, which then puts itself right.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    onScreen();
+}
+
 // A second program started on the same working folder is told which folder
 // is in use and ends without touching it.
 TEST_F(ClerkWalk, ASecondProgramOnTheSameFolderIsToldAndEnds)
