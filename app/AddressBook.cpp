@@ -199,8 +199,9 @@ std::optional<int64_t> TAddressBook::GridId(const QTableWidget *grid, int column
 
 void TAddressBook::Reload()
 {
-    FLoadedCustomer.reset();
-    FLoadedAddress.reset();
+    // Each opening starts from an empty form: what the last customer left
+    // in the edits would otherwise be saved with the next one.
+    ClearForm();
     RefreshCustomers();
 }
 

@@ -24,7 +24,7 @@ public:
     explicit TAddressBook(TAppDatabase &database, QWidget *parent = nullptr);
     ~TAddressBook() override;
 
-    // Clears the loaded customer and address, then refreshes.
+    // Empties the form (nothing loaded), then refreshes.
     void Reload();
     // The customer grid for the mode, then the address grid.
     void RefreshCustomers();

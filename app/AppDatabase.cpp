@@ -1,5 +1,6 @@
 #include "app/AppDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,14 +212,35 @@ QString TAppDatabase::FolderNotWritableMessage() const
 
 QString TAppDatabase::RecoveryAdvice() const
 {
-    const QString bak = Shown(BackupFile());
-    if (QFileInfo(BackupFile()).isFile())
-        return QStringLiteral("请把数据库文件移到别处保存，重新启动程序（将建立新的数据库，初始密码为%1），"
-                              "登录后用“数据备份”菜单中的“恢复备份”取回备份文件“%2”中的数据。")
-            .arg(QLatin1String(AppInitialPassword), bak);
-    return QStringLiteral("没有备份文件“%1”可以恢复。请把数据库文件移到别处保存并联系技术支持；"
-                          "重新启动程序将建立新的空数据库（初始密码为%2）。")
-        .arg(bak, QLatin1String(AppInitialPassword));
+    // The copies that may hold the data: the start-up copy of the last run
+    // and the backup; the newer one is offered.
+    QString newest;
+    QDateTime newestTime;
+    for (const QString &file : {StartupCopyFile(), BackupFile()}) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.size() == 0 || DatabaseHeaderDamaged(file))
+            continue;
+        if (newest.isEmpty() || info.lastModified() > newestTime) {
+            newest = file;
+            newestTime = info.lastModified();
+        }
+    }
+    const QString db = QFileInfo(DatabaseFile()).fileName();
+    const QString when = newestTime.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    if (newest.isEmpty())
+        return QStringLiteral("没有备份文件“%1”可以恢复。请把数据库文件移到别处保存并联系技术支持；"
+                              "重新启动程序将建立新的空数据库（初始密码为%2）。")
+            .arg(Shown(BackupFile()), QLatin1String(AppInitialPassword));
+    if (newest == StartupCopyFile())
+        return QStringLiteral("最新的数据在程序启动时自动保存的副本“%1”中（保存于%2）。取回的步骤：关闭程序，"
+                              "把损坏的“%3”移到别处保存，再把“%4”复制一份并改名为“%3”，然后重新启动程序，"
+                              "用原来的密码登录。")
+            .arg(Shown(newest), when, db, QFileInfo(newest).fileName());
+    return QStringLiteral("最新的数据在备份文件“%1”中（备份于%2）。取回的步骤：关闭程序，把损坏的“%3”移到别处保存，"
+                          "重新启动程序（将建立新的数据库，初始密码为%4），用初始密码登录后，在“快递单设计”窗口的"
+                          "“数据备份”菜单中选择“恢复备份”；备份时的密码不是初始密码时，恢复会要求输入备份时的密码。"
+                          "恢复后用备份时的密码登录。")
+        .arg(Shown(newest), when, db, QLatin1String(AppInitialPassword));
 }
 
 QString TAppDatabase::OpenFailureMessage(const EDatabaseError &error, const QString &file) const
@@ -244,10 +266,10 @@ QString TAppDatabase::OpenFailureMessage(const EDatabaseError &error, const QStr
         return QStringLiteral("数据库文件“%1”正被其他程序使用，请关闭其他程序后重试。").arg(db);
     if (dynamic_cast<const EDBIOError *>(&error)) {
         if (!FolderWritable())
-            return QStringLiteral("无法打开数据库文件“%1”：%2（%3）").arg(db, FolderNotWritableMessage(), error.Message());
-        return QStringLiteral("读写数据库文件“%1”出错，请检查磁盘和文件的权限后重试。（%2）").arg(db, error.Message());
+            return QStringLiteral("无法打开数据库文件“%1”：%2").arg(db, FolderNotWritableMessage());
+        return QStringLiteral("读写数据库文件“%1”出错，请检查磁盘和文件的权限后重试。").arg(db);
     }
-    return QStringLiteral("打开数据库文件“%1”出错。%2（%3）").arg(db, RecoveryAdvice(), error.Message());
+    return QStringLiteral("打开数据库文件“%1”出错。%2").arg(db, RecoveryAdvice());
 }
 
 QString TAppDatabase::ErrorMessage(const Exception &error) const
@@ -259,25 +281,32 @@ QString TAppDatabase::ErrorMessage(const Exception &error) const
     const QString detail = error.Message();
     // SQLite's result code for a full disk.
     constexpr int DiskFull = 13;
+    // The clerk reads what happened and what to do in Chinese; the
+    // database's own English adds nothing for him.
     if (dynamic_cast<const EDBNotADatabase *>(&error))
-        return QStringLiteral("数据库文件“%1”已损坏，修改没有保存。%2（%3）").arg(db, RecoveryAdvice(), detail);
+        return QStringLiteral("数据库文件“%1”已损坏，修改没有保存。%2").arg(db, RecoveryAdvice());
     if (dynamic_cast<const EDBLocked *>(&error))
-        return QStringLiteral("数据库文件“%1”正被其他程序使用，修改没有保存。请关闭其他程序后重试。（%2）").arg(db, detail);
+        return QStringLiteral("数据库文件“%1”正被其他程序使用，修改没有保存。请关闭其他程序后重试。").arg(db);
     if (dynamic_cast<const EDBIOError *>(&error)) {
         if (dbError->ErrorCode() == DiskFull)
-            return QStringLiteral("磁盘已满，修改没有保存。请腾出磁盘空间后重试。（%1）").arg(detail);
+            return QStringLiteral("磁盘已满，修改没有保存。请腾出磁盘空间后重试。");
         if (!FolderWritable())
-            return QStringLiteral("修改没有保存：%1（%2）").arg(FolderNotWritableMessage(), detail);
+            return QStringLiteral("修改没有保存：%1").arg(FolderNotWritableMessage());
         if (QFileInfo::exists(DatabaseFile()) && !QFileInfo(DatabaseFile()).isWritable())
-            return QStringLiteral("数据库文件“%1”是只读的，修改没有保存。请取消它的只读属性后重试。（%2）").arg(db, detail);
-        return QStringLiteral("无法写入数据库文件“%1”，修改没有保存。请检查磁盘和文件夹的权限后重试。（%2）").arg(db, detail);
+            return QStringLiteral("数据库文件“%1”是只读的，修改没有保存。请取消它的只读属性后重试。").arg(db);
+        return QStringLiteral("无法写入数据库文件“%1”，修改没有保存。请检查磁盘和文件夹的权限后重试。").arg(db);
     }
+    if (!FConnection.Connected())
+        return QStringLiteral("数据库没有打开，操作没有完成。请在登陆界面重新登录后再试。");
     return QStringLiteral("数据库操作没有完成：%1").arg(detail);
 }
 
 TStartupResult TAppDatabase::Start()
 {
     const QString db = DatabaseFile();
+    // A run that finds the database copies it at its first login.
+    FStartupCopyMade = false;
+    FKeepStartupCopy = false;
     if (QFileInfo::exists(db))
         return {TStartupResult::Existing, QString()};
 
@@ -304,16 +333,16 @@ TStartupResult TAppDatabase::Start()
             throw EDBIOError(QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(build, db));
         Configure(FConnection, QLatin1String(AppInitialPassword));
         FConnection.Open();
-    } catch (const Exception &e) {
+    } catch (const Exception &) {
         FConnection.Close();
         RemoveWithJournal(build);
         if (!FolderWritable())
             return {TStartupResult::CreateFailed,
                     QStringLiteral("无法建立数据库文件“%1”：%2").arg(Shown(db), FolderNotWritableMessage())};
         return {TStartupResult::CreateFailed,
-                QStringLiteral("无法建立数据库文件“%1”，请检查磁盘空间和文件夹的权限后重新启动程序。（%2）")
-                    .arg(Shown(db), e.Message())};
+                QStringLiteral("无法建立数据库文件“%1”，请检查磁盘空间和文件夹的权限后重新启动程序。").arg(Shown(db))};
     }
+    FKeepStartupCopy = true;
     return {TStartupResult::Created, QStringLiteral("初始密码为：%1 ").arg(QLatin1String(AppInitialPassword))};
 }
 
@@ -325,6 +354,21 @@ void TAppDatabase::CheckSchema() const
 TAppResult TAppDatabase::Login(const QString &typedPassword)
 {
     const QString password = typedPassword.trimmed();
+    // While the windows work on the open database, a mistyped password
+    // must not close it under them: the password is tried on a connection
+    // of its own first.
+    if (FConnection.Connected()) {
+        if (password.isEmpty())
+            return {false, WrongPassword};
+        try {
+            TDBConnection probe;
+            Configure(probe, password);
+            probe.Open();
+            CheckSchemaOf(probe, DatabaseFile());
+        } catch (const EDatabaseError &e) {
+            return {false, OpenFailureMessage(e)};
+        }
+    }
     Configure(FConnection, password);
     // An empty key would read the file as unencrypted; ours never is.
     if (password.isEmpty())
@@ -339,10 +383,18 @@ TAppResult TAppDatabase::Login(const QString &typedPassword)
     // The copy of the database as this session found it. Opening played
     // back any journal of an interrupted write, so the file alone is whole.
     // The copy is a courtesy: its failure is not the login's.
-    if (!FStartupCopyMade) {
+    // Never over the copy of an earlier start with a database this run made
+    // or a restore put in place: the copy may hold newer data than both.
+    if (!FStartupCopyMade && !FKeepStartupCopy) {
         QString detail;
         FStartupCopyMade = CopyDatabaseFile(DatabaseFile(), StartupCopyFile(), detail) == TCopyOutcome::Done;
     }
+    // Said now rather than at the first save that fails.
+    if (!FolderWritable())
+        return {true, QStringLiteral("注意：现在所做的修改都无法保存。%1").arg(FolderNotWritableMessage())};
+    if (!QFileInfo(DatabaseFile()).isWritable())
+        return {true, QStringLiteral("注意：数据库文件“%1”是只读的，所做的修改都无法保存。请取消它的只读属性后重新登录。")
+                          .arg(Shown(DatabaseFile()))};
     return {true, QString()};
 }
 
@@ -402,23 +454,32 @@ TAppResult TAppDatabase::Backup()
     case TCopyOutcome::Done:
         return {true, QStringLiteral("备份文件文件为：%1 已经生成！").arg(BackupName)};
     case TCopyOutcome::HotJournal:
-        return {false, QStringLiteral("数据库文件“%1”有未完成的写入（%2），没有生成备份，请重新登录后再备份。")
+        return {false, QStringLiteral("数据库文件“%1”有未完成的写入（日志文件“%2”），没有生成备份，请重新登录后再备份。")
                            .arg(Shown(DatabaseFile()), detail)};
     case TCopyOutcome::Failed: break;
     }
-    return {false, QStringLiteral("备份文件“%1”没有生成：%2").arg(Shown(BackupFile()), detail)};
+    if (!FolderWritable())
+        return {false, QStringLiteral("备份文件“%1”没有生成：%2").arg(Shown(BackupFile()), FolderNotWritableMessage())};
+    if (QFileInfo(BackupFile()).exists() && !QFileInfo(BackupFile()).isWritable())
+        return {false, QStringLiteral("备份文件“%1”没有生成：原来的备份文件是只读的，请取消它的只读属性后重试。")
+                           .arg(Shown(BackupFile()))};
+    return {false, QStringLiteral("备份文件“%1”没有生成，请检查磁盘空间和文件夹的权限后重试。").arg(Shown(BackupFile()))};
 }
 
-TAppResult TAppDatabase::Restore()
+QString TAppDatabase::FreeReplacedFile() const
 {
-    const QString password = FConnection.Param(QStringLiteral("Password"));
-    FConnection.Close();
-    // The session ends here; its copy would be taken for the database the
-    // next session finds.
-    QFile::remove(StartupCopyFile());
-    FStartupCopyMade = false;
+    QString file = ReplacedFile();
+    for (int n = 2; QFileInfo::exists(file) || QFileInfo::exists(file + QStringLiteral("-journal")); ++n)
+        file = QDir(FFolder).filePath(QStringLiteral("Tavrix.%1.old").arg(n));
+    return file;
+}
+
+TRestoreResult TAppDatabase::Restore(const QString &backupPassword)
+{
+    const QString current = FConnection.Param(QStringLiteral("Password"));
+    const QString password = backupPassword.isEmpty() ? current : backupPassword.trimmed();
     const QString bak = BackupFile();
-    const QString unchanged = QStringLiteral("数据库没有改变，请重新登录。");
+    const QString unchanged = QStringLiteral("数据库没有改变。");
     const QFileInfo info(bak);
     if (!info.isFile())
         return {false, QStringLiteral("找不到备份文件“%1”，%2").arg(Shown(bak), unchanged)};
@@ -431,8 +492,10 @@ TAppResult TAppDatabase::Restore()
     const QString probeFile = QDir(FFolder).filePath(QStringLiteral("Tavrix.chk"));
     RemoveWithJournal(probeFile);
     if (CopyDatabaseFile(bak, probeFile, detail, false) != TCopyOutcome::Done)
-        return {false, QStringLiteral("备份文件“%1”无法读取：%2，%3").arg(Shown(bak), detail, unchanged)};
+        return {false, QStringLiteral("备份文件“%1”无法读取，%2").arg(Shown(bak), unchanged)};
     try {
+        if (password.isEmpty())
+            throw EDBWrongPassword(QStringLiteral("No password"), 0);
         TDBConnection probe;
         probe.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + probeFile
                        << QStringLiteral("Password=") + password;
@@ -442,38 +505,54 @@ TAppResult TAppDatabase::Restore()
     } catch (const EDatabaseError &e) {
         const bool damaged = DatabaseHeaderDamaged(probeFile);
         RemoveWithJournal(probeFile);
-        QString why;
-        if (damaged)
-            why = QStringLiteral("已损坏");
-        else if (dynamic_cast<const EDBWrongPassword *>(&e))
-            why = QStringLiteral("不能用当前密码打开（修改密码之前的备份，请先把密码改回备份时的密码），"
-                                 "或不是本程序的数据库");
-        else
-            why = QStringLiteral("已损坏或不是本程序的数据库（%1）").arg(e.Message());
-        return {false, QStringLiteral("备份文件“%1”%2，%3").arg(Shown(bak), why, unchanged)};
+        if (!damaged && dynamic_cast<const EDBWrongPassword *>(&e)) {
+            TRestoreResult result{false, QString()};
+            result.NeedsPassword = true;
+            result.Message = backupPassword.isEmpty()
+                                 ? QStringLiteral("备份文件“%1”是在另一个密码下备份的，请输入备份时的密码：").arg(Shown(bak))
+                                 : QStringLiteral("密码错误，备份文件“%1”不能用这个密码打开。请输入备份时的密码：").arg(Shown(bak));
+            return result;
+        }
+        return {false, QStringLiteral("备份文件“%1”已损坏或不是本程序的数据库，%2").arg(Shown(bak), unchanged)};
     }
     RemoveWithJournal(probeFile);
 
+    // From here the database is replaced: the session ends.
+    FConnection.Close();
+    TRestoreResult result{false, QString()};
+    result.SessionEnded = true;
+    const QString again = QStringLiteral("请重新登录。");
     // The current file is kept aside with its journal, which belongs to it
-    // and must never be played back into the restored file.
+    // and must never be played back into the restored file. An earlier
+    // file kept so stays: it may be the only copy of its data.
     const QString db = DatabaseFile();
     const QString journal = db + QStringLiteral("-journal");
-    const QString aside = ReplacedFile();
+    const QString aside = FreeReplacedFile();
     if (QFileInfo::exists(db)) {
-        RemoveWithJournal(aside);
-        if (CopyDatabaseFile(db, aside, detail, false) != TCopyOutcome::Done)
-            return {false, QStringLiteral("当前数据库无法另存为“%1”：%2，%3").arg(Shown(aside), detail, unchanged)};
-        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + QStringLiteral("-journal")))
-            return {false, QStringLiteral("无法移走日志文件“%1”，%2").arg(Shown(journal), unchanged)};
+        if (CopyDatabaseFile(db, aside, detail, false) != TCopyOutcome::Done) {
+            result.Message = QStringLiteral("当前数据库无法另存为“%1”，%2%3").arg(Shown(aside), unchanged, again);
+            return result;
+        }
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + QStringLiteral("-journal"))) {
+            result.Message = QStringLiteral("无法移走日志文件“%1”，%2%3").arg(Shown(journal), unchanged, again);
+            return result;
+        }
     }
-    if (CopyDatabaseFile(bak, db, detail, false) != TCopyOutcome::Done)
-        return {false, QStringLiteral("备份文件“%1”没有恢复：%2，%3").arg(Shown(bak), detail, unchanged)};
+    if (CopyDatabaseFile(bak, db, detail, false) != TCopyOutcome::Done) {
+        result.Message = QStringLiteral("备份文件“%1”没有恢复，%2%3").arg(Shown(bak), unchanged, again);
+        return result;
+    }
+    // The copy of an earlier run may hold newer data than the backup.
+    FKeepStartupCopy = true;
+    result.Ok = true;
+    result.Message = QStringLiteral("备份文件已经恢复，请重新登录！");
+    if (password != current)
+        result.Message += QStringLiteral("\n请用备份时的密码登录。");
     // The database it replaced stays beside it until the clerk removes it:
     // said where, so that nothing is kept without a word.
-    QString kept;
     if (QFileInfo::exists(aside))
-        kept = QStringLiteral("\n恢复前的数据库已另存为“%1”；确认恢复的数据无误后，可以删除这个文件。").arg(Shown(aside));
-    return {true, QStringLiteral("备份文件已经恢复，请重新登录！") + kept};
+        result.Message += QStringLiteral("\n恢复前的数据库已另存为“%1”；确认恢复的数据无误后，可以删除这个文件。").arg(Shown(aside));
+    return result;
 }
 
 // ---------------------------------------------------------------------------

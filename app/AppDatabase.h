@@ -84,6 +84,19 @@ struct TAppResult
     int Rows = 0;
 };
 
+// Outcome of a restore.
+struct TRestoreResult
+{
+    bool Ok = false;
+    QString Message;
+    // The connection was closed: the session's windows go and the user
+    // logs in again. A restore that changed nothing keeps the session.
+    bool SessionEnded = false;
+    // The backup does not open with the password tried (one made under
+    // another password): ask for that password and try again.
+    bool NeedsPassword = false;
+};
+
 struct TStartupResult
 {
     enum TKind { Existing, Created, CreateFailed };
@@ -124,19 +137,24 @@ public:
     // tells the causes apart ("密码错误" for a wrong password only, never
     // for damage). The first login of a session copies the database, as it
     // opened, to "Tavrix.tmp": a file that does not open is never copied.
+    // While the connection is open (a session at work) a password that
+    // does not open the file leaves it open. A login that worked says, in
+    // its message, when the folder or the file cannot be written.
     TAppResult Login(const QString &typedPassword);
     // Verifies the old password on a second connection, then re-keys the
     // live one; the program keeps a working connection whatever happens.
     TAppResult ChangePassword(const QString &oldPassword, const QString &newPassword, const QString &confirmation);
     // Copies the database to "Tavrix.bak" (the connection stays open).
     TAppResult Backup();
-    // Closes the connection and puts "Tavrix.bak" in place of the database;
-    // the user logs in again. The backup must be a non-empty file that opens
-    // with the current password and has the program's tables; otherwise the
-    // database stays as it was. The replaced database is kept as
-    // "Tavrix.old" (with its journal, when it had one). The session ends
-    // either way: its start-up copy goes, the next login makes a new one.
-    TAppResult Restore();
+    // Puts "Tavrix.bak" in place of the database, closing the connection;
+    // the user then logs in again, with the backup's password. The backup
+    // must be a non-empty file that opens with `backupPassword` (empty: the
+    // current password) and has the program's tables; otherwise nothing
+    // changes and the session goes on (NeedsPassword when only the password
+    // did not fit). The replaced database is kept as "Tavrix.old", or under
+    // a numbered name beside an earlier one (with its journal, when it had
+    // one); the start-up copy of an earlier run stays as it is.
+    TRestoreResult Restore(const QString &backupPassword = QString());
 
     // What a failed statement means for the user, in Chinese, with what to
     // do: a folder or file that cannot be written, a full disk, a damaged
@@ -215,8 +233,12 @@ private:
     // `file` the database or the copy of a backup being checked.
     QString OpenFailureMessage(const EDatabaseError &error, const QString &file) const;
     QString OpenFailureMessage(const EDatabaseError &error) const { return OpenFailureMessage(error, DatabaseFile()); }
-    // How to get the data back when the database cannot be used.
+    // How to get the data back when the database cannot be used: which
+    // copy holds the newest data and the steps that bring it back.
     QString RecoveryAdvice() const;
+    // Where the database a restore replaces is kept: "Tavrix.old", or the
+    // first free numbered name when an earlier one is there.
+    QString FreeReplacedFile() const;
     QString FolderNotWritableMessage() const;
     // Raises EDBNotADatabase when a table or column the program reads is
     // missing or a page is damaged.
@@ -226,4 +248,7 @@ private:
     QString FFolder;
     // The start-up copy of this session was made.
     bool FStartupCopyMade = false;
+    // The database was made by this run or put in place by a restore: the
+    // start-up copy of an earlier run stays as it is.
+    bool FKeepStartupCopy = false;
 };

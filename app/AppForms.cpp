@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <QUrl>
 
 #include "app/LoginWindow.h"
@@ -44,12 +48,57 @@ void OpenHelpFile(QWidget *parent, const QString &file)
         AppDesktop().OpenDocument(file);
 }
 
+namespace {
+
+// Brings a window whose title bar or left edge left the screen back onto
+// it. Window managers differ in where they put the frame of a window
+// placed before it was first shown (some put the client area where the
+// frame was asked for, the title bar above it); once the frame is known
+// the window is moved so that the clerk can reach its title bar.
+class TTitleBarKeeper : public QObject
+{
+public:
+    explicit TTitleBarKeeper(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isVisible())
+                QTimer::singleShot(0, window, [window] { KeepTitleBarOnScreen(window); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void KeepTitleBarOnScreen(QWidget *window)
+    {
+        const QScreen *on = window->screen();
+        if (!on || !window->isVisible() || window->isMaximized() || window->isFullScreen())
+            return;
+        const QRect area = on->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        if (frame.top() >= area.top() && frame.left() >= area.left())
+            return;
+        window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+    }
+};
+
+} // namespace
+
 void AppPlaceOnScreen(QWidget *window)
 {
     static const char *const Placed = "wobeliPlaced";
     if (!window || window->property(Placed).toBool())
         return;
     window->setProperty(Placed, true);
+    new TTitleBarKeeper(window);
     const QScreen *on = window->screen();
     if (!on)
         return;
@@ -85,6 +134,14 @@ TAppDesktop &AppDesktop()
             return ok;
         },
         [] { QCoreApplication::quit(); },
+        [](QWidget *parent, const QString &prompt, QString &password) {
+            bool ok = false;
+            const QString typed =
+                QInputDialog::getText(parent, AppMessageCaption(), prompt, QLineEdit::Password, QString(), &ok);
+            if (ok)
+                password = typed;
+            return ok;
+        },
     };
     return desktop;
 }

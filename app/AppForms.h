@@ -51,6 +51,8 @@ struct TAppDesktop
     std::function<void(const QString &)> OpenDocument;
     std::function<bool(QWidget *, QFont &)> ChooseFont;
     std::function<void()> Quit;
+    // Asks for a password, shown as "*"; false when cancelled.
+    std::function<bool(QWidget *, const QString &prompt, QString &password)> AskPassword;
 };
 TAppDesktop &AppDesktop();
 

@@ -1,5 +1,6 @@
 #include "app/AppImportExport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/AppDataModule.h"
@@ -8,6 +9,7 @@
 #include "app/LoginWindow.h"
 #include "app/SheetImport.h"
 #include "platform/core/Exception.h"
+#include "platform/db/DBErrors.h"
 #include "platform/widgets/UiServices.h"
 
 TAppImportExport::TAppImportExport(QWidget *window, TAppDatabase &database, const TImportExportControls &controls,
@@ -45,15 +47,35 @@ void TAppImportExport::Backup()
 
 void TAppImportExport::Restore()
 {
+    // Nothing to restore: said at once, nothing asked, nothing closed.
+    if (!QFileInfo(FDatabase.BackupFile()).isFile()) {
+        Show(QStringLiteral("找不到备份文件“%1”，没有可以恢复的数据，数据库没有改变。请先用“备份”生成备份文件。")
+                 .arg(QDir::toNativeSeparators(FDatabase.BackupFile())),
+             AppMessageCaption(), mtInformation);
+        return;
+    }
     const QString question = QStringLiteral("恢复备份将用备份文件“%1”替换当前的数据库，恢复后需要重新登录。确定恢复吗？")
                                  .arg(QFileInfo(FDatabase.BackupFile()).fileName());
     if (DQMessageBox(question, AppMessageCaption(), mtConfirmation, mbYes | mbNo, FWindow) != mrYes)
         return;
-    const TAppResult result = FDatabase.Restore();
+    TRestoreResult result = FDatabase.Restore();
+    // A backup made under another password: its password, until it fits
+    // or the clerk gives up.
+    while (result.NeedsPassword) {
+        QString password;
+        if (!AppDesktop().AskPassword || !AppDesktop().AskPassword(FWindow, result.Message, password)) {
+            Show(QStringLiteral("没有恢复备份，数据库没有改变。"), AppMessageCaption(), mtInformation);
+            return;
+        }
+        if (password.trimmed().isEmpty())
+            continue;
+        result = FDatabase.Restore(password);
+    }
     Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
-    // The connection is closed either way: the windows of this session
-    // go and the user logs in again.
-    DQEndAppSession();
+    // Once the database was replaced the windows of this session go and
+    // the user logs in again; a restore that changed nothing keeps them.
+    if (result.SessionEnded)
+        DQEndAppSession();
 }
 
 void TAppImportExport::Export()
@@ -80,8 +102,13 @@ void TAppImportExport::Export()
         else
             query->SaveToXML(file);
     } catch (const Exception &e) {
-        Show(QStringLiteral("导出文件“%1”失败：%2").arg(QFileInfo(file).fileName(), e.Message()), AppMessageCaption(),
-             mtError);
+        // Said in Chinese: the database's trouble as the database says it,
+        // a file that cannot be written with where and what to check.
+        const QString why = dynamic_cast<const EDatabaseError *>(&e)
+                                ? FDatabase.ErrorMessage(e)
+                                : QStringLiteral("文件无法写入，请检查文件夹“%1”是否可以写入、磁盘是否已满。")
+                                      .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+        Show(QStringLiteral("导出文件“%1”失败：%2").arg(QFileInfo(file).fileName(), why), AppMessageCaption(), mtError);
         return;
     }
     Show(QStringLiteral("导出文件成功"), AppMessageCaption(), mtInformation);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLockFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -77,6 +78,27 @@ void TLoginWindow::Start()
     statusBar->ShowMaker();
     webPanel->Navigate(QDir(FFolder).filePath(QStringLiteral("12.htm")));
 
+    // One program a working folder: two would write the same database and
+    // overwrite each other's copies.
+    FFolderLock = std::make_unique<QLockFile>(QDir(FFolder).filePath(QStringLiteral("Tavrix.lock")));
+    // Only a lock whose program is gone is stale, however old.
+    FFolderLock->setStaleLockTime(0);
+    if (!FFolderLock->tryLock(0) && FFolderLock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        FFolderLock->getLockInfo(&pid, &host, &program);
+        FFolderLock.reset();
+        FFolderInUse = true;
+        loginButton->setEnabled(false);
+        passwordEdit->setEnabled(false);
+        TellOnceShown(QStringLiteral("工作文件夹“%1”正由另一个溪栎快递单打印程序使用（进程号 %2）。"
+                                     "同一个工作文件夹只能由一个程序使用，请切换到已经打开的程序窗口。本程序将退出。")
+                          .arg(QDir::toNativeSeparators(QDir(FFolder).absolutePath()))
+                          .arg(pid),
+                      mtError);
+        return;
+    }
     const TStartupResult result = FDatabase->Start();
     switch (result.Kind) {
     case TStartupResult::Existing:
@@ -106,16 +128,26 @@ void TLoginWindow::TellPending()
         return;
     const QString message = std::exchange(FPendingMessage, QString());
     DQMessageBox(message, AppMessageCaption(), TMsgDlgType(FPendingType), mbOK, this);
+    if (FFolderInUse && AppDesktop().Quit)
+        AppDesktop().Quit();
 }
 
 void TLoginWindow::Login()
 {
     TellPending();
+    if (FFolderInUse)
+        return;
     const TAppResult result = FDatabase->Login(passwordEdit->text());
     if (!result.Ok) {
         DQMessageBox(result.Message, AppMessageCaption(), mtError, mbOK, this);
         return;
     }
+    // The password does not stay on the screen for the next person.
+    passwordEdit->clear();
+    // Opened, but something the clerk should know before working (a
+    // folder or file that cannot be written).
+    if (!result.Message.isEmpty())
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
     DQCreateSessionForms();
     if (TPrintWindow *window = AppForms().printWindow) {
         window->show();

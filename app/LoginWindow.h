@@ -11,6 +11,7 @@
 
 #include "app/AppDatabase.h"
 
+class QLockFile;
 class TAppStatusBar;
 class TWebPanel;
 
@@ -29,6 +30,9 @@ public:
     // "登陆": opens the connection with the typed password and shows the
     // print window.
     void Login();
+    // Another program works in the same folder: this one logs in nowhere
+    // and ends once it has said so.
+    bool FolderInUse() const { return FFolderInUse; }
 
     TAppDatabase &Database() { return *FDatabase; }
     QString Folder() const { return FFolder; }
@@ -53,4 +57,8 @@ private:
     void TellOnceShown(const QString &message, int type);
     QString FPendingMessage;
     int FPendingType = 0;
+    // Held while this program works in the folder: a second program on the
+    // same folder is told and ends.
+    std::unique_ptr<QLockFile> FFolderLock;
+    bool FFolderInUse = false;
 };

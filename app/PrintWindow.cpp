@@ -72,7 +72,7 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     paperHeightEdit->setGeometry(193, 6, 45, 21);
     auto *label10 = new QLabel(QStringLiteral("选择打印机： "), topBar);
     label10->move(255, 10);
-    printerBox = new QComboBox(topBar);
+    printerBox = new TPrinterBox(topBar);
     printerBox->setEditable(true);
     printerBox->setGeometry(340, 6, 200, 22);
     connect(printerBox, &QComboBox::activated, this, [this](int) { StorePrinterChoice(); });
@@ -98,6 +98,12 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     recipientList = new QListWidget;
     leftTabs->addTab(recipientList, QStringLiteral("收件人"));
     connect(templateTree, &QTreeWidget::currentItemChanged, this, [this] { ShowSelectedTemplate(); });
+    // A click on the selected node loads it when the window does not show
+    // it yet (an earlier load failed).
+    connect(templateTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item && item == templateTree->currentItem() && TreeNodeData(item).Id != FShownNodeId)
+            ShowSelectedTemplate();
+    });
     connect(recipientList, &QListWidget::itemClicked, this, [this] { ShowRecipientAddresses(); });
 
     // Middle: the template panel.
@@ -294,6 +300,7 @@ void TPrintWindow::ResetSession()
     }
     FHasPicture = false;
     FPictureBytes.clear();
+    FShownNodeId = -1;
     waybillPanel->SetPicture(QImage());
     FLeaveOutBackground.reset();
     {
@@ -341,18 +348,34 @@ void TPrintWindow::ReloadCustomers()
 
 void TPrintWindow::ShowSelectedTemplate()
 {
-    if (!treeUtil)
+    if (!treeUtil || !templateTree->currentItem())
         return;
     const int id = std::max(treeUtil->SelectedNodeId(), 0);
     std::optional<TTemplateRow> row;
     try {
         row = FDatabase.LoadTemplate(id);
     } catch (const Exception &e) {
+        // The selection stays on the courier the window shows and prints.
+        {
+            const QSignalBlocker quiet(templateTree);
+            QTreeWidgetItem *shown = FShownNodeId >= 0 ? TTreeUtils::FindTreeNode(templateTree, FShownNodeId) : nullptr;
+            templateTree->setCurrentItem(shown);
+            if (!shown)
+                templateTree->clearSelection();
+        }
         ShowError(FDatabase.ErrorMessage(e));
         return;
     }
-    if (!row)
+    FShownNodeId = id;
+    if (!row) {
+        // A category without a waybill of its own: nothing of the courier
+        // shown before may print under its name.
+        FHasPicture = false;
+        FPictureBytes.clear();
+        waybillPanel->ShowNoTemplate(
+            QStringLiteral("“%1”没有快递单模板，请选择有模板的快递。").arg(treeUtil->SelectedNodeCaption()));
         return;
+    }
     FPictureBytes = ShowTemplateRow(Parts(), *row);
     FHasPicture = true;
 }

@@ -116,6 +116,9 @@ private:
     // "不打印背景图" as set in the preview's page setup: kept for the next
     // waybills of this session.
     std::optional<bool> FLeaveOutBackground;
+    // The tree node whose template the window shows (-1: none). A load
+    // that fails puts the tree's selection back on it.
+    int FShownNodeId = -1;
     // The customer whose addresses the grid shows.
     QString FShownCustomer;
     bool FShownSenders = false;

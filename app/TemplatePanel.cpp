@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <cmath>
+#include <mutex>
 
 #include "app/AppForms.h"
 #include "app/AppStatusBar.h"
@@ -24,21 +25,7 @@
 
 QString FieldCaption(int fieldNumber)
 {
-    switch (fieldNumber) {
-    case 1: return QString::fromUtf8(SenderAddressCaption);
-    case 2: return QStringLiteral("发件人姓名");
-    case 3: return QStringLiteral("发件人电话");
-    case 4: return QString::fromUtf8(RecipientAddressCaption);
-    case 5: return QStringLiteral("收件人名称");
-    case 6: return QStringLiteral("收件人手机");
-    case 9: return QStringLiteral("发件人邮编");
-    case 10: return QStringLiteral("收件人邮编");
-    case 11: return QStringLiteral("发件人公司");
-    case 12: return QStringLiteral("收件人公司");
-    case 13: return QStringLiteral("发件人地区");
-    case 14: return QStringLiteral("收件人地区");
-    default: return QString();
-    }
+    return WaybillFieldCaption(fieldNumber);
 }
 
 int WaybillPanelPixels(double millimetres)
@@ -160,6 +147,14 @@ void TWaybillPanel::SetPaper(double width, double height)
 void TWaybillPanel::SetPicture(const QImage &image)
 {
     FImage = image;
+    FNote.clear();
+    DrawPicture();
+}
+
+void TWaybillPanel::ShowNoTemplate(const QString &note)
+{
+    FImage = QImage();
+    FNote = note;
     DrawPicture();
 }
 
@@ -167,8 +162,13 @@ void TWaybillPanel::DrawPicture()
 {
     if (FImage.isNull()) {
         FPicture->clear();
+        if (!FNote.isEmpty()) {
+            FPicture->setAlignment(Qt::AlignCenter);
+            FPicture->setText(FNote);
+        }
         return;
     }
+    FPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Over the whole paper, as "Picture1" prints it.
     FPicture->setPixmap(
         QPixmap::fromImage(FImage.scaled(FPicture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
@@ -183,6 +183,7 @@ void TWaybillPanel::ShowRow(const TTemplateRow &row, const QImage &picture)
     for (const int n : AppFieldNumbers)
         FEdits[size_t(n)]->move(row.Fields[size_t(n)].Left, row.Fields[size_t(n)].Top);
     FImage = picture;
+    FNote.clear();
     SetPaper(row.Width, row.Height);
     DrawPicture();
 }
@@ -215,8 +216,22 @@ QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow
     const QByteArray bytes = row.Picture.value_or(QByteArray());
     if (!bytes.isEmpty() && !DecodeWaybillJpeg(bytes, image, error))
         ShowWindowError(parts, QStringLiteral("快递单图片无法读出：%1").arg(error));
+    else if (!bytes.isEmpty() && !WaybillJpegComplete(bytes))
+        DQMessageBox(QStringLiteral("这个快递单的图片不完整（图片文件在中途被截断），缺少的部分显示为灰色。"
+                                    "请在“快递单设计”中用“修改底图”换一个完整的图片。"),
+                     AppMessageCaption(), mtWarning, mbOK, parts.Window);
     parts.Panel->ShowRow(row, image);
     return bytes;
+}
+
+bool WaybillJpegComplete(const QByteArray &bytes)
+{
+    // A JPEG ends its last scan with the end-of-image marker; one cut short
+    // lacks it after that scan (a thumbnail inside its header has markers
+    // of its own, all before the picture's scans).
+    const qsizetype end = bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2));
+    const qsizetype scan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return end >= 0 && end > scan;
 }
 
 bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error)
@@ -251,13 +266,40 @@ QString StoredPrinterChoice(const QString &iniFile)
     return ini.ReadString(QString::fromUtf8(PrinterChoiceSection), QString::fromUtf8(PrinterChoiceKey), QString());
 }
 
-void LoadPrinterChoice(QComboBox *box, const QString &iniFile)
+namespace {
+
+// The machine's printers as they are now.
+QStringList CurrentPrinterNames()
 {
-    const QString chosen = StoredPrinterChoice(iniFile);
+    try {
+        TDQPrinterList *list = DQPrinters();
+        std::lock_guard guard(list->Lock());
+        list->Refresh();
+    } catch (const Exception &) {
+        // No printer system: no printer.
+    }
+    return WaybillPrinterNames();
+}
+
+void FillPrinterBox(QComboBox *box, const QString &text)
+{
     const QSignalBlocker quiet(box);
     box->clear();
-    box->addItems(WaybillPrinterNames());
-    box->setEditText(chosen);
+    box->addItems(CurrentPrinterNames());
+    box->setEditText(text);
+}
+
+} // namespace
+
+void TPrinterBox::showPopup()
+{
+    FillPrinterBox(this, currentText());
+    QComboBox::showPopup();
+}
+
+void LoadPrinterChoice(QComboBox *box, const QString &iniFile)
+{
+    FillPrinterBox(box, StoredPrinterChoice(iniFile));
 }
 
 void SavePrinterChoice(const QString &iniFile, const QString &printer)
@@ -274,7 +316,11 @@ void ChoosePrinterForWaybills(QWidget *window, const TAppDatabase &db, const QSt
     try {
         SavePrinterChoice(iniFile, chosen);
     } catch (const Exception &e) {
-        const QString why = db.FolderWritable() ? e.Message() : QStringLiteral("工作文件夹不能写入");
+        Q_UNUSED(e);
+        const QString why = !db.FolderWritable()                 ? QStringLiteral("工作文件夹不能写入")
+                            : QFileInfo(iniFile).exists() && !QFileInfo(iniFile).isWritable()
+                                ? QStringLiteral("这个文件是只读的")
+                                : QStringLiteral("文件无法写入，请检查磁盘和文件夹的权限");
         DQMessageBox(QStringLiteral("打印机的选择没有保存到“%1”（%2），下次启动程序时需要重新选择。")
                          .arg(QDir::toNativeSeparators(iniFile), why),
                      AppMessageCaption(), mtWarning, mbOK, window);

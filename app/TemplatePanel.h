@@ -3,6 +3,7 @@
 // when shown, a node's template on the panel, the scanned waybill picture
 // and the printer choice kept in the working folder's INI file.
 #include <QByteArray>
+#include <QComboBox>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -15,7 +16,6 @@
 
 #include "app/WaybillPrint.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
@@ -89,6 +89,8 @@ public:
     bool ApplyPaperSize();
     // The scanned waybill shown from now on (null: none).
     void SetPicture(const QImage &image);
+    // No template: no picture, and the note in its place.
+    void ShowNoTemplate(const QString &note);
     // A stored template: its paper, the fields at its places, its picture.
     void ShowRow(const TTemplateRow &row, const QImage &picture);
     // Called after the panel changed its size.
@@ -104,6 +106,8 @@ private:
     QLineEdit *FPaperWidthEdit;
     QLineEdit *FPaperHeightEdit;
     QImage FImage;
+    // Shown instead of a picture (no template chosen).
+    QString FNote;
     double FPaperWidth = 0;
     double FPaperHeight = 0;
     // Each field's place as a share of the paper's width and height, and
@@ -119,6 +123,9 @@ private:
 // leaves the panel empty).
 QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow &row);
 
+// Whether JPEG bytes reach the end of the picture: a file cut short still
+// decodes, its missing part grey.
+bool WaybillJpegComplete(const QByteArray &bytes);
 // Decodes picture bytes as JPEG (a scanned waybill; absurd sizes refused).
 // False with the decoder's reason.
 bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error);
@@ -126,6 +133,15 @@ bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error);
 // scanner's resolution); none when it does not (no resolution, or a picture
 // program's 72 or 96 dots per inch), or when that gives no waybill size.
 std::optional<QSizeF> WaybillPictureMillimetres(const QImage &image);
+
+// The printer list of both windows: the machine's printers are read again
+// each time it opens, so a queue deleted or added meanwhile shows as it is.
+class TPrinterBox : public QComboBox
+{
+public:
+    explicit TPrinterBox(QWidget *parent = nullptr) : QComboBox(parent) {}
+    void showPopup() override;
+};
 
 // The INI file of the printer choice, its section and key.
 QString PrinterChoiceFile(const QString &folder); // "myini.ini"

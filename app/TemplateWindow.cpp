@@ -1,5 +1,6 @@
 #include "app/TemplateWindow.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QHideEvent>
@@ -54,6 +55,12 @@ bool ReadJpegFile(const QString &fileName, QByteArray &bytes, QString &error)
     QString why;
     if (!DecodeWaybillJpeg(bytes, image, why)) {
         error = QStringLiteral("图片文件“%1”不是有效的JPG图片：%2").arg(QDir::toNativeSeparators(fileName), why);
+        return false;
+    }
+    if (!WaybillJpegComplete(bytes)) {
+        error = QStringLiteral("图片文件“%1”不完整（文件在中途被截断），缺少的部分会显示为灰色。"
+                               "请重新扫描，或选择一个完整的图片文件。")
+                    .arg(QDir::toNativeSeparators(fileName));
         return false;
     }
     return true;
@@ -189,7 +196,7 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
     paperHeightEdit->setGeometry(235, 46, 45, 23);
     AddLabel(QStringLiteral("MM "), topBar, 285, 50);
     AddLabel(QStringLiteral("选择打印机： "), topBar, 320, 50);
-    printerBox = new QComboBox(topBar);
+    printerBox = new TPrinterBox(topBar);
     printerBox->setEditable(true);
     printerBox->setGeometry(405, 46, 200, 23);
     connect(printerBox, &QComboBox::activated, this, [this](int) { StorePrinterChoice(); });
@@ -211,6 +218,8 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
     templateTree->addActions({addCourierAction, addChildAction, renameAction, separator, deleteAction});
     connect(templateTree, &QTreeWidget::currentItemChanged, this, [this] {
         FEditingNode = nullptr;
+        if (!ConfirmLeavingTemplate())
+            return;
         ShowSelectedNode();
     });
     connect(templateTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
@@ -293,7 +302,7 @@ void TTemplateWindow::BuildMenu()
             form->raise();
         }
     });
-    exitAction = system->addAction(QStringLiteral("退出"), this, [this] { hide(); });
+    exitAction = system->addAction(QStringLiteral("退出"), this, [this] { close(); });
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     aboutAction = help->addAction(QStringLiteral("关于"), this, [this] { ShowAppAbout(this); });
     // The maker's pages have no address here: shown, but not offered.
@@ -320,6 +329,15 @@ void TTemplateWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         Reload();
+}
+
+void TTemplateWindow::closeEvent(QCloseEvent *event)
+{
+    if (!ConfirmLeavingTemplate()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TTemplateWindow::hideEvent(QHideEvent *event)
@@ -373,6 +391,7 @@ void TTemplateWindow::TreeChanged()
 
 void TTemplateWindow::ResetSession()
 {
+    FShownNodeId = -1;
     FHasPicture = false;
     FPictureBytes.clear();
     pictureFile.clear();
@@ -425,15 +444,82 @@ void TTemplateWindow::LoadSelectedTemplate()
     try {
         row = FDatabase.LoadTemplate(id);
     } catch (const Exception &e) {
-        pictureChosen = false;
+        // The panel keeps what it shows, and the tree says whose it is.
+        SelectShownNode();
         ShowError(FDatabase.ErrorMessage(e));
         return;
     }
+    FShownNodeId = treeUtil && templateTree->currentItem() ? id : -1;
     if (row) {
         FPictureBytes = ShowTemplateRow(Parts(), *row);
         FHasPicture = true;
+    } else if (FShownNodeId >= 0) {
+        // A node without a template shows none: the picture of the node
+        // shown before is neither designed nor saved under its name.
+        FHasPicture = false;
+        FPictureBytes.clear();
+        pictureFile.clear();
+        waybillPanel->ShowNoTemplate(
+            QStringLiteral("“%1”还没有快递单模板，请用“修改底图”选择快递单图片。").arg(treeUtil->SelectedNodeCaption()));
     }
     pictureChosen = false;
+    NoteTemplateStored();
+}
+
+void TTemplateWindow::NoteTemplateStored()
+{
+    for (const int n : AppFieldNumbers)
+        FStoredPlaces[size_t(n)] = FEdits[size_t(n)]->pos();
+    FStoredWidth = paperWidthEdit->text();
+    FStoredHeight = paperHeightEdit->text();
+}
+
+bool TTemplateWindow::HasUnsavedTemplate() const
+{
+    if (FShownNodeId < 0)
+        return false;
+    if (pictureChosen || paperWidthEdit->text() != FStoredWidth || paperHeightEdit->text() != FStoredHeight)
+        return true;
+    for (const int n : AppFieldNumbers)
+        if (FEdits[size_t(n)]->pos() != FStoredPlaces[size_t(n)])
+            return true;
+    return false;
+}
+
+void TTemplateWindow::SelectShownNode()
+{
+    const QSignalBlocker quiet(templateTree);
+    QTreeWidgetItem *shown = FShownNodeId >= 0 ? TTreeUtils::FindTreeNode(templateTree, FShownNodeId) : nullptr;
+    templateTree->setCurrentItem(shown);
+    if (!shown)
+        templateTree->clearSelection();
+    ShowNodeLabels();
+}
+
+bool TTemplateWindow::ConfirmLeavingTemplate()
+{
+    if (!treeUtil || !HasUnsavedTemplate())
+        return true;
+    QTreeWidgetItem *shown = TTreeUtils::FindTreeNode(templateTree, FShownNodeId);
+    if (!shown)
+        return true;
+    const QString question = QStringLiteral("“%1”的快递单模板已修改（字段位置、纸张大小或底图），要保存吗？")
+                                 .arg(treeUtil->NodeData(shown).Caption);
+    switch (DQMessageBox(question, Prompt, mtConfirmation, mbYes | mbNo | mbCancel, this)) {
+    case mrYes:
+        if (StoreTemplate(shown))
+            return true;
+        break;
+    case mrNo:
+        // Dropped: nothing of it stays as unsaved.
+        pictureChosen = false;
+        NoteTemplateStored();
+        return true;
+    default:
+        break;
+    }
+    SelectShownNode();
+    return false;
 }
 
 bool TTemplateWindow::ChoosePicture()
@@ -492,6 +578,8 @@ void TTemplateWindow::AddCourier()
             const QSignalBlocker quiet(templateTree);
             templateTree->setCurrentItem(added);
         }
+        // The panel is the new courier's now, unsaved until "保存数据 ".
+        FShownNodeId = treeUtil->NodeData(added).Id;
         FEditingNode = nullptr;
         ShowNodeLabels();
     }
@@ -534,10 +622,20 @@ void TTemplateWindow::DeleteNode()
     const QString question = QStringLiteral("你确认要删除\"%1\"吗?").arg(treeUtil->NodeData(node).Caption);
     if (DQMessageBox(question, Prompt, mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
+    // A template deleted with its node is not asked about afterwards.
+    bool shownGoes = false;
+    for (QTreeWidgetItem *up = TTreeUtils::FindTreeNode(templateTree, FShownNodeId); up && !shownGoes; up = up->parent())
+        shownGoes = up == node;
+    const int shownBefore = FShownNodeId;
+    if (shownGoes)
+        FShownNodeId = -1;
     try {
         if (treeUtil->DeleteNode(node))
             TreeChanged();
+        else
+            FShownNodeId = shownBefore;
     } catch (const Exception &e) {
+        FShownNodeId = shownBefore;
         DQMessageBox(e.Message(), Prompt, mtWarning, mbOK, this);
     }
 }
@@ -564,14 +662,22 @@ void TTemplateWindow::SaveTemplate()
 {
     if (!treeUtil || !templateTree->currentItem())
         return;
-    const int64_t id = treeUtil->NodeData(templateTree->currentItem()).Id;
+    if (!StoreTemplate(templateTree->currentItem()))
+        return;
+    DQMessageBox(QStringLiteral("保存模板成功"), AppMessageCaption(), mtInformation, mbOK, this);
+    LoadSelectedTemplate();
+}
+
+bool TTemplateWindow::StoreTemplate(QTreeWidgetItem *node)
+{
+    const int64_t id = treeUtil->NodeData(node).Id;
     TTemplateRow row;
     double width = 0;
     double height = 0;
     if (TAppResult paper = CheckWaybillPaper(paperWidthEdit->text(), paperHeightEdit->text(), width, height);
         !paper.Ok) {
         ShowError(paper.Message);
-        return;
+        return false;
     }
     // A size typed but not yet taken: the fields move with the picture to
     // it first, so the row stores them where the clerk sees them.
@@ -591,17 +697,18 @@ void TTemplateWindow::SaveTemplate()
             QString error;
             if (!ReadJpegFile(pictureFile, bytes, error)) {
                 ShowError(error);
-                return;
+                return false;
             }
             row.Picture = bytes;
         }
         FDatabase.SaveTemplate(id, row);
     } catch (const Exception &e) {
         ShowError(FDatabase.ErrorMessage(e));
-        return;
+        return false;
     }
-    DQMessageBox(QStringLiteral("保存模板成功"), AppMessageCaption(), mtInformation, mbOK, this);
-    LoadSelectedTemplate();
+    pictureChosen = false;
+    NoteTemplateStored();
+    return true;
 }
 
 void TTemplateWindow::DesignWaybill()

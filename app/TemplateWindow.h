@@ -74,6 +74,13 @@ public:
     void ChangePicture();
     // "保存数据 ": the selected node's template row.
     void SaveTemplate();
+    // Whether the panel holds changes the shown node's template row does
+    // not: fields moved, another paper size or another picture.
+    bool HasUnsavedTemplate() const;
+    // Before the panel leaves the shown node's template: with unsaved
+    // changes, asks whether to save them (Yes saves, No drops them). False
+    // when the clerk cancels or the save failed: the panel stays.
+    bool ConfirmLeavingTemplate();
     // "设计快递单 ": the waybill report template in the designer.
     void DesignWaybill();
     // The printer choice into the INI file (the print window shows it too).
@@ -143,6 +150,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Unsaved placements are asked about first.
+    void closeEvent(QCloseEvent *event) override;
     // The print window's tree then shows the courier nodes made here.
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -155,6 +164,12 @@ private:
     bool ChoosePicture();
     void ShowNodeLabels();
     void ShowError(const QString &message);
+    // Stores the panel as the node's template row; false (said) on failure.
+    bool StoreTemplate(QTreeWidgetItem *node);
+    // The panel now matches the shown node's stored template.
+    void NoteTemplateStored();
+    // The tree's selection back on the node the panel shows.
+    void SelectShownNode();
 
     TAppDatabase &FDatabase;
     std::array<QLineEdit *, 15> FEdits{};
@@ -162,4 +177,10 @@ private:
     // The picture the panel shows (the design button's "Picture1").
     QByteArray FPictureBytes;
     bool FHasPicture = false;
+    // The node whose template the panel shows (-1: none), and the field
+    // places and paper size it was loaded or saved with.
+    int FShownNodeId = -1;
+    std::array<QPoint, 15> FStoredPlaces{};
+    QString FStoredWidth;
+    QString FStoredHeight;
 };

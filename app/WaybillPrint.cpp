@@ -64,10 +64,12 @@ bool ParsePaperMillimetres(const QString &text, double &millimetres)
 
 TAppResult CheckWaybillPaper(const QString &width, const QString &height, double &widthMm, double &heightMm)
 {
+    // The range the printer layer takes: more than 0, at most a 10 m roll.
+    const QString range = QStringLiteral("，请输入大于0、不超过%1的毫米数（可以带小数，如210.5）").arg(MaxPaperMillimetres);
     if (!ParsePaperMillimetres(width, widthMm))
-        return {false, QStringLiteral("快递单宽“%1”不是有效的毫米数").arg(width)};
+        return {false, QStringLiteral("快递单宽“%1”不是有效的毫米数").arg(width) + range};
     if (!ParsePaperMillimetres(height, heightMm))
-        return {false, QStringLiteral("快递单高“%1”不是有效的毫米数").arg(height)};
+        return {false, QStringLiteral("快递单高“%1”不是有效的毫米数").arg(height) + range};
     return {true, QString()};
 }
 
@@ -92,7 +94,13 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     }
     if (!loaded) {
         report.Clear();
-        return {false, QStringLiteral("快递单模板文件“%1”无法读出：%2").arg(QDir::toNativeSeparators(templateFile), why)};
+        // What the reader found is for the developers; the clerk learns
+        // what to do.
+        Q_UNUSED(why);
+        return {false, QStringLiteral("快递单模板文件“%1”已损坏，无法读出。请从备份中取回这个文件；"
+                                      "或者把它移到别处后重新启动程序，程序会装入原来的快递单模板"
+                                      "（在设计器中对它所做的修改需要重新做）。")
+                           .arg(QDir::toNativeSeparators(templateFile))};
     }
 
     // Everything the waybill needs, checked before anything is changed. A
@@ -174,6 +182,11 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     SetPixelBound(picture, 1, 0);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
+    // Printed with its background, the scan goes to the printer as drawn,
+    // so its JPEG bytes reach the print job as they are instead of being
+    // decoded into a bitmap and packed again (a scan of a few hundred
+    // kilobytes would grow to megabytes).
+    picture->SetDirectDraw(true);
     TDQRestrictions scanLocked = picture->Restrictions();
     scanLocked.Include(dqrtDontMove);
     scanLocked.Include(dqrtDontSize);
@@ -243,16 +256,44 @@ QStringList WaybillPrinterNames()
     return names;
 }
 
+QString WaybillFieldCaption(int fieldNumber)
+{
+    switch (fieldNumber) {
+    case 1: return QString::fromUtf8(SenderAddressCaption);
+    case 2: return QStringLiteral("发件人姓名");
+    case 3: return QStringLiteral("发件人电话");
+    case 4: return QString::fromUtf8(RecipientAddressCaption);
+    case 5: return QStringLiteral("收件人名称");
+    case 6: return QStringLiteral("收件人手机");
+    case 9: return QStringLiteral("发件人邮编");
+    case 10: return QStringLiteral("收件人邮编");
+    case 11: return QStringLiteral("发件人公司");
+    case 12: return QStringLiteral("收件人公司");
+    case 13: return QStringLiteral("发件人地区");
+    case 14: return QStringLiteral("收件人地区");
+    default: return QString();
+    }
+}
+
 TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                            IWaybillPreview &preview)
 {
+    // A field still showing its caption was never filled in.
+    auto untouched = [&request](int memo) {
+        return request.Memos[size_t(memo)].Text.trimmed() == WaybillFieldCaption(FieldOfMemo[size_t(memo)]);
+    };
     if (!request.TemplateChosen)
         return {false, QStringLiteral("请选择快递模板")};
-    if (request.Memos[1].Text == QString::fromUtf8(SenderAddressCaption))
+    if (untouched(1))
         return {false, QStringLiteral("请选择发件人")};
-    if (request.Memos[4].Text == QString::fromUtf8(RecipientAddressCaption))
+    if (untouched(4))
         return {false, QStringLiteral("请选择收件人")};
-    const TAppResult filled = FillWaybillReport(report, templateFile, request, true);
+    // The caption's words must not land on the pre-printed form.
+    TWaybillRequest printed = request;
+    for (int k = 1; k <= 12; ++k)
+        if (untouched(k))
+            printed.Memos[size_t(k)].Text.clear();
+    const TAppResult filled = FillWaybillReport(report, templateFile, printed, true);
     if (!filled.Ok)
         return filled;
     if (!filled.Message.isEmpty())

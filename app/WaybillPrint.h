@@ -61,6 +61,9 @@ inline constexpr std::array<int, 13> FieldOfMemo = {0, 1, 2, 3, 4, 5, 6, 9, 10, 
 // Captions the empty sender and recipient address edits show.
 inline constexpr const char *SenderAddressCaption = "发件人地址";
 inline constexpr const char *RecipientAddressCaption = "收件人地址";
+// The caption a field edit shows until something is typed in ("发件人地址"
+// for field 1); empty for field numbers without an edit.
+QString WaybillFieldCaption(int fieldNumber);
 // Banner line of "memo13".
 inline constexpr const char *WaybillBanner = "溪栎打印软件";
 
@@ -113,7 +116,8 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
 
 // Runs the print action on the report. A failed check shows nothing and
 // returns its message; so does a template that lacks "memo13", "Picture1"
-// or its printable second page (the message names them).
+// or its printable second page (the message names them). A field that
+// still shows its caption holds nothing the clerk typed: it prints empty.
 TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                            IWaybillPreview &preview);
 

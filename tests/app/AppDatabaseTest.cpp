@@ -1,6 +1,7 @@
 // The program's database: first start, start-up copy, login, password
 // change, backup and restore. Each test works in a folder of its own.
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -121,12 +122,28 @@ TEST_F(AppDatabaseTest, TheFirstLoginOfASessionCopiesTheDatabaseItOpened)
     ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
     EXPECT_NE(DQReadFile(copy), DQReadFile(db));
 
-    // A restore ends the session and takes its copy along, whatever its
-    // outcome; the next login copies the database it then finds.
+    // A restore without a backup changes nothing: the session and its copy
+    // stay.
+    const QByteArray sessionCopy = DQReadFile(copy);
     ASSERT_FALSE(FDb.Restore().Ok); // no backup
-    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(FConn.Connected());
+    EXPECT_EQ(DQReadFile(copy), sessionCopy);
+    // A restore that replaces the database leaves the copy of the session
+    // as it began, also through the login that follows: it may hold newer
+    // data than the backup.
+    ASSERT_TRUE(FDb.Backup().Ok);
+    const TRestoreResult restored = FDb.Restore();
+    ASSERT_TRUE(restored.Ok) << restored.Message.toStdString();
+    EXPECT_TRUE(restored.SessionEnded);
+    EXPECT_FALSE(FConn.Connected());
     ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
-    EXPECT_EQ(DQReadFile(copy), DQReadFile(db));
+    EXPECT_EQ(DQReadFile(copy), sessionCopy);
+    // So does the first login on a database this run made.
+    FConn.Close();
+    QFile::remove(db);
+    ASSERT_EQ(FDb.Start().Kind, TStartupResult::Created);
+    ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
+    EXPECT_EQ(DQReadFile(copy), sessionCopy);
 }
 
 TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
@@ -307,22 +324,28 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     EXPECT_EQ(result.Message, QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
     EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.bak"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 
-    // The backup must open with the current password: after a password
-    // change it is refused until the password is changed back.
+    // A backup made before a password change: the restore asks for the
+    // password it was made under, and changes nothing until it is given.
     ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("580217"), QStringLiteral("new"), QStringLiteral("new")).Ok);
     const QByteArray renamed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
-    result = FDb.Restore();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.Message.contains(QStringLiteral("不能用当前密码打开"))) << result.Message.toStdString();
+    TRestoreResult restore = FDb.Restore();
+    EXPECT_FALSE(restore.Ok);
+    EXPECT_TRUE(restore.NeedsPassword);
+    EXPECT_TRUE(restore.Message.contains(QStringLiteral("另一个密码"))) << restore.Message.toStdString();
+    restore = FDb.Restore(QStringLiteral("wrong"));
+    EXPECT_TRUE(restore.NeedsPassword);
+    EXPECT_TRUE(restore.Message.startsWith(QStringLiteral("密码错误"))) << restore.Message.toStdString();
+    EXPECT_FALSE(restore.SessionEnded);
     EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), renamed);
+    EXPECT_TRUE(FConn.Connected());
     ASSERT_TRUE(FDb.Login(QStringLiteral("new")).Ok);
     ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("new"), QStringLiteral("580217"), QStringLiteral("580217")).Ok);
     FConn.ExecSQL(QStringLiteral("delete from kehu"));
     // A journal of the current file must not be played into the backup.
     DQWriteFile(Path(QStringLiteral("Tavrix.db-journal")), Noise(2048, 5));
-    result = FDb.Restore();
-    EXPECT_TRUE(result.Ok);
-    EXPECT_EQ(result.Message, QStringLiteral("备份文件已经恢复，请重新登录！\n恢复前的数据库已另存为“%1”；"
+    restore = FDb.Restore();
+    EXPECT_TRUE(restore.Ok);
+    EXPECT_EQ(restore.Message, QStringLiteral("备份文件已经恢复，请重新登录！\n恢复前的数据库已另存为“%1”；"
                                              "确认恢复的数据无误后，可以删除这个文件。")
                                   .arg(QDir::toNativeSeparators(Path(QStringLiteral("Tavrix.old")))));
     EXPECT_FALSE(FConn.Connected());
@@ -335,21 +358,22 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     QByteArray zeroed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
     zeroed.replace(0, 64, QByteArray(64, '\0'));
     DQWriteFile(Path(QStringLiteral("Tavrix.bak")), zeroed);
-    result = FDb.Restore();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.Message.contains(QStringLiteral("已损坏"))) << result.Message.toStdString();
-    EXPECT_FALSE(result.Message.contains(QStringLiteral("密码"))) << result.Message.toStdString();
+    restore = FDb.Restore();
+    EXPECT_FALSE(restore.Ok);
+    EXPECT_FALSE(restore.NeedsPassword);
+    EXPECT_TRUE(restore.Message.contains(QStringLiteral("已损坏"))) << restore.Message.toStdString();
+    EXPECT_FALSE(restore.Message.contains(QStringLiteral("密码"))) << restore.Message.toStdString();
     for (const char *left : {"Tavrix.chk", "Tavrix.tmp", "Tavrix.new"})
         EXPECT_FALSE(QFileInfo::exists(Path(QLatin1String(left)))) << left;
 
     // Without a backup the database stays as it was.
     QFile::remove(Path(QStringLiteral("Tavrix.bak")));
     const QByteArray before = DQReadFile(Path(QStringLiteral("Tavrix.db")));
-    result = FDb.Restore();
-    EXPECT_FALSE(result.Ok);
-    EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.bak")));
+    restore = FDb.Restore();
+    EXPECT_FALSE(restore.Ok);
+    EXPECT_TRUE(restore.Message.contains(QStringLiteral("Tavrix.bak")));
     EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), before);
-    EXPECT_FALSE(FConn.Connected());
+    EXPECT_TRUE(FConn.Connected());
 }
 
 // A folder this process cannot write into: a read-only copy of a temporary
@@ -422,9 +446,17 @@ TEST_F(AppDatabaseTest, MessagesSayWhatHappenedAndWhatToDo)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// Whether a message speaks English beyond the file names it shows.
+bool SpeaksEnglish(QString text, const QString &folder)
+{
+    text.remove(QDir::toNativeSeparators(folder));
+    text.remove(QStringLiteral("Tavrix"));
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+}
+
 // A write that the folder refuses (the journal cannot be made beside the
-// database) is said in Chinese with what to do, the database's own text
-// after it.
+// database) is said in Chinese with what to do, without the database's
+// English.
 TEST_F(AppDatabaseTest, AWriteTheFolderRefusesIsExplained)
 {
     FirstStart();
@@ -439,7 +471,7 @@ TEST_F(AppDatabaseTest, AWriteTheFolderRefusesIsExplained)
         const QString text = FDb.ErrorMessage(e);
         EXPECT_TRUE(text.startsWith(QStringLiteral("无法写入数据库文件"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("修改没有保存"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("（"))) << text.toStdString();
+        EXPECT_FALSE(SpeaksEnglish(text, FDir.path())) << text.toStdString();
     }
     // A folder made read-only says so (where permissions stop this process).
     QDir(FDir.path()).rmdir(QStringLiteral("Tavrix.db-journal"));
@@ -452,7 +484,17 @@ TEST_F(AppDatabaseTest, AWriteTheFolderRefusesIsExplained)
             const QString text = FDb.ErrorMessage(e);
             EXPECT_TRUE(text.contains(QStringLiteral("工作文件夹"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("不能写入"))) << text.toStdString();
+            EXPECT_FALSE(SpeaksEnglish(text, FDir.path())) << text.toStdString();
         }
+        // A backup that cannot be made says why in Chinese too.
+        const TAppResult backup = FDb.Backup();
+        EXPECT_FALSE(backup.Ok);
+        EXPECT_TRUE(backup.Message.contains(QStringLiteral("不能写入"))) << backup.Message.toStdString();
+        EXPECT_FALSE(SpeaksEnglish(backup.Message, FDir.path())) << backup.Message.toStdString();
+        // The next login says it at once, before the first save fails.
+        const TAppResult login = FDb.Login(QStringLiteral("580217"));
+        EXPECT_TRUE(login.Ok);
+        EXPECT_TRUE(login.Message.contains(QStringLiteral("不能写入"))) << login.Message.toStdString();
     }
     QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Other errors keep their own text.

@@ -344,7 +344,7 @@ TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
     } cases[] = {
         {"missing", false, {}, "找不到备份文件"},
         {"empty", true, {}, "空文件"},
-        {"foreign", true, foreign, "不能用当前密码打开"},
+        {"foreign", true, foreign, "请输入备份时的密码"},
         {"damaged", true, damaged, "Tavrix.bak"},
         {"cut", true, good.left(good.size() / 3), "Tavrix.bak"},
     };
@@ -358,10 +358,16 @@ TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
         QFile::remove(FDb.BackupFile());
         if (c.present)
             DQWriteFile(FDb.BackupFile(), c.bytes);
-        const TAppResult result = FDb.Restore();
+        const TRestoreResult result = FDb.Restore();
         EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.SessionEnded);
+        EXPECT_TRUE(FConn.Connected());
         EXPECT_TRUE(result.Message.contains(QString::fromUtf8(c.says))) << result.Message.toStdString();
-        EXPECT_TRUE(result.Message.contains(QStringLiteral("数据库没有改变"))) << result.Message.toStdString();
+        // Only a backup under another password asks again.
+        EXPECT_EQ(result.NeedsPassword, std::string(c.name) == "foreign");
+        if (!result.NeedsPassword) {
+            EXPECT_TRUE(result.Message.contains(QStringLiteral("数据库没有改变"))) << result.Message.toStdString();
+        }
         EXPECT_EQ(DQReadFile(FDb.DatabaseFile()), current);
         EXPECT_FALSE(QFileInfo::exists(FDb.ReplacedFile()));
         if (c.present) {
@@ -381,7 +387,7 @@ TEST_F(AppImportExportTest, RestoreKeepsTheReplacedDatabaseAside)
     // middle of a write) goes aside with it.
     DQWriteFile(FDb.DatabaseFile() + QStringLiteral("-journal"), QByteArray(512, 'j'));
 
-    const TAppResult result = FDb.Restore();
+    const TRestoreResult result = FDb.Restore();
     ASSERT_TRUE(result.Ok) << result.Message.toStdString();
     EXPECT_FALSE(FConn.Connected());
     EXPECT_EQ(DQReadFile(FDb.DatabaseFile()), DQReadFile(FDb.BackupFile()));
@@ -533,20 +539,28 @@ TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
     EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '之后'")).isEmpty());
 }
 
-TEST_F(ImportExportActionsTest, AFailedRestoreEndsTheSessionToo)
+TEST_F(ImportExportActionsTest, ARestoreThatCannotBeDoneKeepsTheSession)
 {
-    // No backup: the database stays, but the connection is closed all the
-    // same, so the windows that use it go.
     AppForms().printWindow->show();
     AppForms().templateWindow->show();
     WaitForTree();
     FUi.BoxAnswer = mrYes;
+    // No backup: said at once, nothing asked.
     FC->restoreAction->trigger();
-    ASSERT_FALSE(FUi.BoxTexts.isEmpty());
-    EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("找不到备份文件"))) << FUi.BoxTexts.last().toStdString();
-    EXPECT_FALSE(AppForms().printWindow->isVisible());
-    EXPECT_FALSE(AppForms().templateWindow->isVisible());
-    EXPECT_TRUE(FLogin->isVisible());
+    ASSERT_EQ(FUi.BoxTexts.size(), 1);
+    EXPECT_TRUE(FUi.BoxTexts[0].startsWith(QStringLiteral("找不到备份文件"))) << FUi.BoxTexts[0].toStdString();
+    EXPECT_TRUE(FUi.BoxTexts[0].contains(QStringLiteral("数据库没有改变"))) << FUi.BoxTexts[0].toStdString();
+    // A damaged backup: asked, refused; the database stays open under the
+    // windows, which go on working.
+    DQWriteFile(FLogin->Database().BackupFile(), QByteArray(4096, '\0'));
+    FUi.BoxTexts.clear();
+    FC->restoreAction->trigger();
+    ASSERT_EQ(FUi.BoxTexts.size(), 2);
+    EXPECT_TRUE(FUi.BoxTexts[1].contains(QStringLiteral("已损坏"))) << FUi.BoxTexts[1].toStdString();
+    for (QWidget *window : {static_cast<QWidget *>(AppForms().printWindow), static_cast<QWidget *>(AppForms().templateWindow)})
+        EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(FLogin->connection.Connected());
+    EXPECT_EQ(Rows(QStringLiteral("select name from kehu")).size(), 1);
     EXPECT_EQ(FQuits, 0);
 }
 

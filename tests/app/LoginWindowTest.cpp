@@ -217,13 +217,17 @@ TEST_F(LoginForm, LoginTable)
         const char *name;
         QString typed;
         bool opens;
+        // A failed login while the windows work keeps the database open.
+        bool connected;
     };
     const Case cases[] = {
-        {"right", QStringLiteral("580217"), true},
-        {"trimmed", QStringLiteral("  580217 "), true},
-        {"wrong", QStringLiteral("580218"), false},
-        {"empty", QString(), false},
-        {"blanks only", QStringLiteral("   "), false},
+        {"wrong", QStringLiteral("580218"), false, false},
+        {"empty", QString(), false, false},
+        {"blanks only", QStringLiteral("   "), false, false},
+        {"right", QStringLiteral("580217"), true, true},
+        {"trimmed", QStringLiteral("  580217 "), true, true},
+        {"wrong while working", QStringLiteral("580218"), false, true},
+        {"empty while working", QString(), false, true},
     };
     MakeDatabase();
     CreateForms();
@@ -236,7 +240,7 @@ TEST_F(LoginForm, LoginTable)
         FLogin->Login();
         WaitForTree();
         EXPECT_EQ(FMain->isVisible(), c.opens);
-        EXPECT_EQ(FLogin->connection.Connected(), c.opens);
+        EXPECT_EQ(FLogin->connection.Connected(), c.connected);
         EXPECT_EQ(FBoxes.Texts, c.opens ? QStringList() : QStringList{QStringLiteral("密码错误")});
     }
 }

@@ -570,7 +570,7 @@ TEST_F(TemplateWindow, SaveRefusesABadPaperSizeOrAVanishedPicture)
 
     FWin->paperHeightEdit->setText(QStringLiteral("12o"));
     FWin->saveButton->click();
-    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("快递单高“12o”不是有效的毫米数")});
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("快递单高“12o”不是有效的毫米数，请输入大于0、不超过10000的毫米数（可以带小数，如210.5）")});
     EXPECT_EQ(TemplateRows(), 0);
 
     ui.BoxTexts.clear();
@@ -581,9 +581,10 @@ TEST_F(TemplateWindow, SaveRefusesABadPaperSizeOrAVanishedPicture)
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("无法读出"))) << ui.BoxTexts[0].toStdString();
     EXPECT_EQ(TemplateRows(), 0);
 
-    // Nothing selected: nothing happens.
-    ui.BoxTexts.clear();
+    // Nothing selected (the unsaved picture dropped): nothing happens.
+    ui.BoxAnswer = mrNo;
     FWin->templateTree->setCurrentItem(nullptr);
+    ui.BoxTexts.clear();
     FWin->saveButton->click();
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
 }

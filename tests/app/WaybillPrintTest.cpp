@@ -90,6 +90,8 @@ TEST_F(WaybillPrint, ChecksInOrderAndShowsNothingWhenOneFails)
         std::function<void(TWaybillRequest &)> change;
         QString message;
     };
+    // A bad paper size is told with the sizes that are taken.
+    const QString range = QStringLiteral("，请输入大于0、不超过10000的毫米数（可以带小数，如210.5）");
     const Case cases[] = {
         {"no template, edits filled", [](TWaybillRequest &r) { r.TemplateChosen = false; }, QStringLiteral("请选择快递模板")},
         {"no template, edits untouched",
@@ -106,11 +108,13 @@ TEST_F(WaybillPrint, ChecksInOrderAndShowsNothingWhenOneFails)
          QStringLiteral("请选择发件人")},
         {"recipient untouched", [](TWaybillRequest &r) { r.Memos[4].Text = QStringLiteral("收件人地址"); },
          QStringLiteral("请选择收件人")},
-        {"empty width", [](TWaybillRequest &r) { r.PaperWidth.clear(); }, QStringLiteral("快递单宽“”不是有效的毫米数")},
+        {"empty width", [](TWaybillRequest &r) { r.PaperWidth.clear(); }, QStringLiteral("快递单宽“”不是有效的毫米数") + range},
         {"height not a number", [](TWaybillRequest &r) { r.PaperHeight = QStringLiteral("12O"); },
-         QStringLiteral("快递单高“12O”不是有效的毫米数")},
+         QStringLiteral("快递单高“12O”不是有效的毫米数") + range},
         {"negative width", [](TWaybillRequest &r) { r.PaperWidth = QStringLiteral("-210"); },
-         QStringLiteral("快递单宽“-210”不是有效的毫米数")},
+         QStringLiteral("快递单宽“-210”不是有效的毫米数") + range},
+        {"wider than a roll", [](TWaybillRequest &r) { r.PaperWidth = QStringLiteral("10000.5"); },
+         QStringLiteral("快递单宽“10000.5”不是有效的毫米数") + range},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
