@@ -449,10 +449,16 @@ void TTemplateWindow::LoadSelectedTemplate()
         ShowError(FDatabase.ErrorMessage(e));
         return;
     }
+    const int shownBefore = FShownNodeId;
     FShownNodeId = treeUtil && templateTree->currentItem() ? id : -1;
     if (row) {
         FPictureBytes = ShowTemplateRow(Parts(), *row);
         FHasPicture = true;
+    } else if (FShownNodeId >= 0 && pictureChosen && shownBefore < 0) {
+        // A picture chosen while no courier was shown is for the one chosen
+        // now: it stays, not yet saved.
+        NoteTemplateStored();
+        return;
     } else if (FShownNodeId >= 0) {
         // A node without a template shows none: the picture of the node
         // shown before is neither designed nor saved under its name.

@@ -415,6 +415,57 @@ TEST_F(ClerkWalk, ACategoryWithoutATemplateShowsNoneAndRefusesToPrint)
     EXPECT_EQ(preview.Shows, 1);
 }
 
+// In the template window too, a category without a template shows none,
+// so nothing of the courier before is designed or saved under its name; a
+// picture chosen while no courier was shown is kept for the one chosen.
+TEST_F(ClerkWalk, TheTemplateWindowShowsACategoryWithoutATemplateAsSuch)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 3, 0, QStringLiteral("同城件"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    StartAndLogin();
+    TTemplateWindow *win = AppForms().templateWindow;
+    win->show();
+    WaitForTree();
+    TFakeUi ui;
+    auto node = [win](int id) { return TTreeUtils::FindTreeNode(win->templateTree, id); };
+    ClickNode(win->templateTree, node(1));
+    ASSERT_TRUE(win->HasPicture());
+    ClickNode(win->templateTree, node(3));
+    EXPECT_FALSE(win->HasPicture());
+    EXPECT_TRUE(win->pictureLabel->pixmap().isNull());
+    EXPECT_TRUE(win->pictureLabel->text().contains(QStringLiteral("“同城件”还没有快递单模板"))) << win->pictureLabel->text().toStdString();
+    win->designButton->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("请选择快递模板")});
+    // Saved without a picture: the row has none, not the other courier's.
+    ui.BoxTexts.clear();
+    win->saveButton->click();
+    ASSERT_TRUE(Db().LoadTemplate(3).has_value());
+    EXPECT_TRUE(Db().LoadTemplate(3)->Picture.value_or(QByteArray()).isEmpty());
+
+    // A scan chosen while nothing is selected stays for the category then
+    // clicked, which saves it.
+    const QByteArray scan = SampleJpeg(120, 60);
+    ui.FileAnswer = true;
+    ui.FileName = Path(QStringLiteral("scan.jpg"));
+    DQWriteFile(ui.FileName, scan);
+    Db().InsertNode(TTreeTable(), 4, 0, QStringLiteral("新分类"));
+    win->treeUtil->FillTree();
+    WaitForTree();
+    win->templateTree->setCurrentItem(nullptr);
+    win->changePictureButton->click();
+    ASSERT_TRUE(win->HasPicture());
+    ClickNode(win->templateTree, node(4));
+    EXPECT_TRUE(win->HasPicture());
+    EXPECT_TRUE(win->HasUnsavedTemplate());
+    ui.BoxTexts.clear();
+    win->saveButton->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+    EXPECT_EQ(Db().LoadTemplate(4)->Picture.value_or(QByteArray()), scan);
+}
+
 // Fields placed in the template window and not saved: another courier
 // clicked asks first, as an editor does.
 TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
