@@ -82,7 +82,9 @@ private:
         const QScreen *on = window->screen();
         if (!on || !window->isVisible() || window->isMaximized() || window->isFullScreen())
             return;
-        const QRect area = on->availableGeometry();
+        // The whole desktop: a window dragged from one screen to another
+        // is left where the clerk puts it.
+        const QRect area = on->availableVirtualGeometry();
         const QRect frame = window->frameGeometry();
         if (frame.top() >= area.top() && frame.left() >= area.left())
             return;
