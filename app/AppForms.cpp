@@ -205,6 +205,9 @@ void DQFreeAppForms()
     // Tree fills read through the login form's connection.
     TTreeFill::WaitAll();
     TAppForms &forms = AppForms();
+    // The kept preview window shows the data module's report.
+    if (forms.printWindow)
+        forms.printWindow->ReleasePreview();
     delete forms.dataModule;
     delete forms.templateWindow;
     delete forms.passwordDialog;
