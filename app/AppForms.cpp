@@ -82,7 +82,9 @@ private:
         const QScreen *on = window->screen();
         if (!on || !window->isVisible() || window->isMaximized() || window->isFullScreen())
             return;
-        const QRect area = on->availableGeometry();
+        // The whole desktop: a window dragged from one screen to another
+        // is left where the clerk puts it.
+        const QRect area = on->availableVirtualGeometry();
         const QRect frame = window->frameGeometry();
         if (frame.top() >= area.top() && frame.left() >= area.left())
             return;
@@ -203,6 +205,9 @@ void DQFreeAppForms()
     // Tree fills read through the login form's connection.
     TTreeFill::WaitAll();
     TAppForms &forms = AppForms();
+    // The kept preview window shows the data module's report.
+    if (forms.printWindow)
+        forms.printWindow->ReleasePreview();
     delete forms.dataModule;
     delete forms.templateWindow;
     delete forms.passwordDialog;

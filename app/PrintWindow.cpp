@@ -24,6 +24,7 @@
 #include "app/DataModule.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
+#include "report/ui/PreviewForm.h"
 
 namespace {
 
@@ -176,6 +177,12 @@ TPrintWindow::~TPrintWindow()
     for (QObject *edit : {static_cast<QObject *>(paperWidthEdit), static_cast<QObject *>(paperHeightEdit),
                           static_cast<QObject *>(printerBox->lineEdit())})
         disconnect(edit, nullptr, this, nullptr);
+    ReleasePreview();
+}
+
+void TPrintWindow::ReleasePreview()
+{
+    delete FKeptPreview.data();
 }
 
 void TPrintWindow::BuildMenu()
@@ -502,7 +509,7 @@ void TPrintWindow::PrintWaybill()
         WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
     request.Printer = printerBox->currentText();
     request.LeaveOutBackground = FLeaveOutBackground;
-    TWaybillReportPreview reportPreview(this);
+    TWaybillReportPreview reportPreview(this, &FKeptPreview);
     // Notes what the waybill showed with, so that a page-setup change of
     // "不打印背景图" outlives this waybill.
     struct TWatch : IWaybillPreview

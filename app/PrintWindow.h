@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -23,6 +24,7 @@ class TAppStatusBar;
 class TAppDatabase;
 class TWebPanel;
 class IWaybillPreview;
+class TDQPreviewForm;
 
 class TPrintWindow : public QMainWindow
 {
@@ -62,6 +64,9 @@ public:
     void SetPreview(IWaybillPreview *preview) { FPreview = preview; }
     // Template file of the print action.
     QString TemplateFile() const;
+    // Frees the preview window kept between waybills (before the report
+    // it shows goes, at the program's end).
+    void ReleasePreview();
 
     QWidget *topBar;
     QLineEdit *paperWidthEdit;
@@ -113,6 +118,8 @@ private:
     QByteArray FPictureBytes;
     bool FHasPicture = false;
     IWaybillPreview *FPreview = nullptr;
+    // The preview window of the waybills, kept between them.
+    QPointer<TDQPreviewForm> FKeptPreview;
     // "不打印背景图" as set in the preview's page setup: kept for the next
     // waybills of this session.
     std::optional<bool> FLeaveOutBackground;

@@ -215,7 +215,7 @@ QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow
     QString error;
     const QByteArray bytes = row.Picture.value_or(QByteArray());
     if (!bytes.isEmpty() && !DecodeWaybillJpeg(bytes, image, error))
-        ShowWindowError(parts, QStringLiteral("快递单图片无法读出：%1").arg(error));
+        ShowWindowError(parts, QStringLiteral("这个快递单的图片已损坏，无法读出。请在“快递单设计”中用“修改底图”重新选择图片。"));
     else if (!bytes.isEmpty() && !WaybillJpegComplete(bytes))
         DQMessageBox(QStringLiteral("这个快递单的图片不完整（图片文件在中途被截断），缺少的部分显示为灰色。"
                                     "请在“快递单设计”中用“修改底图”换一个完整的图片。"),

@@ -47,14 +47,17 @@ bool ReadJpegFile(const QString &fileName, QByteArray &bytes, QString &error)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("图片文件“%1”无法读出：%2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+        const QString why = !QFileInfo::exists(fileName) ? QStringLiteral("文件已不存在（被移走或删除）")
+                                                         : QStringLiteral("没有读取这个文件的权限，或磁盘出错");
+        error = QStringLiteral("图片文件“%1”无法读出：%2").arg(QDir::toNativeSeparators(fileName), why);
         return false;
     }
     bytes = file.readAll();
     QImage image;
     QString why;
     if (!DecodeWaybillJpeg(bytes, image, why)) {
-        error = QStringLiteral("图片文件“%1”不是有效的JPG图片：%2").arg(QDir::toNativeSeparators(fileName), why);
+        Q_UNUSED(why);
+        error = QStringLiteral("图片文件“%1”不是有效的JPG图片，请选择扫描得到的JPG文件。").arg(QDir::toNativeSeparators(fileName));
         return false;
     }
     if (!WaybillJpegComplete(bytes)) {
@@ -449,10 +452,16 @@ void TTemplateWindow::LoadSelectedTemplate()
         ShowError(FDatabase.ErrorMessage(e));
         return;
     }
+    const int shownBefore = FShownNodeId;
     FShownNodeId = treeUtil && templateTree->currentItem() ? id : -1;
     if (row) {
         FPictureBytes = ShowTemplateRow(Parts(), *row);
         FHasPicture = true;
+    } else if (FShownNodeId >= 0 && pictureChosen && shownBefore < 0) {
+        // A picture chosen while no courier was shown is for the one chosen
+        // now: it stays, not yet saved.
+        NoteTemplateStored();
+        return;
     } else if (FShownNodeId >= 0) {
         // A node without a template shows none: the picture of the node
         // shown before is neither designed nor saved under its name.

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AddressBook.h"
 #include "app/LoginWindow.h"
@@ -14,6 +16,9 @@
 #include "app/DataModule.h"
 #include "app/TemplateWindow.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
 #include "report/output/DQPrinter.h"
 #include "app/WaybillRender.h"
 #include "report/model/MemoView.h"
@@ -415,6 +420,57 @@ TEST_F(ClerkWalk, ACategoryWithoutATemplateShowsNoneAndRefusesToPrint)
     EXPECT_EQ(preview.Shows, 1);
 }
 
+// In the template window too, a category without a template shows none,
+// so nothing of the courier before is designed or saved under its name; a
+// picture chosen while no courier was shown is kept for the one chosen.
+TEST_F(ClerkWalk, TheTemplateWindowShowsACategoryWithoutATemplateAsSuch)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 3, 0, QStringLiteral("同城件"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    StartAndLogin();
+    TTemplateWindow *win = AppForms().templateWindow;
+    win->show();
+    WaitForTree();
+    TFakeUi ui;
+    auto node = [win](int id) { return TTreeUtils::FindTreeNode(win->templateTree, id); };
+    ClickNode(win->templateTree, node(1));
+    ASSERT_TRUE(win->HasPicture());
+    ClickNode(win->templateTree, node(3));
+    EXPECT_FALSE(win->HasPicture());
+    EXPECT_TRUE(win->pictureLabel->pixmap().isNull());
+    EXPECT_TRUE(win->pictureLabel->text().contains(QStringLiteral("“同城件”还没有快递单模板"))) << win->pictureLabel->text().toStdString();
+    win->designButton->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("请选择快递模板")});
+    // Saved without a picture: the row has none, not the other courier's.
+    ui.BoxTexts.clear();
+    win->saveButton->click();
+    ASSERT_TRUE(Db().LoadTemplate(3).has_value());
+    EXPECT_TRUE(Db().LoadTemplate(3)->Picture.value_or(QByteArray()).isEmpty());
+
+    // A scan chosen while nothing is selected stays for the category then
+    // clicked, which saves it.
+    const QByteArray scan = SampleJpeg(120, 60);
+    ui.FileAnswer = true;
+    ui.FileName = Path(QStringLiteral("scan.jpg"));
+    DQWriteFile(ui.FileName, scan);
+    Db().InsertNode(TTreeTable(), 4, 0, QStringLiteral("新分类"));
+    win->treeUtil->FillTree();
+    WaitForTree();
+    win->templateTree->setCurrentItem(nullptr);
+    win->changePictureButton->click();
+    ASSERT_TRUE(win->HasPicture());
+    ClickNode(win->templateTree, node(4));
+    EXPECT_TRUE(win->HasPicture());
+    EXPECT_TRUE(win->HasUnsavedTemplate());
+    ui.BoxTexts.clear();
+    win->saveButton->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+    EXPECT_EQ(Db().LoadTemplate(4)->Picture.value_or(QByteArray()), scan);
+}
+
 // Fields placed in the template window and not saved: another courier
 // clicked asks first, as an editor does.
 TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
@@ -664,6 +720,53 @@ TEST_F(ClerkWalk, TheScanPrintsAsItsOwnJpegBytes)
     EXPECT_TRUE(pdf.contains("/DCTDecode"));
     // Not much more than the scan and the texts.
     EXPECT_LT(pdf.size(), scan.size() + 60000) << pdf.size() << " bytes for a scan of " << scan.size();
+}
+
+// The preview window is made once: the next waybill shows in the same
+// window, with its own page.
+TEST_F(ClerkWalk, ThePreviewWindowIsKeptForTheNextWaybill)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(150, 100));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TDQReport *report = AppForms().dataModule->report.get();
+    ASSERT_TRUE(report->FModalPreview);
+    ClickNode(FMain->templateTree, PrintNode(1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+
+    // Closes the modal preview once its page is built, noting the window
+    // and the recipient address it shows.
+    QList<QPointer<QWidget>> windows;
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *form = dynamic_cast<TDQPreviewForm *>(QApplication::activeModalWidget());
+        if (!form || report->TimerPending() || form->Viewer()->PrepareReportFlag() || form->Viewer()->TotalPages() < 1)
+            return;
+        windows << form;
+        const QStringList dump = DQDumpEndPages(report);
+        shown << (dump.size() > 5 ? dump[5].section(QStringLiteral(" Text="), 1) : QString());
+        form->close();
+    });
+    closer.start();
+    for (const QString &address : {QStringLiteral("西湖路1号"), QStringLiteral("西湖路2号")}) {
+        FMain->FieldEdit(4)->setText(address);
+        FMain->printButton->click();
+    }
+    closer.stop();
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(windows.size(), 2);
+    // The first window is still there (a window freed on close would be
+    // gone) and is the second.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(windows[0].isNull());
+    EXPECT_EQ(windows[0].data(), windows[1].data());
+    EXPECT_EQ(shown, QStringList({QStringLiteral("西湖路1号"), QStringLiteral("西湖路2号")}));
+    EXPECT_FALSE(windows[1]->isVisible());
 }
 
 } // namespace
