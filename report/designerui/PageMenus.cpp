@@ -10,6 +10,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
+#include "platform/widgets/DockToolbar.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignSession.h"
@@ -85,7 +86,7 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     FEdit->setObjectName(QStringLiteral("barEdit"));
     for (const TEditItem &e : EditItems) {
         if (!e.Name) {
-            FEdit->addSeparator();
+            (new TDQSeparatorMenuItem(FEdit))->AddToMenu(FEdit);
             continue;
         }
         QAction *a = Add(FEdit, QString::fromLatin1(e.Name), e.Caption, QString::fromLatin1(e.Shortcut));
@@ -151,8 +152,10 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
 QAction *TDQPageMenus::Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut)
 {
     // The keys themselves are the page editor's: the menu only names them.
-    auto *a = Menu->addAction(Shortcut.isEmpty() ? DQLoadStr(Caption) : DQLoadStr(Caption) + u'\t' + Shortcut);
+    auto *a = new TDQMenuItem(Menu);
+    a->setText(Shortcut.isEmpty() ? DQLoadStr(Caption) : DQLoadStr(Caption) + u'\t' + Shortcut);
     a->setObjectName(Name);
+    a->AddToMenu(Menu);
     FItems << a;
     return a;
 }

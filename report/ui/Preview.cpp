@@ -526,6 +526,7 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
     FTopPanel->setObjectName(QStringLiteral("TopPanel"));
     FTopPanel->setFixedHeight(29);
     FTopPanel->setAutoFillBackground(true);
+    FTopPanel->setBackgroundRole(QPalette::Button);
     FLeftTopPanel = new QWidget(FTopPanel);
     FLeftTopPanel->setFixedWidth(29);
     FTopPanel1 = new QWidget(FTopPanel);
@@ -538,6 +539,7 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
     FLeftPanel->setObjectName(QStringLiteral("LeftPanel"));
     FLeftPanel->setFixedWidth(29);
     FLeftPanel->setAutoFillBackground(true);
+    FLeftPanel->setBackgroundRole(QPalette::Button);
     FTopPanel->hide();
     FLeftPanel->hide();
     FHRuler = new TDQDesignerRuler(FTopPanel1);

@@ -92,8 +92,11 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     bar->setObjectName(QStringLiteral("ToolbarPreviewStand"));
     bar->setWindowTitle(DQLoadStr(45011));
 
-    FZoom = new QComboBox(bar);
+    FZoom = new TDQComboBox97(bar);
+    // No tab stop: the pages keep the keys until the box is clicked.
+    FZoom->setFocusPolicy(Qt::ClickFocus);
     FZoom->setEditable(true);
+    FZoom->lineEdit()->setFocusPolicy(Qt::ClickFocus);
     FZoom->setFixedWidth(80);
     FZoom->setMaxVisibleItems(12);
     FZoom->setToolTip(DQLoadStr(45007));

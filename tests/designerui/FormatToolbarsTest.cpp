@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/core/StringTable.h"
+#include "platform/widgets/DockToolbar.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
@@ -212,6 +213,17 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
 {
     TDQPageMenus *menus = Form->PageMenus();
     ASSERT_NE(menus, nullptr);
+    // The menus are made of the kit's menu items, the Edit menu's
+    // separators too.
+    QAction *del = menus->Item(QStringLiteral("padDelete"));
+    ASSERT_NE(dynamic_cast<TDQMenuItem *>(del), nullptr);
+    EXPECT_NE(dynamic_cast<TDQMenuItem *>(menus->Item(QStringLiteral("itmInspector"))), nullptr);
+    auto *edit = qobject_cast<QMenu *>(del->associatedObjects().value(0));
+    ASSERT_NE(edit, nullptr);
+    int separators = 0;
+    for (QAction *a : edit->actions())
+        separators += a->isSeparator() && dynamic_cast<TDQSeparatorMenuItem *>(a) ? 1 : 0;
+    EXPECT_GT(separators, 0);
     SelectNames({});
     EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
     EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());

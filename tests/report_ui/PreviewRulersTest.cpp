@@ -327,7 +327,9 @@ TEST_F(PreviewOptionsWindow, DesignAndBorderButtonsSitWhereTheToolbarPutsThem)
     // Prepared pages made in code cannot be built again: nothing to design.
     EXPECT_FALSE(Action("btnDesign")->isEnabled());
 
-    // The page number sits in a flat edit on a toolbar panel of its own.
+    // The zoom in the flat combo box; the page number in a flat edit on a
+    // toolbar panel of its own.
+    EXPECT_NE(dynamic_cast<TDQComboBox97 *>(Form->ZoomBox()), nullptr);
     auto *edit = dynamic_cast<TDQEdit *>(Form->PageBox());
     ASSERT_NE(edit, nullptr);
     EXPECT_NE(dynamic_cast<TDQToolBarPanel *>(edit->parentWidget()), nullptr);

@@ -29,8 +29,8 @@ namespace {
 int PreviewUsage()
 {
     std::fputs("usage: dqtool preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--page N] "
-               "[--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] "
-               "[--grab OUT.png]\n",
+               "[--zoom PERCENT|width|whole] [--rulers px|in|mm|thou] [--border] [--design] [--edit-page N [--play EVENTS] "
+               "[--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]\n",
                stderr);
     return 2;
 }
@@ -103,6 +103,9 @@ int DQToolPreview(const QStringList &Arguments)
     }
     QString file, grab, zoom, play, answer = QStringLiteral("yes"), save;
     int page = 1, editPage = 0;
+    // The report's preview options: rulers in a unit, the margin outline.
+    bool rulers = false, border = false, design = false;
+    TDQUnitType rulerUnit = dqutScreenPixels;
     for (int i = 0; i < Args.size(); ++i) {
         const QString &a = Args[i];
         const bool hasValue = i + 1 < Args.size();
@@ -123,6 +126,18 @@ int DQToolPreview(const QStringList &Arguments)
                 return PreviewUsage();
         } else if (a == QStringLiteral("--zoom") && hasValue) {
             zoom = Args[++i];
+        } else if (a == QStringLiteral("--rulers") && hasValue) {
+            const QString unit = Args[++i];
+            const QStringList units{QStringLiteral("px"), QStringLiteral("in"), QStringLiteral("mm"), QStringLiteral("thou")};
+            if (!units.contains(unit))
+                return PreviewUsage();
+            rulers = true;
+            rulerUnit = TDQUnitType(units.indexOf(unit));
+        } else if (a == QStringLiteral("--border")) {
+            border = true;
+        } else if (a == QStringLiteral("--design")) {
+            // The toolbar's design button (the report's preview buttons).
+            design = true;
         } else if (a == QStringLiteral("--page") && hasValue) {
             bool ok = false;
             page = Args[++i].toInt(&ok);
@@ -153,6 +168,16 @@ int DQToolPreview(const QStringList &Arguments)
     report.FShowErrorMsg = false;
     report.FShowProgress = false;
     report.FModalPreview = false;
+    report.PreviewOptions()->SetRulerVisible(rulers);
+    report.PreviewOptions()->SetRulerUnit(rulerUnit);
+    report.PreviewOptions()->SetDrawBorder(border);
+    if (design) {
+        // With the designer linked, as the program has it.
+        report.FPreviewButtons |= 1u << dqpbDesign;
+        DQInitReportUnit();
+        DQRegisterReportUi();
+        DQRegisterDesignerUi();
+    }
     if (editPage > 0) {
         // The preview's edit-page command needs the designer.
         DQInitReportUnit();
@@ -171,6 +196,8 @@ int DQToolPreview(const QStringList &Arguments)
         }
         owned = std::make_unique<TDQPreviewForm>();
         form = owned.get();
+        // As the engine hands a window the report's preview options.
+        form->Viewer()->Options()->Assign(report.PreviewOptions());
         form->Execute(&report);
     } else {
         // As the program shows a report: the window first, the build inside
