@@ -26,6 +26,7 @@
 #include "report/engine/BandDesign.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
+#include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/PictureView.h"
@@ -302,7 +303,10 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
         }
         return;
     }
-    if (dynamic_cast<TDQSubReportView *>(Owner) || dynamic_cast<TDQOutlineView *>(Owner))
+    // Lines, shapes and outline entries add nothing of their own, not even
+    // the printable object's entries.
+    if (dynamic_cast<TDQOutlineView *>(Owner) || dynamic_cast<TDQLineView *>(Owner) ||
+        dynamic_cast<TDQShapeView *>(Owner))
         return;
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(Owner)) {
         FPopup->addSeparator();
@@ -330,7 +334,24 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
         checkItem(QStringLiteral("伸展到最大高度"), "StretchedMax");
     }
     checkItem(QStringLiteral("显示"), "Visible");
-    checkItem(QStringLiteral("可打印"), "Printable");
+    if (GetPropInfo(Owner, QStringLiteral("Printable"))) {
+        checkItem(QStringLiteral("可打印"), "Printable");
+        return;
+    }
+    // A sub-report does not show Printable among its properties; its entry
+    // works on the flag itself, on every selected object, as one change.
+    QAction *a = FPopup->addAction(QStringLiteral("可打印"));
+    a->setCheckable(true);
+    a->setChecked(view->GetPrintable());
+    QObject::connect(a, &QAction::triggered, FForm, [this, was = a->isChecked()] {
+        FForm->RunGuarded([this, was] {
+            FSession->BeforeChange();
+            for (TDQView *v : FSession->Selection().In(FSession->PageObjects()))
+                if (auto *printable = dynamic_cast<TDQReportView *>(v))
+                    printable->SetPrintable(!was);
+            FSession->AfterChange();
+        });
+    });
 }
 
 void TDQPageMenus::Popup(const QPoint &Global)
@@ -339,7 +360,7 @@ void TDQPageMenus::Popup(const QPoint &Global)
     FSession->EnableControls();
     const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
     TDQView *owner = nullptr;
-    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, false, owner);
+    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, FSession->Inspector() && FSession->Inspector()->IsShown(), owner);
     if (!FPopup) {
         FPopup = new QMenu(FForm);
         FPopup->setObjectName(QStringLiteral("FPopupMenu"));
