@@ -35,6 +35,7 @@ protected:
         LabelBand<TDQBandReportSummary>(Page, QStringLiteral("Summary"), 60, 10);
         return title;
     }
+    QTemporaryDir Dir;
     TDQWorkSpace *Space() const { return Form->PageView()->WorkSpace(); }
     void SendMouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons)
     {
@@ -159,4 +160,51 @@ TEST_F(BandDrag, ThePlayedDragSavesAReportThatPrintsTheObjectInItsBand)
     EXPECT_GT(title->FmmTop, 20000);
     EXPECT_EQ(moved->FmmTop, title->FmmTop);
     BuildAndExpectInTitle(QStringLiteral("Flush"));
+}
+
+// The walk's report: a group footer typed to a top of 40.3 mm (152.3
+// pixels) whose subtotal sits on its top line, dragged down by the tool's
+// played events; the saved report still prints the subtotal in every
+// group's footer.
+TEST_F(BandDrag, APlayedDragOfAGroupFooterKeepsEverySubtotal)
+{
+    TComponent owner;
+    new TableDataset(&owner, QStringLiteral("Sales"), {QStringLiteral("Region"), QStringLiteral("Amount")},
+                     {{Variant(QStringLiteral("East")), Variant(10)},
+                      {Variant(QStringLiteral("East")), Variant(5)},
+                      {Variant(QStringLiteral("West")), Variant(7)},
+                      {Variant(QStringLiteral("West")), Variant(1)},
+                      {Variant(QStringLiteral("West")), Variant(2)}});
+    {
+        TDQReport report(&owner);
+        TDQReportPage *page = AddPage(report);
+        page->CreateName(false);
+        AddBand<TDQBandGroupHeader>(page, QStringLiteral("Group"), 10, 8)
+            ->SetGroupCondition(QStringLiteral("[Sales.\"Region\"]"));
+        auto *data = AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 25, 6);
+        data->SetDataSetName(QStringLiteral("Sales"));
+        AddMemo(page, data, QStringLiteral("amount"), QStringLiteral("[Sales.\"Amount\"]"));
+        auto *footer = AddBand<TDQBandGroupFooter>(page, QStringLiteral("Footer"), 40.3, 8);
+        auto *sub = Add<TDQMemoView>(page, QStringLiteral("sub"), 40, 0, 20, 5);
+        sub->SetspLeft(1, footer->GetspLeft(1));
+        ASSERT_LT(sub->FmmTop, footer->FmmTop);
+        sub->Memo()->SetText(QStringLiteral("[SUM([Sales.\"Amount\"])]"));
+        report.SaveToFile(Dir.filePath(QStringLiteral("sales.dqf")));
+    }
+    const QString out = Dir.filePath(QStringLiteral("moved.dqf")), events = Dir.filePath(QStringLiteral("drag.events"));
+    {
+        QFile f(events);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The footer's top line: 38 + 152 pixels from the page's corner.
+        f.write("click 318 200\ndrag 318 200 318 230\n");
+    }
+    ASSERT_EQ(DQToolDesigner({Dir.filePath(QStringLiteral("sales.dqf")), QStringLiteral("--tab"), QStringLiteral("2"),
+                              QStringLiteral("--play"), events, QStringLiteral("--save"), out}),
+              0);
+    TDQReport built(&owner);
+    built.FShowErrorMsg = false;
+    ASSERT_TRUE(built.LoadFromFile(out));
+    EXPECT_GT(built.FindObject(QStringLiteral("Footer"))->FmmTop, 45000);
+    ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
+    EXPECT_EQ(DumpTexts(built, QStringLiteral("sub")), QStringLiteral("15,10"));
 }
