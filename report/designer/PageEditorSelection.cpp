@@ -1,6 +1,7 @@
 // The report page editor's selection display: the selection's kind and
 // top-most object, the inspector loaded with it and kept in step after a
 // write, the inspector's object list, the status bar and the position box.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -201,8 +202,12 @@ TDQPositionBox TDQReportPageEditor::PositionBox() const
     } else if (count > 1 && objects) {
         QRect group;
         for (TDQView *v : *objects)
-            if (v && IsSelected(v))
-                group |= QRect(v->DesignLeft(), v->DesignTop(), v->DesignWidth(), v->DesignHeight()).normalized();
+            if (v && IsSelected(v)) {
+                // A line may run up or left, and a straight one is no wider
+                // than a pixel: its two ends count.
+                const int l = v->DesignLeft(), t = v->DesignTop(), r = v->DesignRight(), b = v->DesignBottom();
+                group |= QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
+            }
         shown = group.topLeft();
         // A selected group: its size now against its size when it was
         // selected, in percent across and down.

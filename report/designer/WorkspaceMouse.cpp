@@ -351,7 +351,7 @@ void TDQWorkspaceMouse::GetMultipleSelected()
             v->OriginalHeight = t;
             FLeftTop.setX(std::min(FLeftTop.x(), l));
             FLeftTop.setY(std::min(FLeftTop.y(), t));
-            FGroupRect |= QRect(l, t, v->DesignWidth(), v->DesignHeight()).normalized();
+            FGroupRect |= PixelRect(v);
         }
     FSelectedManyObject = true;
 }

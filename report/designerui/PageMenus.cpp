@@ -360,7 +360,8 @@ void TDQPageMenus::Popup(const QPoint &Global)
     FSession->EnableControls();
     const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
     TDQView *owner = nullptr;
-    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, FSession->Inspector() && FSession->Inspector()->IsShown(), owner);
+    const bool inspectorShown = FSession->Inspector() && FSession->Inspector()->IsShown();
+    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, inspectorShown, owner);
     if (!FPopup) {
         FPopup = new QMenu(FForm);
         FPopup->setObjectName(QStringLiteral("FPopupMenu"));
