@@ -16,6 +16,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/InsFieldsForm.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/ToolDocking.h"
@@ -43,6 +44,7 @@ protected:
         Shape = Add<TDQShapeView>(Page, QStringLiteral("Box"), 50, 10, 20, 10);
         Line = Add<TDQLineView>(Page, QStringLiteral("Rule"), 10, 40, 40, 0);
         Sub = AddSubReport(Page, 7, dqstChild, 50, 40, 20, 10);
+        Add<TDQCalcMemoView>(Page, QStringLiteral("Total"), 10, 60, 30, 6);
         OpenDesigner(1000, 760, 2);
     }
     TDQInspForm *Inspector() const
@@ -193,6 +195,17 @@ TEST_F(DesignerWindowState, ThePopupHoldsEachClassesOwnEntries)
     Form->PageMenus()->PopupMenu()->hide();
     EXPECT_FALSE(Sub->GetPrintable());
     EXPECT_EQ(Session->History().UndoCount(), undo + 1);
+
+    // A calculated text's own entries follow all of the text object's.
+    entries = PopupOn({QStringLiteral("Total")});
+    const auto at = [&entries](const QString &Caption) {
+        return std::max(entries.indexOf(Caption), entries.indexOf(Caption + QStringLiteral("[x]")));
+    };
+    const qsizetype zeros = at(QStringLiteral("隐藏零值")), printed = at(printable),
+                    reset = at(QStringLiteral("打印后初始化"));
+    EXPECT_GT(zeros, 0) << entries.join(u' ').toStdString();
+    EXPECT_GT(printed, zeros);
+    EXPECT_GT(reset, printed) << entries.join(u' ').toStdString();
 
     // "属性..." is checked exactly while the inspector shows.
     const QString properties = DQLoadStr(45211);
