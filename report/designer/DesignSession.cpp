@@ -247,6 +247,9 @@ void TDQDesignSession::EnableControls()
     FCommands = DQEvaluateCommands(CommandInputs());
     if (FWindow)
         FWindow->ShowCommands(FCommands);
+    // The position box and the rulers' markers follow the selection.
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); editor && PageTabActive())
+        editor->Editor_ShowPositionBox();
 }
 
 void TDQDesignSession::ShowGrid(bool On)

@@ -39,6 +39,19 @@ struct TDQWorkspaceInput
     bool Shift = false, Ctrl = false, Alt = false;
 };
 
+// The position box of the status bar: the selection's position and size
+// in the designer's unit, the scale of a selected group, whether the size
+// picture shows, and where the rulers' guide markers stand (workspace
+// pixels; -1 leaves them where they are).
+struct TDQPositionBox
+{
+    QString Position;
+    QString Size;
+    QString Scale;
+    bool SizeImage = false;
+    int GuideX = -1, GuideY = -1;
+};
+
 // What the new-report dialog chose: a blank report (optionally of a page
 // class of its own), a template-library file or a registered report wizard
 // (by its class name).
@@ -76,6 +89,8 @@ public:
     virtual void RedrawAreas(const QList<QRect> & /*Areas*/) { RedrawPage(); }
     // Status-bar panel 1 (the position box) or 2 (the selection's content).
     virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
+    // The position box painted, and the rulers' guide markers moved.
+    virtual void ShowPositionBox(const TDQPositionBox & /*Box*/) {}
     // The page's pop-up menu at a workspace point (a right click).
     virtual void ShowPopup(const QPoint & /*At*/) {}
     // The session's script was replaced: the script page shows it again.

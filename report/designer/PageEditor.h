@@ -177,6 +177,8 @@ public:
     // not show), in the designer's units.
     QString PositionText() const;
     QString SizeText() const;
+    // The position box as the selection shows it (Editor_ShowPositionBox).
+    TDQPositionBox PositionBox() const;
     // The position box alone (after a mouse event).
     void Editor_ShowPositionBox();
     TDQSelectionType GetSelectionStatus() const;

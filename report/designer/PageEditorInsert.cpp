@@ -185,6 +185,15 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     view->SetspLeft_Designer1(1, r.top());
     view->SetspLeft_Designer1(2, r.width());
     view->SetspLeft_Designer1(3, r.height());
+    // Drawn on a band's top line, the object takes the band's own top: the
+    // band's top need not be a whole pixel, and the object must stay in it.
+    if (!band)
+        for (TDQView *b : d->Page->PageObjects())
+            if (auto *other = dynamic_cast<TDQCustomBandView *>(b);
+                other && !DQIsCrossBandKind(other->BandType()) && other->DesignTop() == r.top()) {
+                view->FmmTop = other->FmmTop;
+                break;
+            }
     DQApplyLastUsedDefaults(view);
     d->SetDesignerRestrictions(saved);
     d->SetObjectID(view);

@@ -1,6 +1,8 @@
 // The report page editor's selection display: the selection's kind and
 // top-most object, the inspector loaded with it and kept in step after a
 // write, the inspector's object list, the status bar and the position box.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/core/ScopeGuard.h"
@@ -173,9 +175,56 @@ void TDQReportPageEditor::Editor_ShowPosition()
 void TDQReportPageEditor::Editor_ShowPositionBox()
 {
     if (IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr) {
-        const QString pos = PositionText(), size = SizeText();
-        window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
+        const TDQPositionBox box = PositionBox();
+        window->ShowStatus(1, box.Size.isEmpty() ? box.Position : box.Position + QStringLiteral("  ") + box.Size);
+        window->ShowPositionBox(box);
     }
+}
+
+TDQPositionBox TDQReportPageEditor::PositionBox() const
+{
+    TDQPositionBox box;
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->PageTabActive())
+        return box;
+    box.Position = PositionText();
+    box.Size = SizeText();
+    const int count = SelectedCount();
+    box.SizeImage = count > 0 || FSelectedObjIndex >= 0;
+    // The left and top the box shows, in workspace pixels.
+    QPoint shown(-1, -1);
+    QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects();
+    if (FMouse.DrawingRect())
+        shown = FMouse.OldRect().topLeft();
+    else if (count == 1) {
+        if (TDQView *v = TopSelectedView())
+            shown = QPoint(v->DesignLeft(), v->DesignTop());
+    } else if (count > 1 && objects) {
+        QRect group;
+        for (TDQView *v : *objects)
+            if (v && IsSelected(v)) {
+                // A line may run up or left, and a straight one is no wider
+                // than a pixel: its two ends count.
+                const int l = v->DesignLeft(), t = v->DesignTop(), r = v->DesignRight(), b = v->DesignBottom();
+                group |= QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
+            }
+        shown = group.topLeft();
+        // A selected group: its size now against its size when it was
+        // selected, in percent across and down.
+        if (FMouse.SelectedManyObject()) {
+            const QRect was = FMouse.GroupRect();
+            auto percent = [](int Now, int Was) {
+                return Was == 0 ? QStringLiteral("0") : FormatFloat(QStringLiteral("0.##"), std::round(100.0 * Now / Was));
+            };
+            box.Scale = QStringLiteral("% ") + percent(group.width(), was.width()) + u',' +
+                        percent(group.height(), was.height());
+        }
+    } else if (FSelectedObjIndex < 0)
+        shown = FMouse.MousePos();
+    // Dialog pages have no rulers.
+    if (d->Page && !dynamic_cast<TDQDialogPage *>(d->Page))
+        box.GuideX = shown.x(), box.GuideY = shown.y();
+    return box;
 }
 
 QString TDQReportPageEditor::Editor_ShowContent() const

@@ -75,6 +75,13 @@ void Shift(TDQView *V, int Index, double Pixels)
     V->SetspLeft_Designer1(Index, double(stored + delta) * zoom / 100.0 * perThousandth);
 }
 
+// How far a band's title strip reaches out of the band at the zoom.
+int TitleStrip(const TDQView *V)
+{
+    const double zoom = V->FParentReport ? V->FParentReport->DesignerFactor() : 100;
+    return int(std::ceil(20 * zoom / 100));
+}
+
 QRect LineBounds(const QLine &L) { return QRect(L.p1(), L.p2()).normalized().adjusted(-1, -1, 1, 1); }
 
 // How far inside a background picture's border a press still takes the
@@ -205,8 +212,11 @@ void TDQWorkspaceMouse::Diff(const TSnapshots &Before, int SelBefore, bool DownB
         }
         const TSnapshot &was = it->second;
         if (was.Rect != now.Rect || was.Selected != now.Selected || (marksChanged && (was.Selected || now.Selected))) {
-            add(was.Rect);
-            add(now.Rect);
+            // A band's title strip lies above it (beside a cross-tab band).
+            const int strip = view->FIsBand ? TitleStrip(view) : 0;
+            const QRect grow = view->FIsCrossBand ? QRect(-strip, 0, 0, 0) : QRect(0, -strip, 0, 0);
+            add(was.Rect.adjusted(grow.x(), grow.y(), 0, 0));
+            add(now.Rect.adjusted(grow.x(), grow.y(), 0, 0));
         }
     }
     if (OverlayBefore.RubberBand)
@@ -328,6 +338,7 @@ void TDQWorkspaceMouse::GetMultipleSelected()
 {
     TDQDesignSession *d = Session();
     FLeftTop = QPoint(10000, 10000);
+    FGroupRect = QRect();
     FSelectedManyObject = false;
     if (!d || SelectedCount() < 2)
         return;
@@ -340,6 +351,7 @@ void TDQWorkspaceMouse::GetMultipleSelected()
             v->OriginalHeight = t;
             FLeftTop.setX(std::min(FLeftTop.x(), l));
             FLeftTop.setY(std::min(FLeftTop.y(), t));
+            FGroupRect |= PixelRect(v);
         }
     FSelectedManyObject = true;
 }
@@ -653,21 +665,22 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
     }
 }
 
-void TDQWorkspaceMouse::CaptureBandObjects(TDQView *Band)
+QList<TDQView *> TDQWorkspaceMouse::CaptureBandObjects(TDQView *Band)
 {
     TDQDesignSession *d = Session();
-    const TBox band = BoxOf(Band);
+    QList<TDQView *> flush;
     {
         TDQSelection::TBatch batch(d->Selection());
         for (TDQView *v : *Objects()) {
-            if (!v || v->FIsBand || IsSelected(v))
+            if (!v || v->FIsBand || IsSelected(v) || !DQLiesInBand(v, Band))
                 continue;
-            const TBox o = BoxOf(v);
-            if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B())
-                d->Selection().Select(v);
+            d->Selection().Select(v);
+            if (!Band->FIsCrossBand && v->FmmTop != Band->FmmTop && v->GetspLeft(1) == Band->GetspLeft(1))
+                flush << v;
         }
     }
     GetMultipleSelected();
+    return flush;
 }
 
 void TDQWorkspaceMouse::Move(double dx, double dy)
@@ -835,11 +848,19 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
     if (FFirstChange) {
         // A single band dragged carries the objects lying wholly inside it
         // (Alt leaves them), and they belong to the drag's one undo step.
+        TDQView *band = nullptr;
+        QList<TDQView *> flush;
         if (moving && FFirstBandMove && SelectedCount() == 1 && !In.Alt)
-            if (TDQView *v = Objects()->value(d->TopSelected()); v && IsSelected(v) && v->FIsBand)
-                CaptureBandObjects(v);
+            if (TDQView *v = Objects()->value(d->TopSelected()); v && IsSelected(v) && v->FIsBand) {
+                band = v;
+                flush = CaptureBandObjects(v);
+            }
         FFirstChange = false;
         FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
+        // An object on the band's top line takes the band's own top, so that
+        // no fraction of a pixel between them parts them while they move.
+        for (TDQView *v : flush)
+            v->FmmTop = band->FmmTop;
     }
     FFirstBandMove = false;
     if (moving)

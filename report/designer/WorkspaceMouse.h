@@ -106,6 +106,8 @@ public:
     TDQWorkspaceCursor Cursor() const { return FCursor; }
     bool MouseButtonDown() const { return FMouseButtonDown; }
     bool SelectedManyObject() const { return FSelectedManyObject; }
+    // The selected group's bounds when it was selected (workspace pixels).
+    QRect GroupRect() const { return FGroupRect; }
     QPoint LeftTop() const { return FLeftTop; }
     // Where the workspace last saw the pointer ((-1, -1) before any event).
     QPoint MousePos() const { return FMousePos; }
@@ -152,7 +154,10 @@ private:
     bool ShowDropDown() const;
     bool GridCheck(double &dx, double &dy) const;
     void StartRubberBand(int X, int Y);
-    void CaptureBandObjects(TDQView *Band);
+    // Selects the objects a build would print in Band (DQLiesInBand), so
+    // that the drag takes them along; the list of those whose top shows on
+    // the band's top line without being the band's own top.
+    QList<TDQView *> CaptureBandObjects(TDQView *Band);
     void Move(double dx, double dy);
     void Resize(double dx, double dy);
     void SelectionChanged();
@@ -189,6 +194,7 @@ private:
     double FLastX = 0, FLastY = 0;
     QRect FOldRect;  // the rubber band as dragged (not normalised)
     QPoint FLeftTop{10000, 10000};
+    QRect FGroupRect;
     QPoint FMousePos{-1, -1};
     // Insertion: the rubber band draws a new object; the press point of it
     // or of a line being drawn.

@@ -4,6 +4,8 @@
 #include "report/designerui/ModifyPreparedToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
 #include "report/designerui/ToolDocking.h"
+#include "report/inspector/InspForm.h"
+#include <QWindow>
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -73,6 +76,48 @@ const TCommandText CommandTexts[] = {
     {dqcmVariables, 45940, 0, ""},         {dqcmStyles, 45941, 0, ""},
     {dqcmReportOptions, 45216, 0, ""},     {dqcmHelp, 45189, 0, "F1"},
     {dqcmAbout, 45187, 0, ""},
+};
+
+// The status bar's position box: the position picture with the left and
+// top beside it, the size picture with the width and height, and the scale
+// of a selected group. Its text stays what the panel reads as.
+class TPositionBoxLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    TDQPositionBox Box;
+    bool Painted = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        if (!Painted)
+            return;
+        const int h = height();
+        const int textY = (h - fontMetrics().height()) / 2;
+        // The position: a cross on its corner; the size: a box with its
+        // corner drawn out.
+        p.setPen(QColor(0, 0, 128));
+        const int iy = (h - 14) / 2;
+        p.drawLine(2, iy + 4, 14, iy + 4);
+        p.drawLine(6, iy, 6, iy + 12);
+        p.drawRect(6, iy + 4, 7, 7);
+        if (Box.SizeImage) {
+            p.drawRect(92, iy + 1, 12, 11);
+            p.drawLine(96, iy + 5, 103, iy + 5);
+            p.drawLine(96, iy + 5, 96, iy + 11);
+        }
+        p.setPen(palette().color(QPalette::WindowText));
+        auto text = [&](int x, const QString &t) {
+            p.drawText(QRect(x, textY, width() - x, fontMetrics().height()), Qt::AlignLeft | Qt::AlignVCenter, t);
+        };
+        text(20, Box.Position);
+        text(110, Box.Size);
+        if (!Box.Scale.isEmpty())
+            text(170, Box.Scale);
+    }
 };
 
 int ReportPageButton()
@@ -147,7 +192,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     // and its text's first line show whole.
     const int widths[3] = {75, 260, 50};
     for (int i = 0; i < 3; ++i) {
-        FStatus[i] = new QLabel(this);
+        FStatus[i] = i == 1 ? new TPositionBoxLabel(this) : new QLabel(this);
         if (i < 2)
             FStatus[i]->setFixedWidth(widths[i]);
         else {
@@ -157,6 +202,12 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
         statusBar()->addWidget(FStatus[i], i < 2 ? 0 : 1);
     }
     resize(1000, 760);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State != Qt::ApplicationActive)
+            SetOnTopForms(2);
+        else if (FOnTopFlag)
+            SetOnTopForms(0);
+    });
     // Paste on the script tab follows the clipboard's text.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         if (isVisible() && !FSession->PageTabActive())
@@ -238,7 +289,20 @@ void TDQDesignerForm::CreateToolbar()
             FToolbar->addAction(FActions[c]);
         FToolbar->addSeparator();
     };
-    add({dqcmNew, dqcmOpen, dqcmSave});
+    // The bar's New button starts a blank report at once; the menu's New
+    // asks with the new-report dialog. It is enabled with the menu item.
+    FNewButton = new QAction(DQDesignerGlyph(dqcmNew), QString(), this);
+    FNewButton->setObjectName(QStringLiteral("BtnFileNew"));
+    FNewButton->setToolTip(DQLoadStr(45087));
+    FNewButton->setEnabled(false);
+    connect(FNewButton, &QAction::triggered, this, [this] {
+        bool posted = false;
+        RunGuarded([this, &posted] { posted = FSession->PostInspectorEdit(); });
+        if (posted && FSession->Commands()[dqcmNew])
+            RunGuarded([this] { FSession->BlankReport(); });
+    });
+    FToolbar->addAction(FNewButton);
+    add({dqcmOpen, dqcmSave});
     // The Open button's arrow drops the recent files down (ShowRecentFiles
     // fills it and gives it to the button while it lists any).
     FOpenFilesMenu = new QMenu(this);
@@ -631,6 +695,8 @@ void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);
+    if (FNewButton)
+        FNewButton->setEnabled(States[dqcmNew]);
     if (FZoomBox)
         FZoomBox->setEnabled(States[dqcmZoom]);
 }
@@ -733,6 +799,16 @@ void TDQDesignerForm::ShowStatus(int Panel, const QString &Text)
         FStatus[Panel]->setText(Text);
 }
 
+void TDQDesignerForm::ShowPositionBox(const TDQPositionBox &Box)
+{
+    if (auto *label = dynamic_cast<TPositionBoxLabel *>(FStatus[1])) {
+        label->Box = Box;
+        label->Painted = true;
+        label->update();
+    }
+    FPageView->ShowGuides(Box.GuideX, Box.GuideY);
+}
+
 void TDQDesignerForm::TabContextMenu(const QPoint &At)
 {
     QMenu menu(this);
@@ -764,6 +840,44 @@ void TDQDesignerForm::keyPressEvent(QKeyEvent *event)
     QApplication::sendEvent(page, &copy);
     FForwardingKey = false;
     event->setAccepted(copy.isAccepted());
+}
+
+void TDQDesignerForm::SetOnTopForms(int Mode)
+{
+    QList<QWidget *> tools;
+    for (TDQInspForm *insp : findChildren<TDQInspForm *>())
+        tools << insp;
+    tools << FInsFields;
+    for (QWidget *w : tools) {
+        // Docked, a tool window is part of the designer window.
+        if (!w || !w->isWindow())
+            continue;
+        const bool top = Mode == 0;
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top) {
+            // The platform window changes in place: no hiding, moving or
+            // activating, as setting the widget's flags would do.
+            w->overrideWindowFlags(top ? w->windowFlags() | Qt::WindowStaysOnTopHint
+                                       : w->windowFlags() & ~Qt::WindowStaysOnTopHint);
+            if (QWindow *handle = w->windowHandle())
+                handle->setFlag(Qt::WindowStaysOnTopHint, top);
+        }
+        if (Mode == 2 && w->isVisible())
+            w->lower();
+    }
+}
+
+bool TDQDesignerForm::event(QEvent *event)
+{
+    // A modal dialog over the designer blocks it, as it blocks the tool
+    // windows: they must not cover the dialog.
+    if (event->type() == QEvent::WindowBlocked) {
+        FOnTopFlag = false;
+        SetOnTopForms(1);
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        FOnTopFlag = true;
+        SetOnTopForms(0);
+    }
+    return QMainWindow::event(event);
 }
 
 bool TDQDesignerForm::eventFilter(QObject *watched, QEvent *event)

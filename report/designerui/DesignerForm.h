@@ -53,6 +53,9 @@ public:
     void RedrawPage() override;
     void RedrawAreas(const QList<QRect> &Areas) override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowPositionBox(const TDQPositionBox &Box) override;
+    // The status bar's position box (panel 1).
+    QLabel *PositionBoxLabel() const { return FStatus[1]; }
     void ShowPopup(const QPoint &At) override;
     void ShowScriptText() override;
     void ShowScriptCaret(int Position) override;
@@ -74,6 +77,8 @@ public:
     QTabBar *Tabs() const { return FTabs; }
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }
+    // The standard bar's New button (a blank report, no dialog).
+    QAction *NewButton() const { return FNewButton; }
     TDQDesignSession *Session() const { return FSession; }
     // The text, frame, alignment and size tool bars.
     TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
@@ -93,12 +98,18 @@ public:
     // The stored window state says maximized (no state stored: the first
     // time); ShowModal shows the window so.
     bool OpensMaximized() const { return FOpenMaximized; }
+    // Stacks the floating tool windows (inspector, insert fields) without
+    // moving or activating them: 0 above every window, 1 as ordinary
+    // windows, 2 below the others. A modal dialog over the designer makes
+    // them ordinary windows, another application active puts them down.
+    void SetOnTopForms(int Mode);
     // The zoom box's text was entered.
     void ZoomEntered();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
     // The page's editing keys (undo, redo, copy, cut, paste, select all,
     // delete) that no control of the window took: the page takes them,
     // wherever the focus is (the grey workspace, a tool bar, none after a
@@ -116,6 +127,7 @@ private:
     TDQDesignSession *FSession;
     std::array<QAction *, dqcmCount> FActions{};
     QToolBar *FToolbar = nullptr;
+    QAction *FNewButton = nullptr;
     QComboBox *FZoomBox = nullptr;
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
@@ -137,6 +149,9 @@ private:
     bool FForwardingKey = false;
     // The stored state says maximized (ShowModal shows it so).
     bool FOpenMaximized = true;
+    // The designer takes input (no modal dialog over it): the tool windows
+    // stay on top while the application is active.
+    bool FOnTopFlag = true;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
     std::unique_ptr<TDQPageMenus> FPageMenus;

@@ -139,7 +139,7 @@ void TDQTemplForm::FillTemplates()
     for (const TDQNewReportEntry &e : Entries) {
         auto *item = new QListWidgetItem(TemplateGlyph(e.ImageIndex), e.Caption);
         if (!e.Error.isEmpty())
-            item->setToolTip(e.Error);
+            item->setToolTip(DQLoadStr(47502));
         lsvTempl->addItem(item);
     }
     ClearPreview();
@@ -176,10 +176,10 @@ void TDQTemplForm::ClickTemplate(int Row)
     TDQTemplateHead head;
     QString error;
     if (!DQReadTemplateHead(TemplName, head, error)) {
-        // A file that cannot be read is shown with the reason and cannot
-        // be chosen.
-        memDescription->setPlainText(error);
+        // A damaged or foreign file is said to be no template, as the
+        // template reader says it, and cannot be chosen; the dialog stays.
         btnOK->setEnabled(false);
+        DQMessageBox(DQLoadStr(47502), DQLoadStr(47206), mtError, mbOK, this);
         return;
     }
     memDescription->setPlainText(head.Description.join(u'\n'));
@@ -233,8 +233,8 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
         r->setGeometry(10, Y, 90, 19);
         return r;
     };
-    // Positions, sizes and the grid of this unit are in centimetres.
-    chkCM = radio("chkCM", 45289, 40);
+    // The unit of millimetres takes its grid size in centimetres (beside it).
+    chkCM = radio("chkCM", 45295, 40);
     chkIN = radio("chkIN", 45296, 62);
     chkPT = radio("chkPT", 45294, 84);
     auto edit = [grid](const char *Name, int X, int Y) {

@@ -27,6 +27,7 @@
 #include "report/engine/BandDesign.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
+#include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/PictureView.h"
@@ -305,8 +306,39 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
         }
         return;
     }
-    if (dynamic_cast<TDQSubReportView *>(Owner) || dynamic_cast<TDQOutlineView *>(Owner))
+    // Lines, shapes and outline entries add nothing of their own, not even
+    // the printable object's entries.
+    if (dynamic_cast<TDQOutlineView *>(Owner) || dynamic_cast<TDQLineView *>(Owner) ||
+        dynamic_cast<TDQShapeView *>(Owner))
         return;
+    // The printable object's own: stretching, shown and printed.
+    const auto printableEntries = [&] {
+        FPopup->addSeparator();
+        if (dynamic_cast<TDQStretcheableView *>(Owner)) {
+            checkItem(DQLoadStr(47190), "Stretched");
+            checkItem(QStringLiteral("伸展到最大高度"), "StretchedMax");
+        }
+        checkItem(QStringLiteral("显示"), "Visible");
+        if (GetPropInfo(Owner, QStringLiteral("Printable"))) {
+            checkItem(QStringLiteral("可打印"), "Printable");
+            return;
+        }
+        // A sub-report does not show Printable among its properties; its
+        // entry works on the flag itself, on every selected object, as one
+        // change.
+        QAction *a = FPopup->addAction(QStringLiteral("可打印"));
+        a->setCheckable(true);
+        a->setChecked(view->GetPrintable());
+        QObject::connect(a, &QAction::triggered, FForm, [this, was = a->isChecked()] {
+            FForm->RunGuarded([this, was] {
+                FSession->BeforeChange();
+                for (TDQView *v : FSession->Selection().In(FSession->PageObjects()))
+                    if (auto *printable = dynamic_cast<TDQReportView *>(v))
+                        printable->SetPrintable(!was);
+                FSession->AfterChange();
+            });
+        });
+    };
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(Owner)) {
         FPopup->addSeparator();
         commandItem(47334, [this] { FSession->DQFontEditor(nullptr); });
@@ -315,25 +347,22 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
         checkItem(DQLoadStr(47335), "AutoWidth");
         checkItem(DQLoadStr(47433), "TextOnly");
         checkItem(DQLoadStr(47438), "HideZeros");
+        printableEntries();
+        // A calculated text's own come after all the text object's.
         if (dynamic_cast<TDQCalcMemoView *>(memo)) {
             FPopup->addSeparator();
             commandItem(47356, [this] { FSession->DQCalcMemoEditor(nullptr); });
             checkItem(DQLoadStr(47357), "ResetAfterPrint");
         }
-    } else if (auto *picture = dynamic_cast<TDQPictureView *>(Owner)) {
+        return;
+    }
+    if (auto *picture = dynamic_cast<TDQPictureView *>(Owner)) {
         FPopup->addSeparator();
         checkItem(DQLoadStr(47190), "PictureStretched");
         checkItem(DQLoadStr(47197), "PictureCenter");
         checkItem(DQLoadStr(47198), "PictureRatio", picture->GetPictureStretched());
     }
-    // The printable object's own: stretching, shown and printed.
-    FPopup->addSeparator();
-    if (dynamic_cast<TDQStretcheableView *>(Owner)) {
-        checkItem(DQLoadStr(47190), "Stretched");
-        checkItem(QStringLiteral("伸展到最大高度"), "StretchedMax");
-    }
-    checkItem(QStringLiteral("显示"), "Visible");
-    checkItem(QStringLiteral("可打印"), "Printable");
+    printableEntries();
 }
 
 void TDQPageMenus::Popup(const QPoint &Global)
@@ -342,7 +371,8 @@ void TDQPageMenus::Popup(const QPoint &Global)
     FSession->EnableControls();
     const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
     TDQView *owner = nullptr;
-    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, false, owner);
+    const bool inspectorShown = FSession->Inspector() && FSession->Inspector()->IsShown();
+    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, inspectorShown, owner);
     if (!FPopup) {
         FPopup = new QMenu(FForm);
         FPopup->setObjectName(QStringLiteral("FPopupMenu"));

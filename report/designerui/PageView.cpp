@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <algorithm>
 
 #include "report/designer/DesignSession.h"
 #include "report/designerui/DialogPageHost.h"
@@ -129,6 +130,17 @@ void TDQPageView::UpdateRulers()
     const int sx = FScrollBox->horizontalScrollBar()->value(), sy = FScrollBox->verticalScrollBar()->value();
     FHRuler->move(FGeometry.HRulerLeft - sx, 0);
     FVRuler->move(0, FGeometry.VRulerTop - sy);
+}
+
+void TDQPageView::ShowGuides(int X, int Y)
+{
+    // The rulers move with the scroll bars: a workspace point lies where
+    // the screen has it, whatever the rulers are scrolled by.
+    const QPoint at = FWorkSpace->mapToGlobal(QPoint(std::max(X, 0), std::max(Y, 0)));
+    if (X >= 0)
+        FHRuler->SetGuides(FHRuler->mapFromGlobal(at).x(), 0);
+    if (Y >= 0)
+        FVRuler->SetGuides(FVRuler->mapFromGlobal(at).y(), 0);
 }
 
 void TDQPageView::ShowDialogHost(TDQDialogPage *Page)

@@ -34,6 +34,9 @@ public:
     TDQWorkSpace *WorkSpace() const { return FWorkSpace; }
     QWidget *WorkPanel() const { return FWorkPanel; }
     QScrollArea *ScrollBox() const { return FScrollBox; }
+    // The rulers' guide markers over workspace point (X, Y); -1 leaves a
+    // marker where it is.
+    void ShowGuides(int X, int Y);
     TDQDesignerRuler *HRuler() const { return FHRuler; }
     TDQDesignerRuler *VRuler() const { return FVRuler; }
     TDQDialogForm *DialogHost() const { return FDialogHost; }

@@ -1,5 +1,8 @@
 #include "report/designerui/ToolDocking.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,6 +204,23 @@ void TDQDockHost::Float(QWidget *Tool, const QPoint &GlobalTopLeft)
     if (bounds.isEmpty())
         bounds = QRect(0, 0, std::max(docked, 100), std::max(Tool->height(), 100));
     bounds.moveTopLeft(GlobalTopLeft);
+    // Floated, the window fits the screen it is dropped on: the height it
+    // had docked beside a tall designer may be more than the screen holds.
+    QScreen *screen = QGuiApplication::screenAt(GlobalTopLeft);
+    if (!screen)
+        screen = FOwner ? FOwner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        bounds.setSize(bounds.size().boundedTo(avail.size()));
+        // It stays where it was let go and ends at the screen's bottom; let
+        // go too low for a usable window, it moves up instead.
+        constexpr int Usable = 150;
+        const int room = avail.bottom() + 1 - bounds.top();
+        if (room >= std::min(Usable, bounds.height()))
+            bounds.setHeight(std::min(bounds.height(), room));
+        else
+            bounds.moveTop(avail.bottom() + 1 - bounds.height());
+    }
     FApplying = true;
     Tool->setGeometry(bounds);
     Tool->setVisible(!hidden);

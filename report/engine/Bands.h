@@ -89,6 +89,16 @@ constexpr uint32_t DQBand1ExpandDrillDown = 1u << 9;
 constexpr uint32_t DQBand1ShowFooterIfDrillDown = 1u << 10;
 constexpr uint32_t DQBand1ShowDBFilter = 1u << 11;
 
+// Whether View lies inside Band as a build attaches objects to bands: in
+// whole screen pixels, across for a cross-tab band, from top to bottom for
+// any other. The designer's band drag carries exactly these objects along.
+inline bool DQLiesInBand(const TDQView *View, const TDQView *Band)
+{
+    const int at = Band->FIsCrossBand ? 0 : 1, size = at + 2;
+    return View->GetspLeft(at) >= Band->GetspLeft(at) &&
+           View->GetspLeft(at) + View->GetspLeft(size) <= Band->GetspLeft(at) + Band->GetspLeft(size);
+}
+
 class TDQCustomBandView : public TDQReportView
 {
     DQ_CLASS(TDQCustomBandView, TDQReportView)

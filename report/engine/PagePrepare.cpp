@@ -20,11 +20,6 @@
 
 namespace {
 
-int SpTop(const TDQView *v) { return v->GetspLeft(1); }
-int SpBottom(const TDQView *v) { return v->GetspLeft(1) + v->GetspLeft(3); }
-int SpLeft(const TDQView *v) { return v->GetspLeft(0); }
-int SpRight(const TDQView *v) { return v->GetspLeft(0) + v->GetspLeft(2); }
-
 // Bands in position order: before the first band that lies further down
 // (further right for cross-tab bands); equal positions keep their order.
 void SortInsert(QList<TDQBand *> &aList, TDQBand *aBand)
@@ -246,7 +241,7 @@ void TDQReportPage::PlaceObjects()
             for (TDQBand *band : FPreparation->FBands[t])
                 for (TDQView *v : FObjects)
                     if (v->Pending && !v->ParentBand && !dynamic_cast<TDQSubReportView *>(v) &&
-                        SpLeft(v) >= SpLeft(band) && SpRight(v) <= SpRight(band)) {
+                        DQLiesInBand(v, band)) {
                         v->FmmLeft -= band->FmmLeft;
                         v->ParentBand = band;
                         band->Run().FObjects.append(v);
@@ -264,9 +259,8 @@ void TDQReportPage::PlaceObjects()
                 continue;
             SortInsert(FPreparation->FBands[t], band);
             band->Prepare();
-            const int top = SpTop(band), bottom = SpBottom(band);
             for (TDQView *v : FObjects) {
-                if (!v->Pending || SpTop(v) < top || SpBottom(v) > bottom)
+                if (!v->Pending || !DQLiesInBand(v, band))
                     continue;
                 if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
                     if (sub->SubReportType() == dqstFixed || !sub->CanPrint())

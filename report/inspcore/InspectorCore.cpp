@@ -103,7 +103,17 @@ void TDQPropertyInspectorItem::SetDisplayValue(const QString &value)
     } catch (...) {
         if (insp->FWrites == writes && insp->OnModifyRefused)
             insp->OnModifyRefused(this, FCaption);
-        throw;
+        // The platform's conversion and range errors speak English; the
+        // inspector tells the user in the program's language.
+        try {
+            throw;
+        } catch (const EConvertError &) {
+            throw EConvertError(QStringLiteral("\"%1\"不是%2的有效值!").arg(value, FCaption));
+        } catch (const ERangeError &e) {
+            throw ERangeError(e.Message().contains(QStringLiteral("100 m"))
+                                  ? QStringLiteral("%1的值\"%2\"超出范围: 位置和大小最大为100米!").arg(FCaption, value)
+                                  : QStringLiteral("%1的值\"%2\"超出范围!").arg(FCaption, value));
+        }
     }
     FDisplayValue = FEditor->DoGetValue();
     if (FDisplayValue != old) {

@@ -968,6 +968,13 @@ bool TDQStringPropEditor::AllEqual()
 
 void TDQComponentNamePropEditor::SetValue(const QString &value)
 {
+    // A name is what scripts and expressions call the object by: it must be
+    // an identifier, as a component's own name must.
+    if (value.isEmpty())
+        throw EDQPropEditor(QStringLiteral("名称不能为空!"));
+    if (!IsValidIdent(value))
+        throw EDQPropEditor(
+            QStringLiteral("\"%1\"不是有效的名称: 名称以字母或下划线开头, 只含字母、数字和下划线!").arg(value));
     // An object keeps its name when another one of its report has the new
     // name: that is a refused value, reported before anything is said to
     // be modified.
@@ -975,7 +982,7 @@ void TDQComponentNamePropEditor::SetValue(const QString &value)
         SetStrProp(GetInstance(i), GetPropInfo(i), value);
     for (int i = 0; i < PropCount(); ++i)
         if (GetStrValue(i) != value)
-            throw EDQPropEditor(QStringLiteral("A component named %1 already exists").arg(value));
+            throw EDQPropEditor(QStringLiteral("已有名为%1的对象!").arg(value));
     Modified();
 }
 

@@ -149,6 +149,8 @@ TDQInspForm::TDQInspForm(QWidget *parent)
       FPanelBottom(new QWidget(this)), FPanel2(new QFrame(FPanelBottom)), FLabelTitle(new QLabel(FPanel2)),
       FLabelCommon(new QLabel(FPanel2))
 {
+    // Its name is how a dock site's layout names it.
+    setObjectName(QStringLiteral("DQInspForm"));
     if (!DQPropEditorDialogs())
         DQSetPropEditorDialogs(DQInspectorDialogs());
     setMinimumSize(0, 0);
@@ -470,7 +472,7 @@ bool TDQInspForm::EditorShortcut(int key)
         try {
             FCore->SetEditText(ed->text());
         } catch (const Exception &e) {
-            DQMessageBox(e.Message(), QString(), mtError, mbOK, this);
+            DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK, this);
         }
         return true;
     default:

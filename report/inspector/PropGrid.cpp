@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/widgets/UiServices.h"
@@ -461,7 +462,7 @@ void TDQPropGrid::ReportError(const QString &message)
     if (OnError)
         OnError(message);
     else
-        DQMessageBox(message, QString(), mtError, mbOK, this);
+        DQMessageBox(message, DQLoadStr(45080), mtError, mbOK, this);
     FReporting = false;
 }
 

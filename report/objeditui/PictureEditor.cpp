@@ -1,5 +1,7 @@
 #include "report/objeditui/PictureEditor.h"
 
+#include <QFileInfo>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,6 +45,24 @@ private:
 };
 
 } // namespace
+
+QString DQPictureSaveFilter(const TGraphic *Graphic, QString &Extension)
+{
+    if (dynamic_cast<const TJPEGImage *>(Graphic)) {
+        Extension = QStringLiteral("jpg");
+        return QStringLiteral("JPEG 图像文件 (*.jpg *.jpeg)");
+    }
+    if (dynamic_cast<const TIcon *>(Graphic)) {
+        Extension = QStringLiteral("ico");
+        return QStringLiteral("图标文件 (*.ico)");
+    }
+    if (dynamic_cast<const TMetafile *>(Graphic)) {
+        Extension = QStringLiteral("emf");
+        return QStringLiteral("增强型图元文件 (*.emf);;图元文件 (*.wmf)");
+    }
+    Extension = QStringLiteral("bmp");
+    return DQLoadStr(47217) + QStringLiteral(" (*.bmp)");
+}
 
 TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
     : TDQForm(Parent), FPicture(std::make_unique<TPicture>()), FPaintBox(nullptr), FSaveButton(nullptr)
@@ -108,9 +128,20 @@ TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
     connect(FSaveButton, &QPushButton::clicked, this, [this] {
         if (!FPicture->Graphic())
             return;
+        // The picture is saved in its own format: the dialog offers that
+        // format's files, and a name typed without extension takes its one.
+        QString extension;
+        const QString filter = DQPictureSaveFilter(FPicture->Graphic(), extension);
         QString name;
-        if (DQUi().FileDialogs->SaveFile(this, windowTitle(), QString(), name))
+        if (!DQUi().FileDialogs->SaveFile(this, windowTitle(), filter, name) || name.isEmpty())
+            return;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += u'.' + extension;
+        try {
             FPicture->SaveToFile(name);
+        } catch (const Exception &e) {
+            DQMessageBox(e.Message(), windowTitle(), mtError, mbOK);
+        }
     });
     connect(clear, &QPushButton::clicked, this, [this] { ClearPicture(); });
     Changed();

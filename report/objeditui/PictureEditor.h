@@ -11,6 +11,11 @@ class QPushButton;
 class TPicture;
 class TDQView;
 class TDQReportPage;
+class TGraphic;
+
+// The save dialog's filter for a picture of Graphic's format ("text
+// (*.x)"), and that format's file extension.
+QString DQPictureSaveFilter(const TGraphic *Graphic, QString &Extension);
 
 class TDQPictureEditorForm : public TDQForm
 {

@@ -3,12 +3,14 @@
 #include <QPlainTextEdit>
 
 #include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/inspector/InspForm.h"
+#include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/PictureView.h"
@@ -294,6 +296,15 @@ void TMethodEditor::SetValue(const QString &value)
     Modified();
 }
 
+void TViewSizeEditor::SetValue(const QString &value)
+{
+    if (StrToFloat(value) < 0)
+        for (int i = 0; i < PropCount(); ++i)
+            if (!dynamic_cast<TDQLineView *>(GetInstance(i)))
+                throw EDQPropEditor(QStringLiteral("%1不能为负数!").arg(GetPropInfo(0)->Name));
+    TDQFloatPropEditor::SetValue(value);
+}
+
 // --- registration ------------------------------------------------------------------------------
 
 void DQRegisterReportPropEditors(TDQInspectorCore &I)
@@ -301,6 +312,8 @@ void DQRegisterReportPropEditors(TDQInspectorCore &I)
     const TTypeInfo *str = TypeInfoString();
     auto cls = [](TClass c) { return ClassTypeInfo(c); };
     I.RegisterPropEditor(cls(TStrings::StaticClass()), nullptr, QStringLiteral("Memo"), TStringsPropEditor::StaticClass());
+    for (const char *size : {"Width", "Height"})
+        I.RegisterPropEditor(TypeInfoDouble(), TDQView::StaticClass(), QLatin1String(size), TViewSizeEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBand::StaticClass(), QStringLiteral("ChildBand"), TChildBandEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBandHeader::StaticClass(), QStringLiteral("DataBandName"), TGroupHeaderBandEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBandFooter::StaticClass(), QStringLiteral("DataBandName"), TGroupHeaderBandEditor::StaticClass());

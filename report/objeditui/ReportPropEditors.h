@@ -52,5 +52,15 @@ public:
     void Edit() override;
 };
 
+// An object's width or height: a negative size is refused, except for a
+// line, which may run up or to the left of where it starts.
+class TViewSizeEditor : public TDQFloatPropEditor
+{
+    DQ_PROP_EDITOR(TViewSizeEditor, TDQFloatPropEditor)
+public:
+    using TDQFloatPropEditor::TDQFloatPropEditor;
+    void SetValue(const QString &value) override;
+};
+
 // The registration table, in order.
 void DQRegisterReportPropEditors(TDQInspectorCore &Inspector);

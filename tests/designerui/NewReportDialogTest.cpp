@@ -63,6 +63,10 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
         QFile bad(dir.filePath(QStringLiteral("Broken.dqt")));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write("xx");
+        // A file of another kind under the template's extension.
+        QFile foreign(dir.filePath(QStringLiteral("Notes.dqt")));
+        ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+        foreign.write("A plain text file, not a report template at all.\n");
     }
     const QString savedDir = DQTemplateDir;
     DQTemplateDir = dir.path();
@@ -74,28 +78,38 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
     DQRegisterWizard(wizard);
 
     TDQTemplForm form;
-    NewRepDlgWhenShown<TDQTemplForm>([](TDQTemplForm *f) {
+    NewRepDlgWhenShown<TDQTemplForm>([&ui](TDQTemplForm *f) {
         QListWidget *l = f->lsvTempl;
-        ASSERT_EQ(l->count(), 4);
+        ASSERT_EQ(l->count(), 5);
         EXPECT_EQ(l->item(0)->text(), QStringLiteral("空白报表"));
         EXPECT_EQ(l->item(1)->text(), QStringLiteral("空白报表(Report)"));
         EXPECT_EQ(l->item(2)->text(), QStringLiteral("Broken"));
-        EXPECT_EQ(l->item(3)->text(), QStringLiteral("Waybill"));
+        EXPECT_EQ(l->item(3)->text(), QStringLiteral("Notes"));
+        EXPECT_EQ(l->item(4)->text(), QStringLiteral("Waybill"));
         EXPECT_FALSE(f->btnOK->isEnabled());
 
-        l->setCurrentRow(3);
+        l->setCurrentRow(4);
         EXPECT_TRUE(f->btnOK->isEnabled());
         EXPECT_EQ(f->Description()->toPlainText(), QStringLiteral("运单模板"));
         EXPECT_EQ(f->Picture()->pixmap().toImage().pixel(20, 15), qRgb(200, 0, 0));
 
-        // A damaged file shows its error and cannot be chosen.
-        l->setCurrentRow(2);
-        EXPECT_FALSE(f->btnOK->isEnabled());
-        EXPECT_TRUE(f->Description()->toPlainText().contains(QStringLiteral("damaged file"))) << f->Description()->toPlainText().toStdString();
-        EXPECT_TRUE(f->Picture()->pixmap().isNull());
+        // A damaged or foreign file is said to be no template, in a box;
+        // it shows nothing and cannot be chosen.
+        for (const int row : {2, 3}) {
+            SCOPED_TRACE(row);
+            ui.BoxTexts.clear();
+            ui.BoxCalls.clear();
+            l->setCurrentRow(row);
+            EXPECT_FALSE(f->btnOK->isEnabled());
+            EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("不是Dovetailquire报表模板文件!")});
+            EXPECT_TRUE(ui.BoxCalls.value(0).startsWith(QStringLiteral("错误|")));
+            EXPECT_TRUE(f->Description()->toPlainText().isEmpty());
+            EXPECT_TRUE(f->Picture()->pixmap().isNull());
+            l->setCurrentRow(4);
+        }
 
         // The wizard tab starts without a choice.
-        l->setCurrentRow(3);
+        l->setCurrentRow(4);
         f->pgcSources->setCurrentIndex(1);
         EXPECT_FALSE(f->btnOK->isEnabled());
         ASSERT_EQ(f->lsvWizard->count(), 1);
@@ -131,6 +145,10 @@ TEST(DesignerOptionsDialog, RefusesAnInvalidGridSizeAndKeepsCancelledColours)
     options.WorkSpaceColor = TColor(0x00FF00);
     NewRepDlgWhenShown<TDQDesOptionsForm>([&ui](TDQDesOptionsForm *f) {
         EXPECT_TRUE(f->chkCM->isChecked());
+        // The unit reads millimetres; the grid size beside it centimetres.
+        EXPECT_EQ(f->chkCM->text(), QStringLiteral("毫米"));
+        EXPECT_EQ(f->chkIN->text(), QStringLiteral("英寸"));
+        EXPECT_EQ(f->chkPT->text(), QStringLiteral("象素"));
         EXPECT_EQ(f->edtDialogForm->text(), QStringLiteral("8"));
         QPushButton *ok = f->findChild<QPushButton *>(QStringLiteral("btnOK"));
         for (const char *bad : {"0", "abc", "-1"}) {

@@ -241,6 +241,19 @@ TEST_F(PartialRepaint, EveryEditLeavesTheWindowAsAWholeRepaintWould)
         EXPECT_EQ(Page->PageObjects().size(), count);
         EXPECT_NE(Report->FindObject(QStringLiteral("Memo4")), nullptr);
         ExpectSameAsWhole("delete leaving one selected object that may not go");
+
+        // The band dragged down and up again in steps: its title strip
+        // above it goes with it, nothing of it left behind or cut.
+        const QPoint bandAt = On(QStringLiteral("Band1"), int(60 * mm), int(1 * mm));
+        Click(bandAt);
+        ExpectSameAsWhole("the band selected");
+        Mouse(QEvent::MouseButtonPress, bandAt, Qt::LeftButton);
+        for (const double d : {6.0, 13.0, 21.0, 9.0}) {
+            Mouse(QEvent::MouseMove, bandAt + QPoint(0, int(d * mm)), Qt::LeftButton);
+            ExpectSameAsWhole("a band drag step");
+        }
+        Mouse(QEvent::MouseButtonRelease, bandAt + QPoint(0, int(9 * mm)), Qt::NoButton);
+        ExpectSameAsWhole("the release ending the band drag");
         TearDown();
         Form = nullptr;
     }

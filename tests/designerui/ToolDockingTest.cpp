@@ -5,6 +5,8 @@
 // and a reopen.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -135,6 +137,11 @@ TEST_F(ToolDocking, ToolWindowsDockBesideThePageAreaAndFloatAgain)
         EXPECT_TRUE(c.Tool->isWindow());
         EXPECT_TRUE(c.Tool->isVisible());
         EXPECT_EQ(c.Tool->geometry().topLeft(), release - from);
+        // Docked, it was as tall as the page area; floated, it ends on the
+        // screen.
+        const QRect screen = c.Tool->screen()->availableGeometry();
+        EXPECT_LE(c.Tool->geometry().bottom(), screen.bottom());
+        EXPECT_GT(c.Tool->height(), 100);
         EXPECT_EQ(c.Site->width(), 0);
         EXPECT_EQ(PageArea(), whole);
     }
@@ -256,8 +263,13 @@ TEST_F(ToolDocking, PlacesComeBackAfterACloseAndReopen)
         EXPECT_TRUE(reg.ReadBool(DockedFieldsSection, QStringLiteral("isVisible"), false));
         EXPECT_EQ(reg.ReadInteger(QStringLiteral("Form\\Dock971"), QStringLiteral("Width"), -1), 230);
         EXPECT_EQ(reg.ReadInteger(QStringLiteral("Form\\Dock972"), QStringLiteral("Size"), -1), 250);
-        EXPECT_TRUE(reg.ReadString(QStringLiteral("Form\\Dock971"), QStringLiteral("DockName_D9"), QString())
-                        .endsWith(u'#'));
+        // Each site's layout names the window it holds, as hexadecimal text
+        // of its bytes ended by "#".
+        auto layout = [](const char *Name) { return QString::fromLatin1(QByteArray(Name).toHex().toUpper()) + u'#'; };
+        EXPECT_EQ(reg.ReadString(QStringLiteral("Form\\Dock971"), QStringLiteral("DockName_D9"), QString()),
+                  layout("DQInspForm"));
+        EXPECT_EQ(reg.ReadString(QStringLiteral("Form\\Dock972"), QStringLiteral("DockName_D9"), QString()),
+                  layout("DQInsFieldsForm"));
     }
     Reopen();
     EXPECT_FALSE(Form->OpensMaximized());

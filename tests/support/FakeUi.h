@@ -49,6 +49,8 @@ public:
     QString FileName;
     // The name (or folder) each file dialog started with.
     QStringList FileStarts;
+    // The filter of each save dialog.
+    QStringList SaveFilters;
     // The answer of a dialog for several files (FileAnswer confirms), and
     // the initial names each such dialog was given.
     QStringList FileNames;
@@ -103,6 +105,7 @@ public:
     }
     bool SaveFile(QWidget *w, const QString &t, const QString &f, QString &fileName) override
     {
+        SaveFilters << f;
         return OpenFile(w, t, f, fileName);
     }
     bool OpenFiles(QWidget *, const QString &, const QString &, QStringList &fileNames) override

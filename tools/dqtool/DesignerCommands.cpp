@@ -501,6 +501,10 @@ int DQToolDesigner(const QStringList &Args)
     report.FShowErrorMsg = false;
     if (!report.LoadFromFile(file))
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
+    // A file that does not load is the tool's failure; from here on the
+    // report is the program's, and a build that fails in its preview says
+    // why, as the program's does.
+    report.FShowErrorMsg = true;
 
     // As the report opens its designer, with the window shown instead of run.
     std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
