@@ -46,11 +46,13 @@ export QT_QPA_PLATFORM=offscreen
 out=build-asan/fuzz
 mkdir -p "$out/artifacts"
 # Seconds one input may run before it counts as a hang. Inputs take
-# milliseconds, but a script may build texts of some hundred megabytes,
-# which take seconds under the sanitizers and many more on a busy machine.
+# milliseconds, but a script may build texts of some hundred megabytes and
+# a prepared report may inflate to the reader's limit (the seeds do both),
+# which takes seconds under the sanitizers and many more on a busy machine.
 unit_timeout() {
   case $1 in
     script) echo 120 ;;
+    dqp) echo 60 ;;
     *) echo 20 ;;
   esac
 }
@@ -71,7 +73,12 @@ run_one() {
     local runs slowest
     runs=$(grep -E '^stat::number_of_executed_units' "$out/$name.log" | tail -n 1 | awk '{print $2}')
     slowest=$(grep -E '^stat::slowest_unit_time_sec' "$out/$name.log" | tail -n 1 | awk '{print $2}')
-    echo "fuzz: $name: $runs runs in ${seconds}s, the slowest ${slowest}s"
+    # libFuzzer notes an input only once it takes 10 seconds or more.
+    if [ "${slowest:-0}" != 0 ]; then
+      echo "fuzz: $name: $runs runs in ${seconds}s; an input took ${slowest}s"
+    else
+      echo "fuzz: $name: $runs runs in ${seconds}s"
+    fi
   else
     tail -n 60 "$out/$name.log"
     echo "fuzz: $name FAILED"
