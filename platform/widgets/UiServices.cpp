@@ -64,37 +64,83 @@ private:
         case mtConfirmation: box.setIcon(QMessageBox::Question); break;
         case mtCustom: break;
         }
-        struct Entry { int Flag; QMessageBox::StandardButton Button; TModalResult Result; };
+        // The buttons stand in the platform's order, whatever the style's
+        // button layout: Yes, No, OK, Cancel, Abort, Retry, Ignore, All, No
+        // to all, Yes to all, Help. Each keeps Qt's own (translated) text.
+        struct Entry { int Flag; QMessageBox::StandardButton Button; TModalResult Result; const char *Name; };
         static const Entry entries[] = {
-            {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
-            {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
-            {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
-            {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
-            {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+            {mbYes, QMessageBox::Yes, mrYes, "Yes"},
+            {mbNo, QMessageBox::No, mrNo, "No"},
+            {mbOK, QMessageBox::Ok, mrOk, "OK"},
+            {mbCancel, QMessageBox::Cancel, mrCancel, "Cancel"},
+            {mbAbort, QMessageBox::Abort, mrAbort, "Abort"},
+            {mbRetry, QMessageBox::Retry, mrRetry, "Retry"},
+            {mbIgnore, QMessageBox::Ignore, mrIgnore, "Ignore"},
+            {mbAll, QMessageBox::NoButton, mrAll, "All"},
+            {mbNoToAll, QMessageBox::NoToAll, mrNoToAll, "NoToAll"},
+            {mbYesToAll, QMessageBox::YesToAll, mrYesToAll, "YesToAll"},
+            {mbHelp, QMessageBox::Help, mrNone, "Help"},
         };
+        if (!(buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbNoToAll |
+                         mbYesToAll)))
+            buttons |= mbOK;
         QMessageBox::StandardButtons set;
         for (const Entry &e : entries)
-            if (buttons & e.Flag)
+            if ((buttons & e.Flag) && e.Button != QMessageBox::NoButton)
                 set |= e.Button;
-        if (!set && !(buttons & mbAll))
-            set = QMessageBox::Ok;
-        if (buttons & mbHelp)
-            set |= QMessageBox::Help;
         box.setStandardButtons(set);
+        // Taken out and put back as buttons of one role, in order: the
+        // layout keeps the order within a role.
+        QList<QPair<QAbstractButton *, const Entry *>> shown;
+        for (const Entry &e : entries) {
+            if (!(buttons & e.Flag))
+                continue;
+            QAbstractButton *b = nullptr;
+            if (e.Button == QMessageBox::NoButton) {
+                // Qt has no plain "All" button: one of our own.
+                b = new QPushButton(QStringLiteral("全部"), &box);
+            } else {
+                b = box.button(e.Button);
+                box.removeButton(b);
+            }
+            b->setObjectName(QLatin1String(e.Name));
+            shown.append({b, &e});
+        }
+        for (const auto &[b, e] : shown)
+            box.addButton(b, QMessageBox::ActionRole);
+        // Enter presses OK, else Yes, else Retry; Escape and the title
+        // bar's close give Cancel, else No, else the only OK.
+        auto find = [&shown](int Flag) -> QAbstractButton * {
+            for (const auto &[b, e] : shown)
+                if (e->Flag == Flag)
+                    return b;
+            return nullptr;
+        };
+        QAbstractButton *def = find(mbOK);
+        if (!def)
+            def = find(mbYes);
+        if (!def)
+            def = find(mbRetry);
+        if (auto *push = qobject_cast<QPushButton *>(def))
+            box.setDefaultButton(push);
+        QAbstractButton *escape = find(mbCancel);
+        if (!escape)
+            escape = find(mbNo);
+        if (!escape && shown.size() == 1)
+            escape = shown.constFirst().first;
+        if (escape)
+            box.setEscapeButton(escape);
         // Help gives no answer: the box stays open when it is pressed.
-        if (QAbstractButton *help = box.button(QMessageBox::Help))
+        if (QAbstractButton *help = find(mbHelp))
             QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
-        // Qt has no plain "All" button: one of our own, after the others.
-        QPushButton *all = (buttons & mbAll) ? box.addButton(QStringLiteral("全部"), QMessageBox::YesRole) : nullptr;
         WidenForTitle(box);
         if (at)
             box.move(*at);
-        const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-        if (all && box.clickedButton() == all)
-            return mrAll;
-        for (const Entry &e : entries)
-            if (e.Button == pressed)
-                return e.Result;
+        box.exec();
+        QAbstractButton *pressed = box.clickedButton();
+        for (const auto &[b, e] : shown)
+            if (b == pressed && e->Result != mrNone)
+                return e->Result;
         return mrCancel;
     }
 };

@@ -391,14 +391,38 @@ void TCustomForm::Notification(TComponent *AComponent, TOperation Operation)
         FMenu = nullptr;
 }
 
+QString DQMessageDialogCaption(TMsgDlgType Type)
+{
+    switch (Type) {
+    case mtWarning: return QStringLiteral("警告");
+    case mtError: return QStringLiteral("错误");
+    case mtInformation: return QStringLiteral("信息");
+    case mtConfirmation: return QStringLiteral("确认");
+    case mtCustom: break;
+    }
+    const QString title = TApplication::Instance()->Title();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
 TMessageForm::TMessageForm(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons)
     : TForm(nullptr, std::unique_ptr<IDQFormPeer>()), FText(Text), FType(Type), FButtons(Buttons)
 {
+    TForm::SetCaption(DQMessageDialogCaption(Type));
+}
+
+void TMessageForm::SetBoundsRect(const QRect &R)
+{
+    // Left or Top written: the box opens there.
+    if (R.topLeft() != BoundsRect().topLeft())
+        FPlaced = true;
+    TForm::SetBoundsRect(R);
 }
 
 int32_t TMessageForm::ShowModal()
 {
-    SetModalResult(DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(FText, QString(), FType, FButtons, -1, -1));
+    const int32_t x = FPlaced ? Left() : -1, y = FPlaced ? Top() : -1;
+    SetModalResult(
+        DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(FText, Caption(), FType, FButtons, x, y));
     return ModalResult();
 }
 
@@ -573,7 +597,9 @@ void TApplication::ShowException(TObject *E)
         message = E->ClassName();
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
-    DQRequireFormsUi(QStringLiteral("Showing an exception")).MessageDlg(message, QString(), mtError, TMsgDlgButtons{mbOK}, -1, -1);
+    // Captioned with the application's title, as the platform does.
+    DQRequireFormsUi(QStringLiteral("Showing an exception"))
+        .MessageDlg(message, DQMessageDialogCaption(mtCustom), mtError, TMsgDlgButtons{mbOK}, -1, -1);
 }
 
 void TApplication::HandleMessage()

@@ -660,6 +660,8 @@ public:
     void SetPrintRange(TPrintRange V) { PrintRange = V; }
     int32_t GetToPage() const { return ToPage; }
     void SetToPage(int32_t V) { ToPage = V; }
+    // The file the user chose to print to (PrintToFile), empty otherwise.
+    QString FileName;
 };
 
 using TFindOptions = TSet<TFindOption>;
@@ -699,8 +701,13 @@ public:
     void SetReplaceText(const QString &V) { ReplaceText = V; }
 };
 
+// The caption a message box of the kind has: 警告, 错误, 信息, 确认; the
+// application's title for mtCustom (the program's name while it has none).
+QString DQMessageDialogCaption(TMsgDlgType Type);
+
 // The form CreateMessageDialog makes: showing it modally shows the message
-// box it describes.
+// box it describes, with the form's caption, and where the script placed
+// the form (left and top) when it did; centred otherwise.
 class TMessageForm : public TForm
 {
     DQ_CLASS(TMessageForm, TForm)
@@ -709,12 +716,14 @@ public:
     QString Text() const { return FText; }
     TMsgDlgType Type() const { return FType; }
     TMsgDlgButtons Buttons() const { return FButtons; }
+    void SetBoundsRect(const QRect &R) override;
     int32_t ShowModal() override;
 
 private:
     QString FText;
     TMsgDlgType FType;
     TMsgDlgButtons FButtons;
+    bool FPlaced = false;
 };
 
 } // namespace DQForms

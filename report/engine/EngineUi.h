@@ -60,9 +60,20 @@ struct TDQPrintDialogOptions
     int32_t PrintOffsetTop = 0;  // thousandths of a millimetre
     int32_t PrintOffsetLeft = 0;
     bool CanPrintCurrentPage = false;
-    // Out.
+    // In and out: the pages chosen.
     enum TPageChoice { pcAll, pcCurrent, pcList } PageChoice = pcAll;
     QString PageText;  // validated and trimmed, with pcList
+    // In: the page numbers a list may name (MaxPage 0: any).
+    int MinPage = 0;
+    int MaxPage = 0;
+    // In and out: output to a file; in: the choice is offered even with
+    // printers installed, or shown but not to be changed.
+    bool PrintToFile = false;
+    bool OfferPrintToFile = false;
+    bool DisablePrintToFile = false;
+    // Out: the file chosen, when printing to a file.
+    QString FileName;
+    // Out.
     int PrintPages = 0;  // 0 all, 1 odd, 2 even
     int ScaleFactor = 100;  // percent
     int ScalePageSize = -1;  // paper to scale to, -1 none

@@ -54,6 +54,10 @@ bool TDQReport::PrepareReport()
     if (FPreview)
         SetCurPreview(nullptr);
     FBuild.FMasterReport = nullptr;
+    // What the script made for the last build goes before this one counts
+    // against the budget (it lived on for the events of the pages drawn
+    // and clicked since).
+    FScriptEngine->ScriptObjects().FreeAll();
     FBuild.BeginBuild(Now());
     // Data sets and their fields may have changed since the last build.
     FDictionary->ForgetNotFields();
@@ -123,9 +127,11 @@ bool TDQReport::PrepareReport()
     }
     FEndPages->FStreamCompressed = compressPages;
 
-    // What the script made and left unplaced goes with the build; what it
-    // placed on a page goes with the template it changed.
-    FScriptEngine->ScriptObjects().FreeAll();
+    // What the script made and left unplaced stays for the events that
+    // fire while the pages are drawn, printed or clicked; it goes with the
+    // next build or the report. What it placed on a page goes with the
+    // template it changed. The working folder comes back now.
+    FScriptEngine->ScriptObjects().RestoreCurrentDir();
     // The template as it was: scripts and the build may have changed it.
     const bool errorFlag = FErrorFlag;
     const QString errorMsg = FErrorMsg;

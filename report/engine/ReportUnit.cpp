@@ -59,16 +59,17 @@ void TDQReportPageEvent::OnEndPageEvent(TObject *Self, TObject *, int32_t PageNo
     Bridge(Self)->CallFunction(nullptr, {Variant(PageNo)});
 }
 
-void TDQReportPageEvent::OnPreviewClickEvent(TObject *Self, TObject *Sender, bool &Modified)
+void TDQReportPageEvent::OnPreviewClickEvent(TObject *Self, TObject *Sender, int32_t Button, int32_t Shift,
+                                             bool &Modified)
 {
     TDQReportPageEvent *b = Bridge(Self);
-    b->CallFunction(nullptr, {O2V(Sender), Variant(int32_t(0)), Variant(int32_t(0)), Variant(Modified)});
+    b->CallFunction(nullptr, {O2V(Sender), Variant(Button), S2V(Shift), Variant(Modified)});
     TInterpreterArgs *args = b->GetArgs();
     if (args->Count > 3)
         Modified = args->Values[3].AsBoolean();
 }
 
-void TDQReportPageEvent::OnPreviewClickUrlEvent(TObject *Self, TObject *Sender, const QString &, bool &)
+void TDQReportPageEvent::OnPreviewClickUrlEvent(TObject *Self, TObject *Sender)
 {
     Bridge(Self)->CallFunction(nullptr, {O2V(Sender)});
 }

@@ -23,10 +23,12 @@ public:
     // Native handlers; Self is the bridge.
     static void OnBeginPageEvent(TObject *Self, TObject *Sender, int32_t PageNo);
     static void OnEndPageEvent(TObject *Self, TObject *Sender, int32_t PageNo);
-    // The script gets the view, the mouse button, the shift state and the
-    // modified flag; the flag comes back from the fourth argument.
-    static void OnPreviewClickEvent(TObject *Self, TObject *Sender, bool &Modified);
-    static void OnPreviewClickUrlEvent(TObject *Self, TObject *Sender, const QString &Url, bool &Handled);
+    // The script gets the view, the mouse button (an integer), the shift
+    // state (a set) and the modified flag; the flag comes back from the
+    // fourth argument.
+    static void OnPreviewClickEvent(TObject *Self, TObject *Sender, int32_t Button, int32_t Shift, bool &Modified);
+    // A click on the view's link: the script gets the view.
+    static void OnPreviewClickUrlEvent(TObject *Self, TObject *Sender);
     // The script function receives the incoming count and returns the new.
     static void OnBandBeforePrintRecordEvent(TObject *Self, TObject *Sender, int32_t &Value);
     // The report's own events: a page built by the script, a prepared page

@@ -86,6 +86,10 @@ DQ_BEGIN_CLASS(TDQMemoView)
     b.Str("StyleName", &Self::StyleName, &Self::SetStyleName);
     b.Event("OnBeforeCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnBeforeCalc));
     b.Event("OnAfterCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnAfterCalc));
+    b.Event("OnPreviewClick", TypeInfoDQPreviewClickEvent(),
+            static_cast<TDQPreviewClickEvent Self::*>(&TDQReportView::FOnPreviewClick));
+    b.Event("OnPreviewClickUrl", TypeInfoDQPreviewClickUrlEvent(),
+            static_cast<TDQPreviewClickUrlEvent Self::*>(&TDQReportView::FOnPreviewClickUrl));
     b.Ord("RotationType", TypeInfoDQRotationType(), &Self::GetRotationType, &Self::SetRotationType, 0);
     b.Ord("ScaleFontType", TypeInfoDQScaleFontType(), &Self::GetScaleFontType, &Self::SetScaleFontType, 0);
     b.Ord("FontScaleWidth", TypeInfoDQFontScaleWidth(), &Self::GetFontScaleWidth, &Self::SetFontScaleWidth, 0);

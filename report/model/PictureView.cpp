@@ -68,6 +68,10 @@ DQ_BEGIN_CLASS(TDQPictureView)
     b.Bool("Printable", &Self::GetPrintable, &Self::SetPrintable, true);
     b.Bool("ParentHeight", &Self::GetParentHeight, &Self::SetParentHeight, false);
     b.Bool("ParentWidth", &Self::GetParentWidth, &Self::SetParentWidth, false);
+    b.Event("OnPreviewClick", TypeInfoDQPreviewClickEvent(),
+            static_cast<TDQPreviewClickEvent Self::*>(&TDQReportView::FOnPreviewClick));
+    b.Event("OnPreviewClickUrl", TypeInfoDQPreviewClickUrlEvent(),
+            static_cast<TDQPreviewClickUrlEvent Self::*>(&TDQReportView::FOnPreviewClickUrl));
 DQ_END_CLASS
 
 namespace {

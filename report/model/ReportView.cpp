@@ -4,6 +4,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
+#include "report/interp/InterpreterEvent.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
@@ -14,6 +15,23 @@ const TTypeInfo *TypeInfoDQBandAlign()
         QStringLiteral("TDQBandAlign"), {QStringLiteral("dqbaNone"), QStringLiteral("dqbaLeft"),
                                          QStringLiteral("dqbaRight"), QStringLiteral("dqbaBottom"),
                                          QStringLiteral("dqbaTop"), QStringLiteral("dqbaCenter")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQPreviewClickEvent()
+{
+    static const TTypeInfo *t = MethodTypeInfo(QStringLiteral("TDQPreviewClickEvent"),
+                                               {{QStringLiteral("View"), 0, QStringLiteral("TDQReportView")},
+                                                {QStringLiteral("Button"), 0, QStringLiteral("TMouseButton")},
+                                                {QStringLiteral("Shift"), 0, QStringLiteral("TShiftState")},
+                                                {QStringLiteral("Modified"), pfVar, QStringLiteral("Boolean")}});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQPreviewClickUrlEvent()
+{
+    static const TTypeInfo *t = MethodTypeInfo(QStringLiteral("TDQPreviewClickUrlEvent"),
+                                               {{QStringLiteral("View"), 0, QStringLiteral("TDQReportView")}});
     return t;
 }
 
@@ -89,6 +107,17 @@ QString BindingOf(TDQPersistent *P, const QString &Event)
         return QString();
     const Variant v = vars->GetValue(i);
     return v.IsEmpty() || v.IsNull() ? QString() : v.AsString();
+}
+
+// The script routine a click event runs: the object's binding, else the
+// routine a script assigned to the event while the report was built.
+QString HandlerOf(TDQPersistent *P, const QString &Event, const TMethod &Bound)
+{
+    QString name = BindingOf(P, Event);
+    if (name.isEmpty())
+        if (auto *bridge = dynamic_cast<TInterpreterEvent *>(Bound.Data))
+            name = bridge->FFunctionName;
+    return name;
 }
 
 
@@ -411,9 +440,9 @@ void TDQReportView::SaveToStream(TStream *Stream)
         DQWriteInt32(Stream, FTabOrder);
     } else {
         atoms.Lines(FMemo1.get()).Byte(static_cast<uint8_t>(FBrushStyle)).Int32(FCursor);
-        atoms.String(BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
+        atoms.String(HandlerOf(this, EvPreviewClick, FOnPreviewClick.Method()), QStringLiteral("click handler"));
         atoms.String(FUrl, QStringLiteral("link"));
-        atoms.String(BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
+        atoms.String(HandlerOf(this, EvPreviewClickUrl, FOnPreviewClickUrl.Method()), QStringLiteral("link handler"));
         DQWriteDisplayFormat(atoms, FormatFlag);
         atoms.Flush();
     }

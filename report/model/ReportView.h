@@ -18,10 +18,15 @@ const TTypeInfo *TypeInfoDQBandAlign();
 enum TDQExportMode { dqemText, dqemRtf, dqemPicture };
 enum TDQDrawMode { dqdmAll, dqdmAfterCalcHeight, dqdmPart };
 
-// Click in the preview: sender, var handled.
-using TDQPreviewClickEvent = TEvent<TObject *, bool &>;
-// Click on a link: sender, link text, var handled.
-using TDQPreviewClickUrlEvent = TEvent<TObject *, const QString &, bool &>;
+// Click on an object in the preview: the object, the mouse button (0 left,
+// 1 right, 2 middle), the shift state (bits of ssShift, ssAlt, ssCtrl,
+// ssLeft, ssRight, ssMiddle), var modified: the handler changed the page's
+// objects.
+using TDQPreviewClickEvent = TEvent<TObject *, int32_t, int32_t, bool &>;
+// Click on an object's link in the preview: the object.
+using TDQPreviewClickUrlEvent = TEvent<TObject *>;
+const TTypeInfo *TypeInfoDQPreviewClickEvent();
+const TTypeInfo *TypeInfoDQPreviewClickUrlEvent();
 
 // Newest object stream version written.
 constexpr uint16_t DQReportViewVersion = 15;

@@ -377,7 +377,7 @@ void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
     if (HitTest(p)) {
         TDQView *view = FSaveFoundView;
         const int pageIndex = FSavePageNo - 1;
-        bool handled = !view->Url().isEmpty() && FPreview->FollowLink(view->Url());
+        bool handled = FPreview->LinkClicked(view);
         // The click handlers run whether or not the object was a link.
         if (FPreview->ObjectClicked(view, pageIndex, Event->button(), Event->modifiers()))
             handled = true;
@@ -1144,6 +1144,40 @@ bool TDQVirtualPreview::FollowLink(const QString &Url)
     return true;
 }
 
+bool TDQVirtualPreview::RunClickHandler(const std::function<void()> &Handler)
+{
+    TDQReport *report = FReport;
+    report->BeginOutsideScript();
+    try {
+        Handler();
+    } catch (const Exception &e) {
+        report->EndOutsideScript();
+        // A handler the user stopped needs no message.
+        if (!report->FStopRequested)
+            DQMessageBox(e.Message(), DQLoadStr(47206), mtError, mbOK);
+        return false;
+    }
+    report->EndOutsideScript();
+    return true;
+}
+
+bool TDQVirtualPreview::LinkClicked(TDQView *View)
+{
+    if (!View || View->Url().isEmpty())
+        return false;
+    const QString url = View->Url();
+    auto *rv = dynamic_cast<TDQReportView *>(View);
+    // Anchors and page numbers are the preview's own; any other link goes
+    // to the object's link handler when it has one, instead of the desktop.
+    if (url.startsWith(QLatin1Char('#')) || url.startsWith(QLatin1Char('@')) || !rv || !rv->FOnPreviewClickUrl)
+        return FollowLink(url);
+    TDQReport *report = FReport;
+    if (!report || FPrepareReportFlag || report->OutsideScriptRunning())
+        return false;
+    RunClickHandler([rv] { rv->FOnPreviewClickUrl(rv); });
+    return true;
+}
+
 bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseButton Button,
                                       Qt::KeyboardModifiers Modifiers)
 {
@@ -1166,20 +1200,14 @@ bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseBut
         shift |= 4;
     shift |= Button == Qt::RightButton ? 16 : Button == Qt::MiddleButton ? 32 : 8;
     bool modified = false;
-    report->BeginOutsideScript();
-    try {
+    const bool ran = RunClickHandler([&] {
         if (own)
-            rv->FOnPreviewClick(View, modified);
+            rv->FOnPreviewClick(View, button, shift, modified);
         else
             report->FOnObjectClick(View, button, shift, modified);
-    } catch (const Exception &e) {
-        report->EndOutsideScript();
-        // A handler the user stopped needs no message.
-        if (!report->FStopRequested)
-            DQMessageBox(e.Message(), DQLoadStr(47206), mtError, mbOK);
+    });
+    if (!ran)
         return true;
-    }
-    report->EndOutsideScript();
     // The handler changed the page's objects: they are written back and
     // read again, and the pages drawn anew.
     TDQEndPages *pages = GetEndPages();

@@ -301,6 +301,9 @@ public:
     // handler that reports the page modified has it read again and
     // redrawn. True when a handler took the click.
     bool ObjectClicked(TDQView *View, int PageIndex, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+    // A click on View's link: the object's link handler runs for an
+    // address when it has one (true), else FollowLink.
+    bool LinkClicked(TDQView *View);
 
     // The last build was stopped by the user (the page display says so).
     bool BuildCancelled() const { return FBuildCancelled; }
@@ -319,6 +322,9 @@ private:
     // a script outside a build: the user's stop reaches it (see
     // PageScriptHalted). Not while a build runs or another script does.
     void RunPageScript(const std::function<void()> &Fire);
+    // Runs a click's Handler as a script outside a build; a failure is
+    // shown (not when the user stopped it) and gives false.
+    bool RunClickHandler(const std::function<void()> &Handler);
     bool FPageScriptHalted = false;
     bool FPageScriptStopped = false;
     void SetMode(TDQScaleMode Mode);

@@ -1,6 +1,7 @@
 #include "report/ui/PrintDialog.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <QComboBox>
@@ -230,8 +231,10 @@ void TDQPrintDialogForm::FormShow()
     FFilling = false;
     // With no printer installed the output can only go to a file: the
     // print-to-file box shows, checked, and the file is a PDF.
+    // A script's dialog may offer it with printers too.
     const bool noPrinter = DQPrinters()->IsEmpty();
-    chkPrintToFile->setVisible(noPrinter);
+    chkPrintToFile->setVisible(noPrinter || FOfferPrintToFile);
+    chkPrintToFile->setEnabled(noPrinter || !FDisablePrintToFile);
     if (noPrinter)
         chkPrintToFile->setChecked(true);
     UpdateCollationSettings();
@@ -405,7 +408,19 @@ bool TDQPrintDialogForm::FormCloseQuery()
     if (edtPages->text().isEmpty())
         return true;
     try {
-        DQParsePageText(edtPages->text(), 0);
+        const TDQPageList list = DQParsePageText(edtPages->text(), FMaxPage);
+        // A script's dialog names the pages it allows.
+        if (FMaxPage > 0 && rbdPrintPapges->isChecked()) {
+            const int low = std::max(1, FMinPage);
+            for (const TDQPageRange &r : list.Ranges) {
+                if (r.From < low || r.To > FMaxPage || r.From > r.To) {
+                    DQMessageBox(QStringLiteral("页码应在 %1 到 %2 之间。").arg(low).arg(FMaxPage), Str(47437),
+                                 mtError, mbOK, this);
+                    edtPages->setFocus();
+                    return false;
+                }
+            }
+        }
     } catch (const Exception &e) {
         DQMessageBox(e.Message(), Str(47437), mtError, mbOK, this);
         edtPages->setFocus();
@@ -447,6 +462,21 @@ void TDQPrintDialogForm::SetOptions(const TDQPrintDialogOptions &Options)
     FPrintOffsetLeft = Options.PrintOffsetLeft;
     rbdPrintCurPage->setEnabled(Options.CanPrintCurrentPage);
     FDuplex = TDQDuplex(qBound(0, Options.Duplex, 3));
+    switch (Options.PageChoice) {
+    case TDQPrintDialogOptions::pcAll: rdbPrintAll->setChecked(true); break;
+    case TDQPrintDialogOptions::pcCurrent:
+        (Options.CanPrintCurrentPage ? rbdPrintCurPage : rdbPrintAll)->setChecked(true);
+        break;
+    case TDQPrintDialogOptions::pcList:
+        rbdPrintPapges->setChecked(true);
+        edtPages->setText(Options.PageText);
+        break;
+    }
+    FMinPage = Options.MinPage;
+    FMaxPage = Options.MaxPage;
+    FOfferPrintToFile = Options.OfferPrintToFile;
+    FDisablePrintToFile = Options.DisablePrintToFile;
+    chkPrintToFile->setChecked(Options.PrintToFile);
 }
 
 void TDQPrintDialogForm::GetOptions(TDQPrintDialogOptions &Options) const
@@ -473,4 +503,6 @@ void TDQPrintDialogForm::GetOptions(TDQPrintDialogOptions &Options) const
     Options.ScalePageHeight = h;
     Options.Duplex = int(FDuplex);
     Options.NeedRebuild = NeedRebuild;
+    Options.PrintToFile = !chkPrintToFile->isHidden() && chkPrintToFile->isChecked();
+    Options.FileName = Options.PrintToFile && CurrentPrinter ? CurrentPrinter->FileName() : QString();
 }

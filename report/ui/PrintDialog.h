@@ -92,6 +92,10 @@ private:
     int32_t FPrintOffsetLeft = 0;
     TDQDuplex FDuplex = dqdpDefault;
     bool FFilling = false;
+    int FMinPage = 0;
+    int FMaxPage = 0;
+    bool FOfferPrintToFile = false;
+    bool FDisablePrintToFile = false;
 };
 
 // The status line of a printer as the dialog shows it.

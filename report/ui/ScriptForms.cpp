@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -149,11 +151,8 @@ int32_t TDQScriptFormsUi::MessageDlg(const QString &Text, const QString &Caption
                                      TMsgDlgButtons Buttons, int32_t X, int32_t Y)
 {
     RequireWidgets(QStringLiteral("A message box"));
-    QString caption = Caption;
-    if (caption.isEmpty())
-        caption = TApplication::Instance()->Title();
-    if (caption.isEmpty())
-        caption = QCoreApplication::applicationName();
+    // Without a caption of its own a box is captioned by its kind.
+    const QString caption = Caption.isEmpty() ? DQMessageDialogCaption(Type) : Caption;
     // The kinds and the buttons' bits are the same on both sides.
     const auto type = ::TMsgDlgType(int(Type));
     const int buttons = int(Buttons.ToOrd() & 0x7FF);
@@ -224,7 +223,30 @@ bool RunPrintDialog(TPrintDialog *Dialog)
     options.Copies = std::max<int32_t>(1, Dialog->Copies);
     options.Collate = Dialog->Collate;
     options.CanPrintCurrentPage = Dialog->Options.Contains(poSelection);
-    if (!ui->PrintDialog(DQPrinter(), options, true))
+    // The range the script chose comes up chosen.
+    switch (Dialog->PrintRange) {
+    case prAllPages: options.PageChoice = TDQPrintDialogOptions::pcAll; break;
+    case prSelection: options.PageChoice = TDQPrintDialogOptions::pcCurrent; break;
+    case prPageNums:
+        options.PageChoice = TDQPrintDialogOptions::pcList;
+        if (Dialog->FromPage > 0)
+            options.PageText = Dialog->ToPage > Dialog->FromPage
+                                   ? QStringLiteral("%1-%2").arg(Dialog->FromPage).arg(Dialog->ToPage)
+                                   : QString::number(Dialog->FromPage);
+        break;
+    }
+    options.MinPage = Dialog->MinPage;
+    options.MaxPage = Dialog->MaxPage;
+    options.PrintToFile = Dialog->PrintToFile;
+    options.OfferPrintToFile = Dialog->Options.Contains(poPrintToFile);
+    options.DisablePrintToFile = Dialog->Options.Contains(poDisablePrintToFile);
+    // The dialog leaves the file chosen on the printer it is given; the
+    // program's printer keeps printing where it printed before.
+    TDQPrinter *printer = DQPrinter();
+    const QString oldFile = printer->FileName();
+    const bool confirmed = ui->PrintDialog(printer, options, true);
+    printer->SetFileName(oldFile);
+    if (!confirmed)
         return false;
     Dialog->Copies = options.Copies;
     Dialog->Collate = options.Collate;
@@ -236,6 +258,8 @@ bool RunPrintDialog(TPrintDialog *Dialog)
         PageBounds(options.PageText, Dialog->FromPage, Dialog->ToPage);
         break;
     }
+    Dialog->PrintToFile = options.PrintToFile;
+    Dialog->FileName = options.PrintToFile ? options.FileName : QString();
     return true;
 }
 
@@ -312,6 +336,21 @@ bool TDQScriptFormsUi::ExecuteDialog(TCommonDialog *Dialog)
             label->setBuddy(replaceEdit);
             QWidget::setTabOrder(form.edtSearchTxt, replaceEdit);
         }
+        // A script's search goes up or down, not from a page: the
+        // direction stands where the preview's origin does.
+        form.grbOrigin->hide();
+        auto *direction = new QGroupBox(QStringLiteral("方向"), &form);
+        direction->setObjectName(QStringLiteral("grbDirection"));
+        direction->setGeometry(form.grbOrigin->geometry());
+        auto *up = new QRadioButton(QStringLiteral("向上(&U)"), direction);
+        up->setObjectName(QStringLiteral("rdbUp"));
+        up->setGeometry(8, 16, 90, 18);
+        auto *down = new QRadioButton(QStringLiteral("向下(&D)"), direction);
+        down->setObjectName(QStringLiteral("rdbDown"));
+        down->setGeometry(8, 38, 90, 18);
+        (find->Options.Contains(frDown) ? down : up)->setChecked(true);
+        direction->setVisible(!find->Options.Contains(frHideUpDown));
+        direction->setEnabled(!find->Options.Contains(frDisableUpDown));
         if (find->Position.X >= 0 || find->Position.Y >= 0)
             form.move(std::max(0, find->Position.X), std::max(0, find->Position.Y));
         form.edtSearchTxt->setText(find->FindText);
@@ -327,6 +366,9 @@ bool TDQScriptFormsUi::ExecuteDialog(TCommonDialog *Dialog)
         TFindOptions options = find->Options;
         options.Exclude(frMatchCase);
         options.Exclude(frWholeWord);
+        options.Exclude(frDown);
+        if (down->isChecked())
+            options.Include(frDown);
         if (form.chkCaseSensitive->isChecked())
             options.Include(frMatchCase);
         if (form.chkWholewords->isChecked())

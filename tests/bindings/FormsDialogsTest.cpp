@@ -262,8 +262,10 @@ TEST_F(FormsDialogsTest, MessageAndInputBoxesAnswerThroughTheWindowLayer)
          "m type 0 buttons 1792 at -1,-1"},
         // Application.MessageBox keeps its caption: MB_YESNO + MB_ICONQUESTION.
         {"Echo(Application.MessageBox('t', '标题', 36))", mrNo, true, "7", "标题:t type 3 buttons 3 at -1,-1"},
+        // The form shows the box with its caption, its kind's until the
+        // script gives another.
         {"Echo(CreateMessageDialog('q', mtWarning, [mbOK, mbCancel]).ShowModal)", mrCancel, true, "2",
-         "q type 0 buttons 12 at -1,-1"},
+         "警告:q type 0 buttons 12 at -1,-1"},
         {"begin s := 'abc'; Echo(InputQuery('标题', '数量', s)); Echo(s); end", 0, true, "True|xyz",
          "标题/数量/abc"},
         {"begin s := 'abc'; Echo(InputQuery('标题', '数量', s)); Echo(s); end", 0, false, "False|abc",

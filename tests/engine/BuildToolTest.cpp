@@ -253,3 +253,31 @@ TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
     EXPECT_EQ(lines.mid(0, 3), (QStringList{"Page=1", "Page 1", "Row 1"}));
     EXPECT_EQ(lines.filter(QStringLiteral("Row ")).size(), 120);
 }
+
+// What a template's main block makes outlives the build: the string list
+// it fills is read by the handler run as each page of the PDF is drawn,
+// and every page carries its items.
+TEST(BuildTool, AListTheMainBlockMadeIsPrintedOnEveryPageOfAPdf)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built";
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(tool.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const ToolRun build =
+        RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/script-list.dqf")), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(build.Code, 0) << build.Out.toStdString() << build.Err.toStdString();
+    QProcess text;
+    text.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Row %1").arg(8 * i + 1))) << pages[i].toStdString();
+        EXPECT_EQ(pages[i].count(QStringLiteral("Alpha")), 1) << pages[i].toStdString();
+        EXPECT_EQ(pages[i].count(QStringLiteral("Beta")), 1) << pages[i].toStdString();
+    }
+}

@@ -273,12 +273,12 @@ TEST_F(Report, PageAndBandEventsReachTheScript)
     }
     // A preview click handler that sets its fourth parameter reports the
     // page as modified.
-    TEvent<TObject *, bool &> click =
+    TEvent<TObject *, int32_t, int32_t, bool &> click =
         r.ScriptEngine()->NewEvent(QStringLiteral("Report"), QStringLiteral("Click"),
                                    QStringLiteral("TDQPreviewClickEvent"), band, QStringLiteral("OnPreviewClick"));
     ASSERT_TRUE(bool(click));
     bool modified = false;
-    click(band, modified);
+    click(band, 0, 9, modified);
     EXPECT_TRUE(modified);
     r.ScriptEngine()->FreeEvent(static_cast<TObject *>(click.Method().Data));
     page->ClearEventList();

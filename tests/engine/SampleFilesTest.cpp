@@ -157,6 +157,33 @@ void BeginPrintPageSample(TDQReport &r)
                                        "end."));
 }
 
+// The main block makes a string list; the handler run as each page is
+// drawn writes its items at the foot of the page. Three pages of rows.
+void ScriptListSample(TDQReport &r)
+{
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    Add<TDQBandMasterData>(page, "Rows", 0, 0, 80000, 10000)->SetDataSetName(QStringLiteral("20"));
+    Add<TDQMemoView>(page, "Row", 1000, 0, 30000, 5000)->Memo()->SetText(QStringLiteral("Row [_DQ_Line]"));
+    r.Script()->SetText(QStringLiteral("var Items: TStringList;\r\n"
+                                       "procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\r\n"
+                                       "var i: Integer;\r\n"
+                                       "begin\r\n"
+                                       "  for i := 0 to Items.Count - 1 do\r\n"
+                                       "    Canvas.TextOut(Round((PrintRect[0] + 150 + 60 * i) * kx), "
+                                       "Round((PrintRect[3] - 40) * ky), Items[i]);\r\n"
+                                       "end;\r\n"
+                                       "begin\r\n"
+                                       "  Items := TStringList.Create;\r\n"
+                                       "  Items.Add('Alpha');\r\n"
+                                       "  Items.Add('Beta');\r\n"
+                                       "  CurReport.OnBeginPrintPage := Printing;\r\n"
+                                       "end."));
+}
+
 QByteArray SaveReport(TDQReport &r)
 {
     TMemoryStream s;
@@ -184,13 +211,14 @@ using SampleFiles = EngineTest;
 
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
-    TDQReport waybill, banded, paged, newPage, prevPage, beginPrintPage;
+    TDQReport waybill, banded, paged, newPage, prevPage, beginPrintPage, scriptList;
     Waybill(waybill);
     Banded(banded);
     Paged(paged);
     NewPageInEvent(newPage);
     PrevPageSample(prevPage);
     BeginPrintPageSample(beginPrintPage);
+    ScriptListSample(scriptList);
     const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
     const struct
     {
@@ -204,6 +232,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
         {"dqf", "newpage-event.dqf", SaveReport(newPage)},
         {"dqf", "prevpage.dqf", SaveReport(prevPage)},
         {"dqf", "begin-print-page.dqf", SaveReport(beginPrintPage)},
+        {"dqf", "script-list.dqf", SaveReport(scriptList)},
         {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
         {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
     };

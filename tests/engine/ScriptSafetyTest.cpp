@@ -1,7 +1,9 @@
 // A template's script cannot break the report it runs in: freeing what the
 // script did not make is a script error that leaves the template whole,
-// the objects a script makes go with the build, and a script that never
-// ends stops when the user stops the build.
+// the objects a script makes outlive the build (the events of the pages
+// drawn and clicked afterwards still reach them) and go with the next build
+// or the report, and a script that never ends stops when the user stops the
+// build.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -113,37 +115,56 @@ TEST_F(ScriptSafety, FreeingWhatTheScriptDidNotMakeIsAScriptError)
     EXPECT_NE(r.FindObject("M"), nullptr);
 }
 
-TEST_F(ScriptSafety, ObjectsTheScriptMakesGoWithTheBuild)
+TEST_F(ScriptSafety, ObjectsTheScriptMakesLiveUntilTheNextBuildOrTheReportGoes)
 {
     // Made in the main block and used by every event; made in every event;
     // made, placed on the page and then refused to Free; made and freed.
+    const QString script = QStringLiteral("var Kept, Last, Placed: TObject;\n"
+                                          "procedure Event(Sender: TObject);\n"
+                                          "var o: TObject;\n"
+                                          "begin\n"
+                                          "  M.Visible := Kept <> nil;\n"
+                                          "  Last := DQCreateObject(0, '');\n"
+                                          "  o := DQCreateBand(3);\n"
+                                          "  o.Free;\n"
+                                          "end;\n"
+                                          "begin\n"
+                                          "  Kept := DQCreateObject(0, '');\n"
+                                          "  Placed := DQCreateObject(0, '');\n"
+                                          "  Placed.ParentPage := Page1;\n"
+                                          "end.");
+    TObjectRef<TObject> kept, last;
+    {
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        MakeReport(r, script, true);
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpTexts(r, "Memo1").toStdString(), "1,2,3");
+        // The loose ones are still there for the events that fire after
+        // the build; the placed one went with the template it was placed in.
+        kept = ScriptObject(r, "Kept");
+        last = ScriptObject(r, "Last");
+        EXPECT_TRUE(kept);
+        EXPECT_TRUE(last);
+        EXPECT_EQ(ScriptObject(r, "Placed"), nullptr);
+        // One from the main block and one from each of the three events.
+        EXPECT_EQ(r.ScriptEngine()->ScriptObjects().Count(), 4);
+        EXPECT_EQ(r.Pages()->Pages(0)->Objects().size(), 2);
+
+        // The next build starts without them, and makes its own.
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_FALSE(kept);
+        EXPECT_FALSE(last);
+        kept = ScriptObject(r, "Kept");
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(r.Pages()->Pages(0)->Objects().size(), 2);
+    }
+    // They go with the report.
+    EXPECT_FALSE(kept);
+
     TDQReport r;
     r.FShowErrorMsg = false;
-    MakeReport(r,
-               "var Kept, Last, Placed: TObject;\n"
-               "procedure Event(Sender: TObject);\n"
-               "var o: TObject;\n"
-               "begin\n"
-               "  M.Visible := Kept <> nil;\n"
-               "  Last := DQCreateObject(0, '');\n"
-               "  o := DQCreateBand(3);\n"
-               "  o.Free;\n"
-               "end;\n"
-               "begin\n"
-               "  Kept := DQCreateObject(0, '');\n"
-               "  Placed := DQCreateObject(0, '');\n"
-               "  Placed.ParentPage := Page1;\n"
-               "end.",
-               true);
-    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
-    EXPECT_EQ(templateparts::DumpTexts(r, "Memo1").toStdString(), "1,2,3");
-    // All gone: the loose ones with the build, the placed one with the
-    // template it was placed in.
-    EXPECT_EQ(r.ScriptEngine()->ScriptObjects().Count(), 0);
-    for (const char *name : {"Kept", "Last", "Placed"})
-        EXPECT_EQ(ScriptObject(r, name), nullptr) << name;
-    EXPECT_EQ(r.Pages()->Pages(0)->Objects().size(), 2);
-
+    MakeReport(r, script, true);
     // A placed object is the page's: the script may not free it.
     r.Script()->SetText("var o: TObject;\nbegin\n  o := DQCreateObject(0, '');\n  o.ParentPage := Page1;\n"
                         "  o.Free;\nend.");

@@ -118,11 +118,24 @@ TEST_F(ScriptWindowLayer, BoxesShowTheirButtonsCaptionsAndPlaces)
         const char *Box;   // caption|type|buttons
         const char *Place; // x,y or -
     } cases[] = {
+        // Captioned by their kind; the application's title only for
+        // mtCustom.
         {"Application.Title := 'T'; Echo(MessageDlg('m', mtWarning, [mbYes, mbYesToAll, mbNoToAll, mbHelp], 0));",
-         "14", "T|0|1793", "-"},
-        {"Application.Title := 'T'; Echo(MessageDlgPos('m', mtError, [mbOK], 0, 30, 40));", "14", "T|1|4", "30,40"},
+         "14", "警告|0|1793", "-"},
+        {"Application.Title := 'T'; Echo(MessageDlgPos('m', mtError, [mbOK], 0, 30, 40));", "14", "错误|1|4", "30,40"},
+        {"Echo(MessageDlg('m', mtInformation, [mbOK], 0));", "14", "信息|2|4", "-"},
+        {"Echo(MessageDlgPosHelp('m', mtConfirmation, 3, 0, 1, 2, 'h.hlp'));", "14", "确认|3|3", "1,2"},
+        {"Application.Title := 'T'; Echo(MessageDlg('m', mtCustom, [mbOK], 0));", "14", "T|4|4", "-"},
         {"Application.Title := 'T'; ShowMessagePos('p', 5, 6);", "", "T|4|4", "5,6"},
         {"Echo(Application.MessageBox('t', '标题', 36));", "14", "标题|3|3", "-"},
+        // The form CreateMessageDialog makes: the caption of its kind until
+        // the script gives its own; where the script put it, else centred.
+        {"f := CreateMessageDialog('m', mtWarning, [mbOK, mbCancel]); Echo(f.Caption); f.Caption := 'Mine'; "
+         "f.Left := 30; f.Top := 40; Echo(f.ShowModal); f.Free;",
+         "警告|14", "Mine|0|12", "30,40"},
+        {"Application.Title := 'T'; f := CreateMessageDialog('m', mtCustom, [mbYes]); Echo(f.Caption); "
+         "f.Width := 300; Echo(f.ShowModal); f.Free;",
+         "T|14", "T|4|1", "-"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Body);
@@ -130,7 +143,7 @@ TEST_F(ScriptWindowLayer, BoxesShowTheirButtonsCaptionsAndPlaces)
         Ui.BoxPlaces.clear();
         const TBoundRun r = RunBound(ScriptProgram(c.Body));
         EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-        EXPECT_EQ(BoundEchoLines().join(u'|'), QLatin1String(c.Echoed));
+        EXPECT_EQ(BoundEchoLines().join(u'|'), QString::fromUtf8(c.Echoed));
         EXPECT_EQ(Ui.BoxCalls, QStringList{QString::fromUtf8(c.Box)});
         EXPECT_EQ(Ui.BoxPlaces, QStringList{QLatin1String(c.Place)});
     }
@@ -210,4 +223,158 @@ TEST_F(ScriptWindowLayer, AFormPrintsThroughThePrintDialog)
     Print.Confirm = false;
     ASSERT_EQ(RunBound(ScriptProgram("f := TForm.Create(nil); f.Print; f.Free;")).Code, -100);
     EXPECT_EQ(Backend->Jobs().size(), 1u);
+}
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "report/output/DQPrinter.h"
+#include "report/ui/PrintDialog.h"
+#include "report/ui/ReportUi.h"
+
+// The script's print dialog is the program's own window: the range, the
+// pages a list may name and print-to-file go in and come back. A list
+// outside the allowed pages keeps the dialog open with a message; without
+// a printer the output goes to the file the user chose, and the program's
+// printer keeps printing where it did.
+TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
+{
+    TDQReportUi realUi;
+    IDQEngineUi *oldUi = DQEngineUi();
+    DQSetEngineUi(&realUi);
+    QStringList typed, seen;
+    // The dialog as a person answers it: what it shows is kept, a page
+    // list is typed when one is due, and OK is pressed.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *form = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        seen << QStringLiteral("%1 '%2' file %3%4")
+                    .arg(form->rbdPrintPapges->isChecked() ? "list" : form->rdbPrintAll->isChecked() ? "all" : "current")
+                    .arg(form->edtPages->text())
+                    .arg(form->chkPrintToFile->isHidden() ? "hidden" : "shown")
+                    .arg(form->chkPrintToFile->isChecked() ? " checked" : "");
+        if (!typed.isEmpty())
+            form->edtPages->setText(typed.takeFirst());
+        form->btnOK->click();
+    });
+    answer.start(5);
+    const QString make = QStringLiteral("d := TPrintDialog.Create(nil); ");
+    const QString echo = QStringLiteral("Echo(TPrintDialog(d).Execute); Echo(TPrintDialog(d).PrintRange); "
+                                        "Echo(TPrintDialog(d).FromPage); Echo(TPrintDialog(d).ToPage); "
+                                        "Echo(TPrintDialog(d).MinPage); Echo(TPrintDialog(d).MaxPage); "
+                                        "Echo(TPrintDialog(d).PrintToFile); d.Free;");
+    const struct
+    {
+        const char *Set;
+        QStringList Typed;
+        const char *Seen;
+        const char *Echoed; // Execute, range, from, to, min, max, to file
+        bool Printers = true;
+    } cases[] = {
+        {"TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).ToPage := 4; "
+         "TPrintDialog(d).MinPage := 1; TPrintDialog(d).MaxPage := 9;",
+         {QStringLiteral("3-5")}, "list '2-4' file hidden", "True|2|3|5|1|9|False"},
+        // Page 6 is past the last allowed: the dialog stays until 3 is typed.
+        {"TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).MaxPage := 4;",
+         {QStringLiteral("3-6"), QStringLiteral("3")}, "list '2' file hidden|list '3-6' file hidden",
+         "True|2|3|3|0|4|False"},
+        {"TPrintDialog(d).Options := [poSelection]; TPrintDialog(d).PrintRange := prSelection;", {},
+         "current '' file hidden", "True|1|0|0|0|0|False"},
+        // Offered with printers, and chosen by the script.
+        {"TPrintDialog(d).Options := [poPrintToFile]; TPrintDialog(d).PrintToFile := True;", {},
+         "all '' file shown checked", "True|0|0|0|0|0|True"},
+        // No printer: only a file can take the output.
+        {"", {}, "all '' file shown checked", "True|0|0|0|0|0|True", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Set);
+        if (!c.Printers)
+            Install(std::make_shared<FakePrintBackend>());
+        typed = c.Typed;
+        seen.clear();
+        Ui.BoxTexts.clear();
+        Ui.FileName = QStringLiteral("/tmp/dq-script-print");
+        const TBoundRun r = RunBound(ScriptProgram((make + QLatin1String(c.Set) + echo).toUtf8().constData()));
+        EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
+        EXPECT_EQ(BoundEchoLines().join(u'|').toStdString(), c.Echoed);
+        EXPECT_EQ(seen.join(u'|').toStdString(), c.Seen);
+        EXPECT_EQ(Ui.BoxTexts, c.Typed.size() > 1 ? QStringList{QStringLiteral("页码应在 1 到 4 之间。")} : QStringList());
+        EXPECT_EQ(DQPrinter()->FileName(), QString());
+    }
+    answer.stop();
+    DQSetEngineUi(oldUi);
+}
+
+// The native side of the same dialog keeps the file chosen without a
+// printer.
+TEST_F(ScriptWindowLayer, WithoutAPrinterTheChosenFileComesBack)
+{
+    TDQReportUi realUi;
+    IDQEngineUi *oldUi = DQEngineUi();
+    DQSetEngineUi(&realUi);
+    Install(std::make_shared<FakePrintBackend>());
+    Ui.FileAnswer = true;
+    Ui.FileName = QStringLiteral("/tmp/dq-chosen.any");
+    QTimer::singleShot(0, [] {
+        if (auto *form = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget()))
+            form->btnOK->click();
+    });
+    TPrintDialog dialog;
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_TRUE(dialog.PrintToFile);
+    EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/dq-chosen.pdf"));
+    EXPECT_EQ(DQPrinter()->FileName(), QString());
+    DQSetEngineUi(oldUi);
+}
+
+// The find dialog searches down when frDown is set and up otherwise, hides
+// its direction with frHideUpDown, and gives back the direction chosen.
+TEST_F(ScriptWindowLayer, TheFindDialogGoesTheWayTheOptionsSay)
+{
+    const struct
+    {
+        const char *Options;
+        const char *Seen; // direction shown, and which is checked
+        bool ChooseUp;
+        const char *After; // the options after Execute
+    } cases[] = {
+        {"[frDown]", "shown down", false, "[frDown, frFindNext]"},
+        {"[]", "shown up", false, "[frFindNext]"},
+        {"[frDown]", "shown down", true, "[frFindNext]"},
+        {"[frDown, frHideUpDown]", "hidden down", false, "[frDown, frHideUpDown, frFindNext]"},
+        {"[frDisableUpDown]", "disabled up", false, "[frDisableUpDown, frFindNext]"},
+    };
+    QString seen;
+    bool chooseUp = false;
+    Layer.RunDialog = [&seen, &chooseUp](TDQForm &form) {
+        auto *direction = form.findChild<QGroupBox *>(QStringLiteral("grbDirection"));
+        auto *up = form.findChild<QRadioButton *>(QStringLiteral("rdbUp"));
+        auto *down = form.findChild<QRadioButton *>(QStringLiteral("rdbDown"));
+        if (!direction || !up || !down)
+            return false;
+        seen = QStringLiteral("%1 %2")
+                   .arg(!direction->isVisibleTo(&form) ? "hidden" : direction->isEnabled() ? "shown" : "disabled")
+                   .arg(down->isChecked() ? "down" : up->isChecked() ? "up" : "none");
+        if (chooseUp)
+            up->setChecked(true);
+        return true;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Options);
+        seen.clear();
+        chooseUp = c.ChooseUp;
+        const QString body = QStringLiteral("d := TFindDialog.Create(nil); TFindDialog(d).Options := %1; "
+                                            "Echo(TFindDialog(d).Execute); Echo(TFindDialog(d).Options = %2); "
+                                            "d.Free;")
+                                 .arg(QLatin1String(c.Options), QLatin1String(c.After));
+        const TBoundRun r = RunBound(ScriptProgram(body.toUtf8().constData()));
+        EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
+        EXPECT_EQ(BoundEchoLines().join(u'|').toStdString(), "True|True");
+        EXPECT_EQ(seen.toStdString(), c.Seen);
+    }
 }

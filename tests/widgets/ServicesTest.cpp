@@ -7,10 +7,12 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/core/StringTable.h"
@@ -86,7 +88,60 @@ void WhenModalOpens(std::function<void(QWidget *)> act)
     });
 }
 
+// A box's button by the name of its answer ("Yes", "NoToAll", "Help"...).
+QAbstractButton *Button(QMessageBox *Box, const char *Name)
+{
+    QAbstractButton *b = Box->findChild<QAbstractButton *>(QLatin1String(Name));
+    EXPECT_NE(b, nullptr) << Name;
+    return b;
+}
+
 } // namespace
+
+// The buttons stand left to right in the platform's order whatever order
+// the style lays out its roles in; Escape gives Cancel, else No, else the
+// only button; Enter gives OK, else Yes, else Retry.
+TEST(UiServices, QtMessageBoxButtonsStandInThePlatformsOrder)
+{
+    const struct
+    {
+        int Buttons;
+        const char *Order;
+        TModalResult Escape, Enter;
+    } cases[] = {
+        {mbYes | mbNo, "Yes No", mrNo, mrYes},
+        {mbYes | mbNo | mbCancel, "Yes No Cancel", mrCancel, mrYes},
+        {mbOK | mbCancel | mbHelp, "OK Cancel Help", mrCancel, mrOk},
+        // No button answers Escape: the box stays until one is pressed.
+        {mbAbort | mbRetry | mbIgnore, "Abort Retry Ignore", mrAbort, mrRetry},
+        {mbYesToAll | mbNoToAll | mbAll | mbNo | mbYes, "Yes No All NoToAll YesToAll", mrNo, mrYes},
+        {mbOK, "OK", mrOk, mrOk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Order);
+        for (const bool escape : {true, false}) {
+            QStringList order;
+            WhenModalOpens([&order, escape](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                ASSERT_NE(box, nullptr);
+                QList<QAbstractButton *> buttons = box->buttons();
+                std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton *a, QAbstractButton *b) {
+                    return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+                });
+                for (QAbstractButton *b : buttons)
+                    order << b->objectName();
+                QKeyEvent key(QEvent::KeyPress, escape ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &key);
+                // A box that takes no key goes with its first button.
+                if (box->isVisible())
+                    buttons.constFirst()->click();
+            });
+            const TModalResult result = DQMessageBox(QStringLiteral("m"), QStringLiteral("c"), mtConfirmation, c.Buttons);
+            EXPECT_EQ(order.join(u' ').toStdString(), c.Order);
+            EXPECT_EQ(result, escape ? c.Escape : c.Enter) << (escape ? "Escape" : "Enter");
+        }
+    }
+}
 
 TEST(UiServices, QtMessageBoxOffersAllBesideYesAndNo)
 {
@@ -107,7 +162,7 @@ TEST(UiServices, QtMessageBoxOffersAllBesideYesAndNo)
     WhenModalOpens([](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
-        box->button(QMessageBox::No)->click();
+        Button(box, "No")->click();
     });
     EXPECT_EQ(DQMessageBox("替换？", "", mtConfirmation, mbYes | mbNo | mbAll), mrNo);
 }
@@ -122,12 +177,12 @@ TEST(UiServices, QtMessageBoxShowsEveryButtonAndItsPlace)
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         where = box->pos();
-        for (auto b : {QMessageBox::YesToAll, QMessageBox::NoToAll, QMessageBox::Help})
-            EXPECT_NE(box->button(b), nullptr) << int(b);
-        box->button(QMessageBox::Help)->click();
+        for (const char *b : {"YesToAll", "NoToAll", "Help"})
+            EXPECT_NE(box->findChild<QAbstractButton *>(QLatin1String(b)), nullptr) << b;
+        Button(box, "Help")->click();
         QTimer::singleShot(0, [&stayedOpen, box] {
             stayedOpen = QApplication::activeModalWidget() == box && box->isVisible();
-            box->button(QMessageBox::YesToAll)->click();
+            Button(box, "YesToAll")->click();
         });
     });
     EXPECT_EQ(DQUi().MessageBoxes->MessageBoxAt(nullptr, "全部替换？", "c", mtConfirmation,
@@ -138,7 +193,7 @@ TEST(UiServices, QtMessageBoxShowsEveryButtonAndItsPlace)
     WhenModalOpens([](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         ASSERT_NE(box, nullptr);
-        box->button(QMessageBox::NoToAll)->click();
+        Button(box, "NoToAll")->click();
     });
     EXPECT_EQ(DQMessageBox("替换？", "", mtConfirmation, mbNoToAll | mbYes), mrNoToAll);
 }
