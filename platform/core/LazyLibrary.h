@@ -2,7 +2,10 @@
 // A shared library opened on first use rather than linked, its functions
 // looked up into a table of pointers. Linking a library that brings a chain
 // of others (printing, encryption) would cost every process that never uses
-// it the loader's time at start.
+// it the loader's time at start. Opened so: libcups (CupsPrintBackend),
+// SQLCipher (SqliteLibrary), libjpeg (JpegCodec), HarfBuzz's subsetter
+// (PdfFontSubset), libffi (InterpreterExternal) and libdeflate (Deflate);
+// the tests PROGRAM.opens_on_first_use check that no program names them.
 #include <QByteArray>
 #include <QString>
 

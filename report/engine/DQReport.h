@@ -669,7 +669,6 @@ private:
     void ConnectScriptHooks();
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
-    bool LoadFromFileChecked(const QString &FileName);
     bool ReadPreparedReport(TStream *Stream, bool Append);
     bool ReadPreparedFile(const QString &FileName, bool Append);
     void BuildPass();

@@ -1,6 +1,12 @@
 #pragma once
 // A report's prepared pages written into a PDF document, on one thread or
-// several.
+// several. Each worker reads a whole page back from its stream, draws it
+// and frees it on its own thread: as many workers as DQ_PDF_WORKERS asks,
+// else one per DQMinPdfPagesPerWorker pages and at most four. The calling
+// thread draws pages too, and the pages are appended in page order, so the
+// file is the same byte for byte as drawn one by one. DQBuildReportToPdf
+// builds and writes at once: the final pass's finished pages go to the
+// workers while the build goes on.
 #include <functional>
 #include <optional>
 

@@ -1,7 +1,11 @@
 #pragma once
-// The standard function library every report has (53 functions called by
-// name from expressions, 78 descriptions for the expression editor) and
-// the engine's localised global texts.
+// The standard function library every report has and the engine's
+// localised global texts. Each function is one row of the table in
+// StdFunctions.cpp (name, category, description, parameter letters,
+// operation): the expression editor lists the rows in table order and
+// expressions call the rows that have an operation. Rows without one list
+// what the parser (TRUE, AND, MOD ...) or the script (CurY, NewPage ...)
+// provides.
 #include <QString>
 
 #include <vector>
@@ -15,14 +19,16 @@ public:
     TDQStdFunctionLibrary();
 
     // Evaluates function aFuncNo (its index in FList) with the argument
-    // texts aParams, each evaluated only when the function uses it.
+    // texts aParams, each evaluated only when the function uses it. A
+    // number past the functions leaves the start value, the text "0".
     void DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue) override;
     // As the base: the function's index among the names, in any letter
     // case. A build asks at every total it prints.
     bool OnFunction(TDQParser *aParser, const QString &aFunctionName, QList<Variant> &aParams,
                     Variant &aValue) override;
 
-    static constexpr int FunctionCount = 53;
+    // The functions expressions can call (the rows with an operation).
+    static const int FunctionCount;
 
 private:
     // The index of aName in FList (-1 without it). Names in ASCII are

@@ -504,19 +504,6 @@ void TDQCustomMemoView::WrapMemo(bool MarkJustify)
         SetMangeTag(false);
 }
 
-void TDQCustomMemoView::WrapMemo1(bool MarkJustify)
-{
-    TDQMemoLayout l = NewLayout();
-    l.Lines = DQMemoLinesToList(FMemo1.get());
-    l.WrapOnce(MarkJustify);
-    DQSetMemoLines(FSMemo.get(), l.Lines);
-    FVHeight = l.VHeight;
-    LineHeight = l.LineHeight;
-    FNeedWrapped = false;
-    if (FRotationType != dqrtNone)
-        SetMangeTag(false);
-}
-
 void TDQCustomMemoView::Set_AutoWidth()
 {
     if (FRotationType != dqrtNone)

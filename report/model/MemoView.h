@@ -130,8 +130,9 @@ public:
     virtual void CalcGeneratedData() {}
 
     // --- text layout -------------------------------------------------------
+    // Wraps the working text into the shown lines (shrinking the font to
+    // fit when the memo scales by height) and records their height.
     void WrapMemo(bool MarkJustify);
-    void WrapMemo1(bool MarkJustify);
     void Set_AutoWidth();
     void ShowMemo();
     void AssignFont(TCanvas *aCanvas);
