@@ -16,12 +16,14 @@ DQ_BEGIN_CLASS(TDQDBDataset)
     b.Bool("CloseDataSet", &Self::CloseDataSet, &Self::SetCloseDataSet, false);
     b.Bool("ConvertNulls", &Self::ConvertNulls, &Self::SetConvertNulls, true);
     using EventField = TNotifyEvent Self::*;
-    for (const auto &[name, field] : std::initializer_list<std::pair<const char *, EventField>>{
+    for (const auto &event : std::initializer_list<std::pair<const char *, EventField>>{
              {"OnOpen", &Self::FOnOpen}, {"OnClose", &Self::FOnClose}, {"OnInit", &Self::FOnInit},
-             {"OnFirst", &Self::FOnFirst}, {"OnNext", &Self::FOnNext}, {"OnPrior", &Self::FOnPrior}})
+             {"OnFirst", &Self::FOnFirst}, {"OnNext", &Self::FOnNext}, {"OnPrior", &Self::FOnPrior}}) {
+        const EventField field = event.second;
         b.Method(
-            name, TypeInfoNotifyEvent(), [field](Self &o) { return (o.*field).Method(); },
+            event.first, TypeInfoNotifyEvent(), [field](Self &o) { return (o.*field).Method(); },
             [field](Self &o, const TMethod &m) { o.*field = m; });
+    }
 DQ_END_CLASS
 
 TDQDBDataset::TDQDBDataset(TComponent *AOwner, TDBQuery *Query) : TDQDataset(AOwner), FQuery(Query) {}
