@@ -64,6 +64,7 @@ bool TDQReport::PrepareReport()
     FStatementsToClock = 0;
     FScriptPumpClock.start();
     FBuildClock.start();
+    FLimitsMemoryCheckedAt = 0;
     // What the script makes counts from here against the user's budget.
     SetScriptMemoryBudget(DQScriptMemoryBudget());
     TScriptMemoryRun memoryRun;
@@ -256,6 +257,11 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FErrorFlag = true;
         if (FErrorMsg.isEmpty())
             FErrorMsg = e.Message();
+    } catch (const std::bad_alloc &) {
+        // Memory ran out: the build fails, the program goes on.
+        FTerminated = true;
+        FErrorFlag = true;
+        FErrorMsg = QStringLiteral("Out of memory: the build was stopped");
     }
     FBuild.FHookList.clear();
     FTmpObjectsPending = false;

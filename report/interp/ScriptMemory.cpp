@@ -73,3 +73,24 @@ void NoteScriptMemory(int64_t Bytes)
     if (NotedSinceCheck >= CheckEvery)
         CheckScriptMemory();
 }
+
+int64_t ScriptMemoryGrowth()
+{
+    if (RunBaseline < 0)
+        return 0;
+    return ProcessResidentBytes() - RunBaseline;
+}
+
+void ReserveScriptMemory(int64_t Bytes)
+{
+    const int64_t budget = ScriptMemoryBudget();
+    // One piece larger than the whole budget is refused outside a run too.
+    if (budget > 0 && Bytes > budget)
+        InterpreterErrorN(64, -1, QString::number(budget >> 20));
+    if (RunBaseline < 0 || Bytes <= 0)
+        return;
+    // Small pieces only add up to the next check.
+    if (budget > 0 && Bytes >= (int64_t(1) << 20) && ProcessResidentBytes() - RunBaseline > budget - Bytes)
+        InterpreterErrorN(64, -1, QString::number(budget >> 20));
+    NoteScriptMemory(Bytes);
+}
