@@ -68,6 +68,7 @@ bool TDQReport::PrepareReport()
     // What the script makes counts from here against the user's budget.
     SetScriptMemoryBudget(DQScriptMemoryBudget());
     TScriptMemoryRun memoryRun;
+    SetScriptRunTimeLimit(DQBuildTimeLimit());
     // The printer's facts are read once for this build: a printer that
     // did not answer before is asked again now, and not for every page.
     GetPrinter()->RetryUnansweredPrinter();

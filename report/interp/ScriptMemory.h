@@ -27,8 +27,14 @@ private:
     bool FOuter;
 };
 
-// Error 64 when the run on this thread has spent its budget; nothing
-// outside a run.
+// Seconds from now the run on this thread may take (0: no limit; the
+// limit goes with the run). The checks below then also end a run past it
+// with error 63: one statement that grows by large pieces (a list added to
+// itself, arrays made longer) does not wait for the next statement's check.
+void SetScriptRunTimeLimit(int Seconds);
+
+// Error 64 when the run on this thread has spent its budget, error 63 when
+// it is past its time; nothing outside a run.
 void CheckScriptMemory();
 // The script made Bytes of one text, list or stream: a check once such
 // pieces add up to 16 MB since the last.
