@@ -7,10 +7,12 @@
 
 #include <new>
 
+#include "platform/core/Settings.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
+#include "report/model/LibrarySettings.h"
 #include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/Handlers.h"
@@ -84,6 +86,30 @@ TEST_F(BuildLimits, TheTimeLimitStopsABuildWithoutAScript)
             << r.ErrorMsg.toStdString();
         EXPECT_TRUE(r.ErrorMsg.contains(QLatin1String(c.Doing))) << r.ErrorMsg.toStdString();
     }
+}
+
+TEST_F(BuildLimits, TheMemoryBudgetHoldsForTheWholeBuild)
+{
+    // A budget of 1 MB: the pages of endless records pass it long before
+    // the time limit.
+    const QString section = QString::fromLatin1(DQScriptSettingsSection);
+    TRegIniFile(DQRegRootKey).WriteInteger(section, QStringLiteral("MemoryBudgetMB"), 1);
+    struct TResetBudget
+    {
+        ~TResetBudget()
+        {
+            TRegIniFile(DQRegRootKey).DeleteKey(QString::fromLatin1(DQScriptSettingsSection), QStringLiteral("MemoryBudgetMB"));
+        }
+    } reset;
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    templateparts::Band<TDQBandMasterData>(templateparts::AddPage(r), QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"))
+        ->SetDataSetName(QStringLiteral("2147483647"));
+    TTimeLimit limit(120);
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("Memory budget of 1 MB spent: the build was stopped while")))
+        << r.ErrorMsg.toStdString();
+    EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("band \"M\""))) << r.ErrorMsg.toStdString();
 }
 
 TEST_F(BuildLimits, SubReportsNestedShallowlyStillBuildWithinTheLimit)
