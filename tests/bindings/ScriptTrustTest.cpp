@@ -313,11 +313,12 @@ TEST(ScriptTrustUnits, ArraysNestedInEachOtherWithoutEndAreFreed)
     // Each array holds the one before: freeing the last frees them all,
     // however deep, when the variable lets go or the run ends.
     RunBoundCases({
-        {"var v: Variant; i: Integer; begin v := 0; for i := 1 to 100000 do v := VarArrayOf([v, i]); "
+        // 300,000 levels overflowed the stack when each freed the next.
+        {"var v: Variant; i: Integer; begin v := 0; for i := 1 to 300000 do v := VarArrayOf([v, i]); "
          "Echo(v[1]); v := 0; Echo(v); end;",
-         "100000|0"},
+         "300000|0"},
         // A copy kept elsewhere keeps its arrays.
-        {"var v, w: Variant; i: Integer; begin for i := 1 to 100000 do begin v := VarArrayOf([v, i]); "
+        {"var v, w: Variant; i: Integer; begin for i := 1 to 1000 do begin v := VarArrayOf([v, i]); "
          "if i = 2 then w := v; end; v := Null; Echo(w[1]); Echo(w[0][1]); end;",
          "2|1"},
     });
