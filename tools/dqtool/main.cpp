@@ -366,8 +366,10 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
         Args.remove(i, 2);
     }
     DQSetBuildTimeLimit(limit);
-    // The data a command reads before and while it builds is bounded too.
-    DQSetDatabaseTimeLimit(limit);
+    // The data a command reads before and while it builds is bounded too,
+    // from the command's start; a preview window may stay open longer.
+    if (Name != QStringLiteral("preview"))
+        DQSetDatabaseTimeLimit(limit);
     return true;
 }
 
