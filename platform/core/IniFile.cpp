@@ -101,9 +101,12 @@ void TIniFile::Load()
         FLoadError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
         return;
     }
-    QFile file(FileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        FLoadError = file.errorString();
+    // A FIFO or a device is no settings file: refused without waiting on it.
+    QFile file;
+    try {
+        OpenPlainFileForReading(file, FileName(), MaxFileSize, QStringLiteral("settings"));
+    } catch (const Exception &e) {
+        FLoadError = e.Message();
         return;
     }
     // At most one byte past the limit: the file may grow meanwhile.

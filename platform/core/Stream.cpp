@@ -343,9 +343,12 @@ TFileStream::TFileStream(const QString &FileName, uint16_t Mode) : FFileName(Fil
     const QByteArray path = QFile::encodeName(FileName);
     if (path.isEmpty())
         fail(qt_error_string(ENOENT));
-    const int fd = ::open(path.constData(), flags, 0666);
+    // Opened without blocking (a FIFO without its other end would wait
+    // for ever), then blocking as usual.
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         fail(qt_error_string(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -449,6 +452,35 @@ void SaveFileAtomically(const QString &FileName, const std::function<void(TStrea
         fail(stream.Failure());
     if (!file.commit())
         fail(file.errorString());
+}
+
+void OpenPlainFileForReading(QFile &File, const QString &FileName, qint64 MaxSize, const QString &What)
+{
+    const QByteArray path = QFile::encodeName(FileName);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, for ever.
+    const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, qt_error_string(path.isEmpty() ? ENOENT : errno)));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EReadError(QStringLiteral("Cannot read file \"%1\" as %2: not a plain file").arg(FileName, What));
+    }
+    if (st.st_size > MaxSize) {
+        ::close(fd);
+        throw EReadError(QStringLiteral("File \"%1\" is too large to read as %2 (%3 bytes, at most %4)")
+                             .arg(FileName, What)
+                             .arg(qint64(st.st_size))
+                             .arg(MaxSize));
+    }
+    // A plain file reads as usual from here.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!File.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = File.errorString();
+        ::close(fd);
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, reason));
+    }
 }
 
 bool ReadDeviceLimited(QIODevice &Device, qint64 MaxSize, QByteArray &Bytes)

@@ -188,3 +188,11 @@ void SaveFileAtomically(const QString &FileName, const std::function<void(TStrea
 // without bound. Bytes.size() > MaxSize tells the caller the input is too
 // large. False on a read error (Bytes then holds what was read).
 bool ReadDeviceLimited(QIODevice &Device, qint64 MaxSize, QByteArray &Bytes);
+
+// Opens FileName into File for reading, without waiting on it: the file is
+// opened so that a FIFO or a terminal cannot block, then refused unless it
+// is a plain file (EReadError "not a plain file": a FIFO, /dev/zero,
+// /dev/tty) of at most MaxSize bytes (EReadError "too large", before a
+// byte is read); EFOpenError when it cannot be opened. What names what
+// the file was to be read as ("text", "a picture").
+void OpenPlainFileForReading(QFile &File, const QString &FileName, qint64 MaxSize, const QString &What);

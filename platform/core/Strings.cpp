@@ -485,15 +485,10 @@ void TStrings::SetValueFromIndex(int Index, const QString &Value)
 
 void TStrings::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    // A device or a pipe may never end (/dev/zero): only files are read.
-    struct stat st{};
-    if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EReadError(QStringLiteral("Cannot read file \"%1\": not a plain file").arg(FileName));
-    if (file.size() > MaxTextFileSize)
-        throw EReadError(QStringLiteral("File \"%1\" is too large to read as text").arg(FileName));
+    // A device or a pipe may never end (/dev/zero) or never open (a FIFO):
+    // only plain files are read.
+    QFile file;
+    OpenPlainFileForReading(file, FileName, MaxTextFileSize, QStringLiteral("text"));
     // Limited even after the size check: a file may grow while it is read.
     QByteArray bytes;
     if (!ReadDeviceLimited(file, MaxTextFileSize, bytes) || file.error() != QFileDevice::NoError)

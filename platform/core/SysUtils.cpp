@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/core/Rounding.h"
@@ -1122,6 +1123,11 @@ const TFormatSettings &DQFormatSettings()
 
 QString Format(const QString &fmt, const TVarRecList &args, const TFormatSettings &fs)
 {
+    return Format(fmt, args, fs, std::numeric_limits<qsizetype>::max() - 1);
+}
+
+QString Format(const QString &fmt, const TVarRecList &args, const TFormatSettings &fs, qsizetype maxLength)
+{
     auto fail = [&]() -> void {
         throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt));
     };
@@ -1280,7 +1286,14 @@ QString Format(const QString &fmt, const TVarRecList &args, const TFormatSetting
             const QString pad(width - text.size(), u' ');
             text = left ? text + pad : pad + text;
         }
+        if (text.size() > maxLength - out.size()) {
+            // Past the limit: what is made so far, one character over.
+            out += QStringView(text).left(maxLength - out.size() + 1);
+            return out;
+        }
         out += text;
+        if (out.size() > maxLength)
+            return out;
     }
     return out;
 }

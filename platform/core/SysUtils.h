@@ -66,6 +66,9 @@ using TVarRecList = QList<TVarRec>;
 // types d u e f g n m p s x; "*" takes width or precision from the args.
 // Raises EConvertError ("Format '%s' invalid or incompatible with argument").
 QString Format(const QString &fmt, const TVarRecList &args, const TFormatSettings &fs = DQFormatSettings());
+// The same, stopping once the result passes maxLength characters: the
+// result is then longer than maxLength (and cut), which the caller refuses.
+QString Format(const QString &fmt, const TVarRecList &args, const TFormatSettings &fs, qsizetype maxLength);
 
 // Number formatting with sections "#0.,;E+-" and quoted literals.
 QString FormatFloat(const QString &fmt, double value, const TFormatSettings &fs = DQFormatSettings());

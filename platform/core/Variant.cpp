@@ -808,12 +808,48 @@ void Variant::TakeOwned(Variant &src) noexcept
     }
 }
 
+namespace {
+
+// The last reference to an array goes: arrays nested in it that nothing
+// else holds are taken out and freed one after the other, so that an array
+// nested in itself a million levels deep is freed without a call per level.
+void ReleaseNestedArrays(std::shared_ptr<TVarArrayData> Outer) noexcept
+{
+    std::vector<std::shared_ptr<TVarArrayData>> pending;
+    const auto takeNested = [&pending](TVarArrayData &data) noexcept {
+        for (Variant &item : data.FItems)
+            if (item.IsArray()) {
+                std::shared_ptr<TVarArrayData> &inner = VariantAccess::Arr(item);
+                if (inner && inner.use_count() == 1) {
+                    try {
+                        pending.push_back(std::move(inner));
+                    } catch (...) {
+                        // No room for the list: this one is freed the usual way.
+                        return;
+                    }
+                }
+            }
+    };
+    takeNested(*Outer);
+    Outer.reset();
+    while (!pending.empty()) {
+        std::shared_ptr<TVarArrayData> next = std::move(pending.back());
+        pending.pop_back();
+        takeNested(*next);
+    }
+}
+
+} // namespace
+
 void Variant::Release() noexcept
 {
     if (IsStringCode(FType)) {
         Str().~QString();
     } else if (IsArray()) {
-        Arr().~ArrayRef();
+        ArrayRef &arr = Arr();
+        if (arr && arr.use_count() == 1)
+            ReleaseNestedArrays(std::move(arr));
+        arr.~ArrayRef();
     } else if (TCustomVariantType *kind = FindCustomVariantType(FType)) {
         kind->Clear(*this);
         if (!IsPlainType(FType) && !IsCustomType(FType)) {

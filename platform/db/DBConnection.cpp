@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "platform/db/DBQuery.h"
 #include "platform/db/SqliteLibrary.h"
@@ -45,9 +48,38 @@ void TDBConnection::SetParam(const QString &name, const QString &value)
     FParams.append(name + QLatin1Char('=') + value);
 }
 
+namespace {
+
+std::atomic<int> DatabaseTimeLimit{0};
+// The steady clock's nanoseconds when statements must stop.
+std::atomic<int64_t> DatabaseDeadline{0};
+
+bool PastDatabaseDeadline()
+{
+    const int64_t deadline = DatabaseDeadline.load(std::memory_order_relaxed);
+    return deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= deadline;
+}
+
+// The library asks now and then while a statement runs; non-zero stops it.
+int StopPastDeadline(void *) { return PastDatabaseDeadline() ? 1 : 0; }
+
+} // namespace
+
+void DQSetDatabaseTimeLimit(int Seconds)
+{
+    DatabaseTimeLimit.store(std::max(0, Seconds), std::memory_order_relaxed);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, Seconds));
+    DatabaseDeadline.store(Seconds > 0 ? int64_t(deadline.time_since_epoch().count()) : 0, std::memory_order_relaxed);
+}
+
 void TDBConnection::RaiseError(int resultCode, const QString &what) const
 {
     const int primary = resultCode & 0xFF;
+    if (primary == SQLITE_INTERRUPT && PastDatabaseDeadline())
+        throw EDatabaseError(QStringLiteral("Time limit of %1 seconds spent: the database was stopped (%2 in \"%3\")")
+                                 .arg(DatabaseTimeLimit.load(std::memory_order_relaxed))
+                                 .arg(what, DatabaseFile()),
+                             primary);
     const QString detail = FHandle ? QString::fromUtf8(DQSqlite().sqlite3_errmsg(FHandle))
                                    : QString::fromUtf8(DQSqlite().sqlite3_errstr(resultCode));
     const QString message = QStringLiteral("%1 in \"%2\": %3").arg(what, DatabaseFile(), detail);
@@ -136,6 +168,8 @@ void TDBConnection::OpenHandle()
     DQSqlite().sqlite3_extended_result_codes(FHandle, 0);
     DQSqlite().sqlite3_busy_timeout(FHandle, FBusyTimeout);
     DQSqlite().sqlite3_limit(FHandle, SQLITE_LIMIT_LENGTH, MaxValueLength);
+    if (DatabaseDeadline.load(std::memory_order_relaxed) != 0)
+        DQSqlite().sqlite3_progress_handler(FHandle, 10000, &StopPastDeadline, nullptr);
     const QByteArray password = Param(QStringLiteral("Password")).toUtf8();
     if (!password.isEmpty()) {
         const int krc = DQSqlite().sqlite3_key_v2(FHandle, "main", password.constData(), int(password.size()));

@@ -26,6 +26,13 @@
 
 struct sqlite3;
 
+// Seconds from now that statements may run on connections opened from now
+// on, 0 for no limit (the default). The headless tools set it so that a
+// database that never ends a statement (a recursive view without end)
+// cannot hold them: a statement past the time stops with EDatabaseError
+// naming the limit.
+void DQSetDatabaseTimeLimit(int Seconds);
+
 class TDBConnection
 {
 public:

@@ -18,7 +18,7 @@
     X(sqlite3_column_value) X(sqlite3_db_mutex) X(sqlite3_errmsg) X(sqlite3_errstr) X(sqlite3_exec) \
     X(sqlite3_extended_result_codes) X(sqlite3_finalize) X(sqlite3_free) \
     X(sqlite3_get_autocommit) X(sqlite3_key_v2) X(sqlite3_last_insert_rowid) \
-    X(sqlite3_limit) X(sqlite3_open_v2) X(sqlite3_prepare_v2) \
+    X(sqlite3_limit) X(sqlite3_open_v2) X(sqlite3_prepare_v2) X(sqlite3_progress_handler) \
     X(sqlite3_mutex_enter) X(sqlite3_mutex_leave) X(sqlite3_rekey_v2) X(sqlite3_step) \
     X(sqlite3_table_column_metadata) X(sqlite3_value_blob) X(sqlite3_value_bytes) \
     X(sqlite3_value_double) X(sqlite3_value_int64) X(sqlite3_value_text) X(sqlite3_value_type)

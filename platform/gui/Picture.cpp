@@ -193,12 +193,23 @@ QByteArray encodeBmp(const QImage &source, int xPels, int yPels)
     return data;
 }
 
+// The largest picture file read: the largest picture's pixels at four
+// bytes each, and room for a header.
+constexpr qint64 MaxPictureFileSize = kMaxGraphicPixels * 4 + (qint64(1) << 20);
+
 QByteArray readWholeFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    return file.readAll();
+    // Only plain files of a picture's size: a FIFO, a terminal or a device
+    // (/dev/zero) is refused before anything is read, and so is a file
+    // too large to be a picture (a huge sparse file).
+    QFile file;
+    OpenPlainFileForReading(file, fileName, MaxPictureFileSize, QStringLiteral("a picture"));
+    QByteArray bytes;
+    if (!ReadDeviceLimited(file, MaxPictureFileSize, bytes) || file.error() != QFileDevice::NoError)
+        throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    if (bytes.size() > MaxPictureFileSize)
+        throw EReadError(QStringLiteral("File \"%1\" is too large to read as a picture").arg(fileName));
+    return bytes;
 }
 
 void drawPlaceholder(QPainter &painter, const QRect &rect)

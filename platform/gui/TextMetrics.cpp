@@ -43,6 +43,18 @@ int readS16(const QByteArray &table, int offset)
 
 // The Chinese system fonts have no internal leading and put the baseline at
 // 220/256 of the character height.
+// The largest character height in pixels a font is measured and drawn at:
+// any height a script sets (the minimum integer among them) stays a number
+// the arithmetic on it can hold.
+constexpr int kMaxEmPixels = 32768;
+
+int EmOfHeight(int height)
+{
+    if (height == 0)
+        return 12;
+    return height < 0 ? (height < -kMaxEmPixels ? kMaxEmPixels : -height) : std::min(height, kMaxEmPixels);
+}
+
 constexpr int kCjkAscentNum = 220;
 constexpr int kCjkAscentDen = 256;
 
@@ -158,9 +170,7 @@ bool TFixedTextMetrics::IsWideChar(char32_t ch)
 
 int TFixedTextMetrics::EmPixels(const TFontSpec &font)
 {
-    if (font.Height == 0)
-        return 12;
-    return font.Height < 0 ? -font.Height : font.Height;
+    return EmOfHeight(font.Height);
 }
 
 TTextMetric TFixedTextMetrics::GetTextMetric(const TFontSpec &font)
@@ -365,13 +375,13 @@ TQtTextMetrics::FontData *TQtTextMetrics::Make(const TFontSpec &font, const QStr
     const bool cjk = isCjkFamily(QFontInfo(makeQFont(font, 100)).family());
     int em = 12;
     if (font.Height < 0) {
-        em = -font.Height;
+        em = EmOfHeight(font.Height);
     } else if (font.Height > 0) {
-        em = font.Height;
+        em = EmOfHeight(font.Height);
         if (!cjk) {
             const DesignMetrics dm = designMetrics(makeQFont(font, 100));
             if (dm.Valid)
-                em = std::max(1, roundHalfUp(double(font.Height) * dm.UnitsPerEm / (dm.WinAscent + dm.WinDescent)));
+                em = std::max(1, roundHalfUp(double(em) * dm.UnitsPerEm / (dm.WinAscent + dm.WinDescent)));
         }
     }
     data->Spec = font;

@@ -25,6 +25,7 @@
 #include "report/interp/InterpreterAdapter.h"
 #include "report/interp/InterpreterArgs.h"
 #include "report/interp/InterpreterEvent.h"
+#include "report/interp/InterpreterExpression.h"
 #include "report/interp/ScriptObjects.h"
 #include "report/interp/ScriptValues.h"
 
@@ -120,7 +121,12 @@ template <>
 struct TConv<QString>
 {
     static QString From(const Variant &V) { return VarToStr(V); }
-    static Variant To(const QString &V) { return Variant(V); }
+    // Every text a bound routine makes stops at the script's string cap.
+    static Variant To(const QString &V)
+    {
+        CheckScriptStringLength(V.size(), -1);
+        return Variant(V);
+    }
 };
 template <class T, VarType Code>
 struct TConv<TKindTag<T, Code>>

@@ -232,8 +232,27 @@ using TS = TStrings;
 int32_t TStrings_Add(TS *S, const QString &Line) { return S->Add(Line); }
 int32_t TStrings_AddObject(TS *S, const QString &Line, const Variant &Obj) { return S->AddObject(Line, V2O(Obj)); }
 void TStrings_Append(TS *S, const QString &Line) { S->Append(Line); }
-void TStrings_AddStrings(TS *S, TStrings *Strings) { S->AddStrings(Strings); }
-void TStrings_Assign(TS *S, TPersistent *Source) { S->Assign(Source); }
+// Lines copied from another list share their texts: what grows is a
+// line's entry (its text's reference and object) in the list.
+constexpr int64_t ScriptLineEntryBytes = 48;
+void ReserveLines(const TStrings *Lines)
+{
+    if (Lines)
+        ReserveScriptMemory(int64_t(Lines->Count()) * ScriptLineEntryBytes);
+}
+void TStrings_AddStrings(TS *S, TStrings *Strings)
+{
+    // A list added to itself doubles at each call.
+    ReserveLines(Strings);
+    if (Strings && int64_t(S->Count()) + Strings->Count() > std::numeric_limits<int32_t>::max())
+        throw EStringListError(QStringLiteral("List capacity out of bounds (%1)").arg(int64_t(S->Count()) + Strings->Count()));
+    S->AddStrings(Strings);
+}
+void TStrings_Assign(TS *S, TPersistent *Source)
+{
+    ReserveLines(dynamic_cast<TStrings *>(Source));
+    S->Assign(Source);
+}
 void TStrings_BeginUpdate(TS *S) { S->BeginUpdate(); }
 void TStrings_Clear(TS *S) { S->Clear(); }
 void TStrings_Delete(TS *S, int32_t Index) { S->Delete(Index); }

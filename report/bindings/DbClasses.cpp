@@ -710,10 +710,15 @@ int32_t TField::DataSize() const
 
 void TBlobField::LoadFromFile(const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString()));
-    SetAsBytes(f.readAll());
+    // Only a plain file of a size a database value can have: a FIFO or a
+    // device (/dev/zero) is refused before it is read.
+    constexpr qint64 MaxBlobFileSize = qint64(64) << 20;
+    QFile f;
+    OpenPlainFileForReading(f, FileName, MaxBlobFileSize, QStringLiteral("a field's value"));
+    QByteArray bytes;
+    if (!ReadDeviceLimited(f, MaxBlobFileSize, bytes) || bytes.size() > MaxBlobFileSize)
+        throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, f.errorString()));
+    SetAsBytes(bytes);
     Modified = true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
+#include "report/interp/ScriptMemory.h"
 
 namespace DQBind {
 
@@ -11,7 +12,14 @@ namespace {
 using L = TStringList;
 
 void TDQUnicodeStringList_Append(L *S, const QString &Line) { S->Append(Line); }
-void TDQUnicodeStringList_AddStrings(L *S, TStringList *List) { S->AddStrings(List); }
+void TDQUnicodeStringList_AddStrings(L *S, TStringList *List)
+{
+    // A list added to itself doubles at each call: its entries count
+    // against the run's budget before they are made.
+    if (List)
+        ReserveScriptMemory(int64_t(List->Count()) * 48);
+    S->AddStrings(List);
+}
 void TDQUnicodeStringList_Assign(L *S, TPersistent *Source) { S->Assign(Source); }
 int32_t TDQUnicodeStringList_IndexOfName(L *S, const QString &Name) { return S->IndexOfName(Name); }
 void TDQUnicodeStringList_Move(L *S, int32_t CurIndex, int32_t NewIndex) { S->Move(CurIndex, NewIndex); }

@@ -378,13 +378,21 @@ QString Interpreter_StrPas(const QString &S) { return Terminated(S); }
 // --- Formatting and numbers --------------------------------------------------
 // Floating list elements stay doubles (a currency value would cut them to
 // four decimals).
+// A script's Format stops at the longest text a script may make, before
+// building more (a long text placed many times over).
+QString ScriptFormat(const QString &Fmt, const TVarRecList &Args)
+{
+    const QString text = Format(Fmt, Args, DQFormatSettings(), InterpreterMaxStringLength);
+    CheckScriptStringLength(text.size(), -1);
+    return text;
+}
 void Interpreter_Format(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = Variant(Format(VarToStr(Args.Values[0]), Args.VarRecs(1)));
+    Value = Variant(ScriptFormat(VarToStr(Args.Values[0]), Args.VarRecs(1)));
 }
 void Interpreter_FmtStr(Variant &, TInterpreterArgs &Args)
 {
-    Args.Values[0] = Variant(Format(VarToStr(Args.Values[1]), Args.VarRecs(2)));
+    Args.Values[0] = Variant(ScriptFormat(VarToStr(Args.Values[1]), Args.VarRecs(2)));
 }
 QString Interpreter_FloatToStr(double Value) { return FloatToStr(Value); }
 QString Interpreter_FloatToStrF(double Value, int32_t Format, int32_t Precision, int32_t Digits)
@@ -789,18 +797,18 @@ void Interpreter_StrDispose(const QString &) {}
 // into the caller's value beyond what a var parameter takes back.
 void Interpreter_StrFmt(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = Variant(Format(VarToStr(Args.Values[1]), Args.VarRecs(2)));
+    Value = Variant(ScriptFormat(VarToStr(Args.Values[1]), Args.VarRecs(2)));
 }
 void Interpreter_StrLFmt(Variant &Value, TInterpreterArgs &Args)
 {
     const int64_t max = ToInt64(Args.Values[1]);
-    Value = Variant(Head(Format(VarToStr(Args.Values[2]), Args.VarRecs(3)), max));
+    Value = Variant(Head(ScriptFormat(VarToStr(Args.Values[2]), Args.VarRecs(3)), max));
 }
 void Interpreter_FormatBuf(Variant &Value, TInterpreterArgs &Args)
 {
     const int64_t bufLen = ToInt64(Args.Values[1]);
     const QString fmt = Head(VarToStr(Args.Values[2]), ToInt64(Args.Values[3]));
-    const QString text = Head(Format(fmt, Args.VarRecs(4)), bufLen);
+    const QString text = Head(ScriptFormat(fmt, Args.VarRecs(4)), bufLen);
     Args.Values[0] = Variant(text);
     Value = Variant(int32_t(text.size()));
 }

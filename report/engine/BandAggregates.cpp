@@ -301,6 +301,23 @@ void TDQBand::InitValues()
     }
 }
 
+void DQCheckChildBandCycle(const TDQBand *aBand)
+{
+    QList<const TDQBand *> chain{aBand};
+    for (auto *b = dynamic_cast<const TDQBand *>(aBand->Run().FChildBand); b;
+         b = dynamic_cast<const TDQBand *>(b->Run().FChildBand)) {
+        const bool again = chain.contains(b);
+        chain << b;
+        if (!again)
+            continue;
+        QStringList names;
+        for (const TDQBand *c : chain)
+            names << u'"' + c->Name() + u'"';
+        throw EDQBandCycle(QStringLiteral("Child bands form a cycle (%1): a band cannot be its own child band")
+                               .arg(names.join(QStringLiteral(" -> "))));
+    }
+}
+
 void TDQBand::SetChildBand(const QString &aName)
 {
     Run().FChildBand = nullptr;

@@ -140,8 +140,17 @@ void TDQCustomBandView::SetChildBandName(const QString &Value)
     for (int i = 0; i < page->ViewCount(); ++i) {
         TDQView *v = page->ViewAt(i);
         if (v && DQCmp(v->Name(), FChildBandName)) {
-            if (auto *child = dynamic_cast<TDQBandChild *>(v))
+            if (auto *child = dynamic_cast<TDQBandChild *>(v)) {
                 self->Run().FChildBand = child;
+                // A link a script makes while the build runs may close a
+                // cycle as well: it is undone and refused.
+                try {
+                    DQCheckChildBandCycle(self);
+                } catch (const EDQBandCycle &) {
+                    self->Run().FChildBand = nullptr;
+                    throw;
+                }
+            }
             return;
         }
     }

@@ -513,3 +513,9 @@ DQ_DECLARE_BAND(TDQBandCrossChild, TDQBandChild)
 
 // Registers the twenty-one band kinds under their type codes 50 to 70.
 void DQRegisterBandClasses();
+
+// A band whose child band links lead back to a band of the chain.
+DQ_DECLARE_EXCEPTION(EDQBandCycle, Exception)
+// EDQBandCycle naming the chain when aBand's resolved child bands lead
+// back to a band already passed.
+void DQCheckChildBandCycle(const TDQBand *aBand);

@@ -106,6 +106,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     while ((!ds->Eof() && !master->FTerminated && !master->ErrorFlag) || repeatIndex < repeatCount) {
+        master->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
         if (!ds->Eof() && newRecord && aBand->LeftOutByPrintCondition()) {
             ds->Next();
             continue;

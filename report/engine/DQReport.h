@@ -96,6 +96,9 @@ constexpr uint8_t DQPageRecord = 255;
 constexpr uint8_t DQDictionaryRecord = 254;
 constexpr uint8_t DQTextStylesRecord = 253;
 
+// A build stopped at its time limit or memory budget.
+DQ_DECLARE_EXCEPTION(EDQBuildLimit, Exception)
+
 class TDQReport : public TDQCustomReport, public IDQReportData, public IDQSettingsReport
 {
     DQ_CLASS(TDQReport, TDQCustomReport)
@@ -630,6 +633,15 @@ public:
     QStringList FLoadWarnings;
     const QStringList &LoadWarnings() const { return FLoadWarnings; }
 
+    // What a build does when it looks at its limits, for the error that
+    // stops it.
+    enum TDQBuildStep { dqbsReadRows, dqbsPrintBand, dqbsNewPage };
+    // Called by the build's loops (records, bands, pages) on the report
+    // that builds: past the time limit, or with the process grown past the
+    // memory budget since the build began, the build stops with an error
+    // naming the limit, the step, its band (may be null) and the page.
+    void CheckBuildLimits(TDQBuildStep aStep, const TDQView *aBand);
+
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
@@ -655,6 +667,8 @@ private:
     QElapsedTimer FScriptPumpClock;
     // Since the build began, for the headless builds' time limit.
     QElapsedTimer FBuildClock;
+    // When the build last read the process's size against the budget.
+    qint64 FLimitsMemoryCheckedAt = 0;
     // Stops the build with error 63 once it has run past DQBuildTimeLimit.
     void CheckBuildTime();
     // The script's main block runs (before the first page).

@@ -44,8 +44,12 @@ void ResetRepeatedValues(TDQReportPage *aPage)
 // group whose last records are left out still closes.
 void SkipFiltered(TDQBand *aBand, TDQDataset *aDataset)
 {
-    while (!aDataset->Eof() && aBand->LeftOutByPrintCondition())
+    TDQReport *master = MasterOf(DQ_KIND_CAST(TDQReport, aBand->ParentReport()));
+    while (!aDataset->Eof() && aBand->LeftOutByPrintCondition()) {
         aDataset->Next();
+        if (master)
+            master->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
+    }
 }
 
 // The report's prepared pages as the generator's output.
@@ -948,6 +952,8 @@ int32_t TDQReportPage::ColumnFooterHeight() const
 
 void TDQPageGenerator::ShowBand(TDQBand *aBand)
 {
+    if (TDQReport *master = MasterOf(FParentReport); aBand && master)
+        master->CheckBuildLimits(TDQReport::dqbsPrintBand, aBand);
     if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
 }
@@ -1229,6 +1235,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             ++repeatIndex;
         } else {
             ds->Next();
+            master->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
             SkipFiltered(aBand, ds);
             repeatIndex = repeatCount = 1;
             newRecord = true;
@@ -1310,6 +1317,7 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     while (ds->RecordNo() > 0 && aBand->LeftOutByPrintCondition()) {
         ds->Prior();
         ++back;
+        MasterOf(FParentReport)->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
     }
     DQPushClosingFooters(changed, aStack);
     ShowStack(aStack);
@@ -1331,6 +1339,7 @@ void TDQPageGenerator::NewPage()
     if (FSubPageStream)
         return;
     TDQReport *master = MasterOf(FParentReport);
+    master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     TransferToCachePage();

@@ -313,10 +313,14 @@ void TDQReportPage::PlaceObjects()
         freeBand->Run().FObjects.append(v);
     }
 
-    // 5. Child bands by name.
+    // 5. Child bands by name; a band reached again through its children
+    // would print itself without end.
     for (int t = 0; t <= dqbtChild; ++t)
         for (TDQBand *band : FPreparation->FBands[t])
             band->SetChildBand(band->ChildBandName());
+    for (int t = 0; t <= dqbtChild; ++t)
+        for (TDQBand *band : FPreparation->FBands[t])
+            DQCheckChildBandCycle(band);
 
     // 6 to 9. Headers, footers, groups and levels.
     LinkHeadersAndFooters(false);

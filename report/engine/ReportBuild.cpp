@@ -69,9 +69,11 @@ bool TDQReport::PrepareReport()
     FStatementsToClock = 0;
     FScriptPumpClock.start();
     FBuildClock.start();
+    FLimitsMemoryCheckedAt = 0;
     // What the script makes counts from here against the user's budget.
     SetScriptMemoryBudget(DQScriptMemoryBudget());
     TScriptMemoryRun memoryRun;
+    SetScriptRunTimeLimit(DQBuildTimeLimit());
     // The printer's facts are read once for this build: a printer that
     // did not answer before is asked again now, and not for every page.
     GetPrinter()->RetryUnansweredPrinter();
@@ -263,6 +265,11 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FErrorFlag = true;
         if (FErrorMsg.isEmpty())
             FErrorMsg = e.Message();
+    } catch (const std::bad_alloc &) {
+        // Memory ran out: the build fails, the program goes on.
+        FTerminated = true;
+        FErrorFlag = true;
+        FErrorMsg = QStringLiteral("Out of memory: the build was stopped");
     }
     FBuild.FHookList.clear();
     FTmpObjectsPending = false;

@@ -174,6 +174,52 @@ void TDQReport::CheckBuildTime()
     InterpreterErrorN(63, -1, QString::number(limit));
 }
 
+void TDQReport::CheckBuildLimits(TDQBuildStep aStep, const TDQView *aBand)
+{
+    if (!FBuild.FBusy || !FBuildClock.isValid())
+        return;
+    const qint64 elapsed = FBuildClock.elapsed();
+    const int limit = DQBuildTimeLimit();
+    const bool late = limit > 0 && elapsed >= qint64(limit) * 1000;
+    // The process's size is read from the system at most ten times a second.
+    bool grown = false;
+    const int64_t budget = ScriptMemoryBudget();
+    if (!late && budget > 0 && elapsed - FLimitsMemoryCheckedAt >= 100) {
+        FLimitsMemoryCheckedAt = elapsed;
+        grown = ScriptMemoryGrowth() > budget;
+    }
+    if (!late && !grown)
+        return;
+    const QString band = aBand ? aBand->Name() : QString();
+    const qint64 page = qint64(FBuild.FPageNo) + 1;
+    QString doing;
+    switch (aStep) {
+    case dqbsReadRows:
+        doing = QStringLiteral("reading the records of band \"%1\" on page %2").arg(band).arg(page);
+        break;
+    case dqbsPrintBand:
+        doing = QStringLiteral("printing band \"%1\" on page %2").arg(band).arg(page);
+        break;
+    case dqbsNewPage:
+        doing = QStringLiteral("starting page %1").arg(page);
+        break;
+    }
+    const QString message =
+        late ? QStringLiteral("Time limit of %1 seconds spent: the build was stopped while %2").arg(limit).arg(doing)
+             : QStringLiteral("Memory budget of %1 MB spent: the build was stopped while %2 (setting MemoryBudgetMB, "
+                              "section Script of the report library's settings file)")
+                   .arg(budget >> 20)
+                   .arg(doing);
+    // Every loop of the build ends on its next look at the flags, and the
+    // build fails even when a script's handler swallows the error.
+    FTerminated = true;
+    if (!FErrorFlag) {
+        FErrorFlag = true;
+        FErrorMsg = message;
+    }
+    throw EDQBuildLimit(message);
+}
+
 bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value)
 {
     TDQReport *master = MasterReport();

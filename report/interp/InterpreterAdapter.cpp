@@ -928,9 +928,13 @@ bool TInterpreterAdapter::GetValueRTTI(const QString &Identifier, Variant &Value
     case tkString:
     case tkLString:
     case tkWString:
-    case tkUString:
-        Value = Variant(GetStrProp(o, p));
+    case tkUString: {
+        // A text an object makes (a list's lines joined) stops at the cap.
+        QString text = GetStrProp(o, p);
+        CheckScriptStringLength(text.size(), -1);
+        Value = Variant(std::move(text));
         return true;
+    }
     case tkSet:
         Value = S2V(int32_t(GetOrdProp(o, p)));
         return true;

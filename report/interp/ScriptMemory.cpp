@@ -1,7 +1,9 @@
 #include "report/interp/ScriptMemory.h"
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +17,9 @@ std::atomic<int64_t> Budget{ScriptMemoryDefaultBudget};
 // the bytes noted since the last check.
 thread_local int64_t RunBaseline = -1;
 thread_local int64_t NotedSinceCheck = 0;
+// The run's time limit in seconds and its end on the steady clock (0: none).
+thread_local int RunTimeLimit = 0;
+thread_local std::chrono::steady_clock::time_point RunDeadline{};
 constexpr int64_t CheckEvery = int64_t(16) << 20;
 
 } // namespace
@@ -51,13 +56,23 @@ TScriptMemoryRun::TScriptMemoryRun() : FOuter(RunBaseline < 0)
 
 TScriptMemoryRun::~TScriptMemoryRun()
 {
-    if (FOuter)
+    if (FOuter) {
         RunBaseline = -1;
+        RunTimeLimit = 0;
+    }
+}
+
+void SetScriptRunTimeLimit(int Seconds)
+{
+    RunTimeLimit = RunBaseline < 0 ? 0 : std::max(0, Seconds);
+    RunDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(RunTimeLimit);
 }
 
 void CheckScriptMemory()
 {
     NotedSinceCheck = 0;
+    if (RunTimeLimit > 0 && std::chrono::steady_clock::now() >= RunDeadline)
+        InterpreterErrorN(63, -1, QString::number(RunTimeLimit));
     const int64_t budget = ScriptMemoryBudget();
     if (RunBaseline < 0 || budget <= 0)
         return;
@@ -72,4 +87,29 @@ void NoteScriptMemory(int64_t Bytes)
     NotedSinceCheck += Bytes;
     if (NotedSinceCheck >= CheckEvery)
         CheckScriptMemory();
+}
+
+int64_t ScriptMemoryGrowth()
+{
+    if (RunBaseline < 0)
+        return 0;
+    return ProcessResidentBytes() - RunBaseline;
+}
+
+void ReserveScriptMemory(int64_t Bytes)
+{
+    const int64_t budget = ScriptMemoryBudget();
+    // One piece larger than the whole budget is refused outside a run too.
+    if (budget > 0 && Bytes > budget)
+        InterpreterErrorN(64, -1, QString::number(budget >> 20));
+    if (RunBaseline < 0 || Bytes <= 0)
+        return;
+    // Small pieces only add up to the next check.
+    if (Bytes >= (int64_t(1) << 20)) {
+        if (RunTimeLimit > 0 && std::chrono::steady_clock::now() >= RunDeadline)
+            InterpreterErrorN(63, -1, QString::number(RunTimeLimit));
+        if (budget > 0 && ProcessResidentBytes() - RunBaseline > budget - Bytes)
+            InterpreterErrorN(64, -1, QString::number(budget >> 20));
+    }
+    NoteScriptMemory(Bytes);
 }

@@ -27,11 +27,25 @@ private:
     bool FOuter;
 };
 
-// Error 64 when the run on this thread has spent its budget; nothing
-// outside a run.
+// Seconds from now the run on this thread may take (0: no limit; the
+// limit goes with the run). The checks below then also end a run past it
+// with error 63: one statement that grows by large pieces (a list added to
+// itself, arrays made longer) does not wait for the next statement's check.
+void SetScriptRunTimeLimit(int Seconds);
+
+// Error 64 when the run on this thread has spent its budget, error 63 when
+// it is past its time; nothing outside a run.
 void CheckScriptMemory();
 // The script made Bytes of one text, list or stream: a check once such
 // pieces add up to 16 MB since the last.
 void NoteScriptMemory(int64_t Bytes);
+// How much the process has grown since the run on this thread began; 0
+// outside a run.
+int64_t ScriptMemoryGrowth();
+// The script is about to make Bytes in one piece (an array's elements, a
+// list's lines): error 64 at once when that would pass the budget (a piece
+// larger than the budget also outside a run), so that one call cannot take
+// the machine's memory before the next check.
+void ReserveScriptMemory(int64_t Bytes);
 // The process's resident bytes; 0 when the system does not say.
 int64_t ProcessResidentBytes();

@@ -7,6 +7,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "report/interp/ScriptMemory.h"
+
 namespace {
 
 // Records and arrays are shared by reference counting: a value copy shares
@@ -820,11 +822,12 @@ void InitElement(TInterpreterArrayRec *arr, Variant &e)
 Variant ElementValue(int32_t itemType, const Variant &value)
 {
     switch (itemType) {
-    case 2: return Variant::FromSmallint(int16_t(value.AsInteger()));
+    // As a variable of the type takes it: a value out of its range is an
+    // error, never cut to its low bits.
+    case 2: case 17: return InterpreterVarAsType(value, VarType(itemType));
     case 3: return Variant(value.AsInteger());
     case 5: return Variant(value.AsDouble());
     case 7: return Variant::FromDate(value.AsDouble());
-    case 17: return Variant::FromByte(uint8_t(value.AsInteger()));
     case 256: case 8: return Variant::FromString(VarToStr(value), VarType(itemType));
     case 11: return Variant(value.AsBoolean());
     case 12: return value;
@@ -946,6 +949,10 @@ void InterpreterArraySetLength(const Variant &v, int32_t newLength)
     int32_t n = arr->Size;
     if (newLength == n)
         return;
+    // The new elements count against the run's memory budget before they
+    // are made: one call may ask for gigabytes.
+    if (newLength > n)
+        ReserveScriptMemory(int64_t(newLength - n) * (arr->IntItems() ? int64_t(sizeof(int32_t)) : int64_t(sizeof(Variant))));
     if (arr->IntItems()) {
         arr->Ints.resize(size_t(newLength), 0);
     } else {

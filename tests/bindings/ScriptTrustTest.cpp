@@ -2,11 +2,14 @@
 // report, the application or the screen to an owner of its own, leave the
 // process in another working folder, overflow a stream's or a file's
 // positions, make a page of no size, read a device that never ends, or
-// take the machine's memory.
+// take the machine's memory in any way it grows, wait on a file that is
+// no plain file, or store a number out of a small type's range.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "BindingsTestSupport.h"
 #include "platform/core/Settings.h"
@@ -182,4 +185,154 @@ TEST_F(ScriptTrust, AScriptStopsWhenItsMemoryBudgetIsSpent)
     EXPECT_EQ(Build(QStringLiteral("var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
                                    "  for i := 1 to 1000 do L.Add(IntToStr(i));\n  Echo(L.Count);\nend.")),
               QStringLiteral("1000"));
+}
+
+TEST_F(ScriptTrust, EveryWayAScriptGrowsCountsAgainstTheBudget)
+{
+    const QString section = QString::fromLatin1(DQScriptSettingsSection);
+    TRegIniFile(DQRegRootKey).WriteInteger(section, QStringLiteral("MemoryBudgetMB"), 64);
+    struct TResetBudget
+    {
+        ~TResetBudget() { TRegIniFile(DQRegRootKey).DeleteKey(QString::fromLatin1(DQScriptSettingsSection), QStringLiteral("MemoryBudgetMB")); }
+    } reset;
+    for (const char *script : {
+             // Dynamic arrays made longer in a loop, and one asked for at once.
+             "var a: array of Variant; n: Integer;\nbegin\n  n := 1;\n  while True do begin n := n * 2; SetLength(a, n); end;\nend.",
+             "var a: array of Integer;\nbegin\n  SetLength(a, 100000000);\nend.",
+             // A list added to itself doubles at each call.
+             "var L: TStringList;\nbegin\n  L := TStringList.Create; L.Add('x');\n  while True do L.AddStrings(L);\nend.",
+         }) {
+        SCOPED_TRACE(script);
+        const QString out = Build(QString::fromLatin1(script));
+        EXPECT_TRUE(out.contains(QStringLiteral("Memory budget of 64 MB spent"))) << out.toStdString();
+    }
+    // Below the budget the same calls do their work.
+    EXPECT_EQ(Build(QStringLiteral("var a: array of Variant; L: TStringList; i: Integer;\nbegin\n  SetLength(a, 100000);\n"
+                                   "  L := TStringList.Create; L.Add('x');\n  for i := 1 to 10 do L.AddStrings(L);\n"
+                                   "  Echo(Length(a)); Echo(L.Count);\nend.")),
+              QStringLiteral("100000|1024"));
+}
+
+TEST(ScriptTrustUnits, EveryRoutineThatMakesATextStopsAtTheCap)
+{
+    // 20 million characters placed seven times over pass the cap of
+    // 128 million characters; the cap is an error, not a cut text.
+    RunBoundCases({
+        {"var s: string; begin SetLength(s, 20000000); s := Format('%0:s%0:s%0:s%0:s%0:s%0:s%0:s', [s]); end;",
+         nullptr, 60, "String too long"},
+        // Any object's text: the lines of a list joined.
+        {"var s: string; L: TStringList; i: Integer; begin SetLength(s, 20000000); L := TStringList.Create; "
+         "for i := 1 to 7 do L.Add(s); s := L.Text; end;",
+         nullptr, 60, "String too long"},
+        // Below the cap Format makes the whole text.
+        {"var s: string; begin SetLength(s, 1000); s := Format('%0:s%0:s%1:5d', [s, 7]); Echo(Length(s)); end;",
+         "2005"},
+    });
+}
+
+TEST_F(ScriptTrust, FilesThatAreNoPlainFilesAreRefusedWithoutWaiting)
+{
+    // A FIFO with no writer would hold every loader in open() for ever.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A sparse file of 20 GB takes no room on the disk.
+    const QString huge = dir.filePath(QStringLiteral("huge.bmp"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(20) << 30));
+    }
+    const struct
+    {
+        const char *Statement;
+        const char *File;
+        const char *Message;
+    } cases[] = {
+        {"L := TStringList.Create; L.LoadFromFile('%1');", "pipe", "not a plain file"},
+        {"P := TPicture.Create; P.LoadFromFile('%1');", "pipe", "not a plain file"},
+        {"B := TBitmap.Create; B.LoadFromFile('%1');", "pipe", "not a plain file"},
+        {"Page1.LoadFromFile('%1');", "pipe", "not a plain file"},
+        {"P := TPicture.Create; P.LoadFromFile('/dev/zero');", nullptr, "not a plain file"},
+        {"P := TPicture.Create; P.LoadFromFile('%1');", "huge.bmp", "too large to read as a picture"},
+        {"Page1.LoadFromFile('%1');", "huge.bmp", "too large to read as a picture"},
+        // A file stream on the FIFO opens, and reads its end at once.
+        {"S := TFileStream.Create('%1', fmOpenRead); Echo(S.Size); S.Free;", "pipe", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Statement);
+        const QString statement =
+            QString::fromLatin1(c.Statement).arg(c.File ? dir.filePath(QString::fromLatin1(c.File)) : QString());
+        const QString out = Build(QStringLiteral("var L: TStringList; P: TPicture; B: TBitmap; S: TFileStream;\n"
+                                                 "begin\n  %1\nend.")
+                                      .arg(statement));
+        if (c.Message)
+            EXPECT_TRUE(out.contains(QLatin1String(c.Message))) << out.toStdString();
+        else
+            EXPECT_EQ(out, QStringLiteral("0"));
+    }
+}
+
+TEST(ScriptTrustUnits, SmallIntegersTakeOnlyTheirRangeInArraysAsInVariables)
+{
+    const TBoundRun variable = RunBound(QStringLiteral("var b: Byte; begin b := 300; end;"));
+    const TBoundRun element = RunBound(QStringLiteral("var a: array[0..1] of Byte; begin a[0] := 300; end;"));
+    EXPECT_NE(variable.Code, -100);
+    EXPECT_TRUE(element.Message.contains(QStringLiteral("(Byte)"))) << element.Message.toStdString();
+    EXPECT_EQ(element.Message, variable.Message);
+    EXPECT_EQ(element.Code, variable.Code);
+    RunBoundCases({
+        {"var a: array[0..1] of Byte; begin a[0] := 255; a[1] := 0; Echo(a[0]); Echo(a[1]); end;", "255|0"},
+        {"var a: array[0..1] of Byte; begin a[1] := -1; end;", nullptr, -1},
+        {"var a: array of Smallint; begin SetLength(a, 1); a[0] := -32768; Echo(a[0]); end;", "-32768"},
+    });
+    const TBoundRun small = RunBound(QStringLiteral("var a: array of Smallint; begin SetLength(a, 1); a[0] := 40000; end;"));
+    EXPECT_TRUE(small.Message.contains(QStringLiteral("(Smallint)"))) << small.Message.toStdString();
+    // A Word variable's error names the Word it was declared as.
+    const TBoundRun word = RunBound(QStringLiteral("var w: Word; begin w := 70000; end;"));
+    EXPECT_TRUE(word.Message.contains(QStringLiteral("(Word)"))) << word.Message.toStdString();
+    EXPECT_FALSE(word.Message.contains(QStringLiteral("Smallint"))) << word.Message.toStdString();
+}
+
+TEST(ScriptTrustUnits, AFontOfTheSmallestHeightMeasuresAndDraws)
+{
+    // The height's magnitude is kept to a number a font can have.
+    RunBoundCases({
+        {"var B: TBitmap; h: Integer; begin B := TBitmap.Create; B.Width := 20; B.Height := 20; "
+         "B.Canvas.Font.Height := -2147483648; B.Canvas.TextOut(0, 0, 'x'); h := B.Canvas.TextHeight('x'); "
+         "Echo((h > 0) and (h <= 65536)); B.Free; end;",
+         "True"},
+        {"var B: TBitmap; h: Integer; begin B := TBitmap.Create; B.Canvas.Font.Height := 2147483647; "
+         "h := B.Canvas.TextWidth('x'); Echo((h > 0) and (h <= 65536)); B.Free; end;",
+         "True"},
+    });
+}
+
+TEST(ScriptTrustUnits, ArraysNestedInEachOtherWithoutEndAreFreed)
+{
+    // Each array holds the one before: freeing the last frees them all,
+    // however deep, when the variable lets go or the run ends.
+    RunBoundCases({
+        // 300,000 levels overflowed the stack when each freed the next.
+        {"var v: Variant; i: Integer; begin v := 0; for i := 1 to 300000 do v := VarArrayOf([v, i]); "
+         "Echo(v[1]); v := 0; Echo(v); end;",
+         "300000|0"},
+        // A copy kept elsewhere keeps its arrays.
+        {"var v, w: Variant; i: Integer; begin for i := 1 to 1000 do begin v := VarArrayOf([v, i]); "
+         "if i = 2 then w := v; end; v := Null; Echo(w[1]); Echo(w[0][1]); end;",
+         "2|1"},
+    });
+}
+
+TEST_F(ScriptTrust, AChildBandLinkThatClosesACycleIsRefused)
+{
+    // The row's band M has the child A, whose child is B; the row's event
+    // makes A the child of B.
+    Band->SetChildBandName(QStringLiteral("A"));
+    templateparts::AddBand<TDQBandChild>(Page, QStringLiteral("A"), 20)->SetChildBandName(QStringLiteral("B"));
+    templateparts::AddBand<TDQBandChild>(Page, QStringLiteral("B"), 40);
+    Band->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
+    const QString out = Build(QStringLiteral("procedure Event(Sender: TObject);\nbegin\n  B.ChildBand := 'A';\nend;\n"
+                                             "begin\nend."));
+    EXPECT_TRUE(out.contains(QStringLiteral("Child bands form a cycle (\"B\" -> \"A\" -> \"B\")"))) << out.toStdString();
 }

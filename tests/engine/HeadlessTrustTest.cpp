@@ -122,3 +122,60 @@ TEST_F(HeadlessTrust, AScriptThatNeverEndsStopsAtTheTimeLimit)
                   .Code,
               2);
 }
+
+TEST_F(HeadlessTrust, TemplatesWithoutAScriptEndWithTheirError)
+{
+    ASSERT_TRUE(DQToolBuilt());
+    const struct
+    {
+        const char *Name;
+        void (*Make)(TDQReport &);
+        const char *Error;
+    } cases[] = {
+        {"a data set of 2,147,483,647 records",
+         [](TDQReport &r) {
+             templateparts::Band<TDQBandMasterData>(templateparts::AddPage(r), QStringLiteral("M"), 0,
+                                                    QStringLiteral("[_DQ_Line]"))
+                 ->SetDataSetName(QStringLiteral("2147483647"));
+         },
+         "Time limit of 1 seconds spent: the build was stopped while"},
+        {"sub-reports nested 30 deep, each printed twice",
+         [](TDQReport &r) {
+             std::vector<TDQReportPage *> pages;
+             for (int i = 0; i < 30; ++i)
+                 pages.push_back(templateparts::AddPage(r));
+             for (int i = 0; i < 30; ++i) {
+                 templateparts::Band<TDQBandMasterData>(pages[size_t(i)], QStringLiteral("M%1").arg(i), 0,
+                                                        QStringLiteral("x"))
+                     ->SetDataSetName(QStringLiteral("2"));
+                 if (i + 1 < 30)
+                     templateparts::AddSubReport(pages[size_t(i)], i + 1, dqstChild, 40, 0, 30, 10);
+             }
+         },
+         "Time limit of 1 seconds spent: the build was stopped while"},
+        {"child bands A and B, each the other's child",
+         [](TDQReport &r) {
+             TDQReportPage *page = templateparts::AddPage(r);
+             auto *m = templateparts::Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("m"));
+             m->SetDataSetName(QStringLiteral("1"));
+             m->SetChildBandName(QStringLiteral("A"));
+             templateparts::Band<TDQBandChild>(page, QStringLiteral("A"), 20, QStringLiteral("a"))
+                 ->SetChildBandName(QStringLiteral("B"));
+             templateparts::Band<TDQBandChild>(page, QStringLiteral("B"), 40, QStringLiteral("b"))
+                 ->SetChildBandName(QStringLiteral("A"));
+         },
+         "Child bands form a cycle"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString tpl = Dir.filePath(QStringLiteral("t%1.dqf").arg(++Made));
+        {
+            TDQReport r;
+            c.Make(r);
+            r.SaveToFile(tpl);
+        }
+        const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--time-limit"), QStringLiteral("1")});
+        EXPECT_EQ(run.Code, 1) << run.Err.toStdString();
+        EXPECT_TRUE((run.Out + run.Err).contains(QLatin1String(c.Error))) << (run.Out + run.Err).toStdString();
+    }
+}

@@ -26,6 +26,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/GuiOnDemand.h"
 #include "platform/core/Resources.h"
+#include "platform/db/DBConnection.h"
 #include "platform/print/CupsPrintBackend.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
@@ -365,6 +366,10 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
         Args.remove(i, 2);
     }
     DQSetBuildTimeLimit(limit);
+    // The data a command reads before and while it builds is bounded too,
+    // from the command's start; a preview window may stay open longer.
+    if (Name != QStringLiteral("preview"))
+        DQSetDatabaseTimeLimit(limit);
     return true;
 }
 
@@ -549,6 +554,10 @@ int main(int argc, char **argv)
         } catch (const Exception &e) {
             Out().flush();
             Err() << "dqtool " << name << ": " << e.Message() << "\n";
+        } catch (const std::bad_alloc &) {
+            // Memory ran out outside a build: an error, not an abort.
+            Out().flush();
+            Err() << "dqtool " << name << ": out of memory\n";
         }
         Out().flush();
         Err().flush();
