@@ -28,15 +28,9 @@
 
 namespace {
 
-struct TEditPlace
-{
-    int Field;
-    int Left, Top, Width;
-};
-
 // The twelve field edits: field number, place on the panel until a
 // template is chosen.
-const TEditPlace EditPlaces[] = {
+const TFieldEditPlace EditPlaces[] = {
     {1, 86, 61, 193},  {2, 86, 131, 83},  {3, 86, 160, 83},  {4, 344, 61, 201},
     {5, 344, 131, 76}, {6, 344, 158, 76}, {9, 86, 200, 83},  {10, 344, 200, 76},
     {11, 86, 104, 83}, {12, 344, 104, 76}, {13, 596, 61, 93}, {14, 596, 104, 93},
@@ -114,7 +108,7 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     pictureLabel = new QLabel(templatePanel);
     pictureLabel->setGeometry(0, 0, 804, 519);
     pictureLabel->setAlignment(Qt::AlignCenter);
-    for (const TEditPlace &place : EditPlaces) {
+    for (const TFieldEditPlace &place : EditPlaces) {
         auto *edit = new QLineEdit(FieldCaption(place.Field), templatePanel);
         // Edit n shows field n.
         edit->setObjectName(QStringLiteral("field%1Edit").arg(place.Field));

@@ -29,6 +29,14 @@ class TWaybillPanel;
 // The caption a field edit shows when empty ("发件人地址" for field 1).
 QString FieldCaption(int fieldNumber);
 
+// Where a window puts one field edit on its template panel until a template
+// is chosen: the field number and the edit's left, top and width (pixels).
+struct TFieldEditPlace
+{
+    int Field;
+    int Left, Top, Width;
+};
+
 // The controls both windows hold: the template panel with the scanned
 // waybill and the twelve field edits (indexed by field number), the paper
 // size, the tree, the printer choice, the status bar and the maker's page.

@@ -26,15 +26,9 @@
 
 namespace {
 
-struct TTemplateEditPlace
-{
-    int Field;
-    int Left, Top, Width;
-};
-
 // The twelve field edits: field number, place on the panel until a
 // template is loaded.
-const TTemplateEditPlace TemplateEditPlaces[] = {
+const TFieldEditPlace TemplateEditPlaces[] = {
     {1, 86, 61, 193},  {2, 89, 144, 121},  {3, 89, 195, 105},  {4, 344, 61, 201},
     {5, 344, 144, 121}, {6, 344, 195, 121}, {9, 89, 248, 121},  {10, 344, 248, 121},
     {11, 86, 104, 177}, {12, 344, 104, 177}, {13, 644, 61, 93}, {14, 644, 104, 93},
@@ -237,7 +231,7 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
     pictureLabel = new QLabel(templatePanel);
     pictureLabel->setGeometry(1, 1, 872, 400);
     pictureLabel->setAlignment(Qt::AlignCenter);
-    for (const TTemplateEditPlace &place : TemplateEditPlaces) {
+    for (const TFieldEditPlace &place : TemplateEditPlaces) {
         auto *edit = new QLineEdit(FieldCaption(place.Field), templatePanel);
         edit->setObjectName(QStringLiteral("field%1Edit").arg(place.Field));
         edit->setGeometry(place.Left, place.Top, place.Width, 21);

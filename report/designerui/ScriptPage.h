@@ -59,7 +59,6 @@ public:
     void SetGutterWidth(int Pixels);
     void SetShowLineNumbers(bool On);
     void SetGroupUndo(bool On);
-    void SetUndoAfterSave(bool) {}
     // The highlighter's keyword and comment colours; nothing without one.
     void SetReservedForeColor(TColor Color);
     void SetCommentForeColor(TColor Color);
@@ -74,7 +73,6 @@ public:
     void DQClipBoardPaste();
     void DQUndo();
     void DQRedo();
-    void DQDeleteSelected() {}
 
 private:
     std::unique_ptr<TCodeCustomHighlighter> FCodeHighlighter;

@@ -1226,42 +1226,44 @@ TInterpreterMethod *FindElementMethod(List &list, TObject *obj, Func TInterprete
 
 } // namespace
 
-bool TInterpreterAdapter::GetElement(TInterpreterExpression *Expression, const Variant &Variable, Variant &Value,
-                                     TInterpreterArgs &Args)
+TInterpreterMethod *TInterpreterAdapter::ElementMethod(TInterpreterExpression *Expression, const Variant &Variable,
+                                                      TInterpreterArgs &Args, bool Write)
 {
     TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
-    TInterpreterMethod *m = obj ? FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc) : nullptr;
+    auto find = [&] {
+        return Write ? FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc)
+                     : FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc);
+    };
+    TInterpreterMethod *m = obj ? find() : nullptr;
     while (!m && obj && FDeferred) {
         RegisterDeferredUnits();
-        m = FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc);
+        m = find();
     }
     if (!m)
-        return false;
+        return nullptr;
     Args.Obj = obj;
     Args.ObjTyp = varObject();
     CheckAction(Expression, Args, m->Data);
     CheckArgs(Args, m->ParamCount, m->ParamTypes);
-    m->GetFunc(Value, Args);
-    return true;
+    return m;
+}
+
+bool TInterpreterAdapter::GetElement(TInterpreterExpression *Expression, const Variant &Variable, Variant &Value,
+                                     TInterpreterArgs &Args)
+{
+    TInterpreterMethod *m = ElementMethod(Expression, Variable, Args, false);
+    if (m)
+        m->GetFunc(Value, Args);
+    return m != nullptr;
 }
 
 bool TInterpreterAdapter::SetElement(TInterpreterExpression *Expression, Variant &Variable, const Variant &Value,
                                      TInterpreterArgs &Args)
 {
-    TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
-    TInterpreterMethod *m = obj ? FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc) : nullptr;
-    while (!m && obj && FDeferred) {
-        RegisterDeferredUnits();
-        m = FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc);
-    }
-    if (!m)
-        return false;
-    Args.Obj = obj;
-    Args.ObjTyp = varObject();
-    CheckAction(Expression, Args, m->Data);
-    CheckArgs(Args, m->ParamCount, m->ParamTypes);
-    m->SetFunc(Value, Args);
-    return true;
+    TInterpreterMethod *m = ElementMethod(Expression, Variable, Args, true);
+    if (m)
+        m->SetFunc(Value, Args);
+    return m != nullptr;
 }
 
 bool TInterpreterAdapter::NewRecord(const QString &RecordType, Variant &Value)

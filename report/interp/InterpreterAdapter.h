@@ -414,6 +414,11 @@ public:
     bool FSorted = false;
 
 private:
+    // The default-property handler for an element of Variable (the setter
+    // when Write), its object put in Args and the arguments checked;
+    // nullptr when Variable's class has none.
+    TInterpreterMethod *ElementMethod(TInterpreterExpression *Expression, const Variant &Variable,
+                                      TInterpreterArgs &Args, bool Write);
     bool NativeCall(TInterpreterExpression *Expression, const QString &Identifier, TInterpreterMethod *M,
                     Variant &Value, TInterpreterArgs &Args);
     bool FindGetter(TInterpreterExpression *Expression, TInterpreterMethodList &List, const QString &Identifier,

@@ -1085,7 +1085,9 @@ QList<int32_t> VarArrayIndexes(const Variant &Variable, const TInterpreterArgs &
 
 } // namespace
 
-bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value, TInterpreterArgs &Args)
+template <bool Write>
+bool TInterpreterExpression::Element(std::conditional_t<Write, Variant, const Variant> &Variable,
+                                     std::conditional_t<Write, const Variant, Variant> &Value, TInterpreterArgs &Args)
 {
     if (Args.Count == 0)
         return false;
@@ -1097,60 +1099,53 @@ bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value,
         int32_t i = Args.Values[0].AsInteger();
         if (!s || i < 1 || i > s->size())
             throw ERangeError(QStringLiteral("Range check error"));
-        Value = Variant::FromString(QString(s->at(i - 1)), vt);
+        if constexpr (Write) {
+            QString changed = *s;
+            QString text = VarToStr(Value);
+            changed[i - 1] = text.isEmpty() ? QChar(u'\0') : text[0];
+            Variable = Variant::FromString(changed, vt);
+        } else {
+            Value = Variant::FromString(QString(s->at(i - 1)), vt);
+        }
         return true;
     }
     if (TInterpreterArrayRec *arr = V2Array(Variable)) {
         int32_t idx[10];
         ArrayRecIndexes(Args, arr, idx);
-        Value = InterpreterArrayGetElement(idx, arr);
+        if constexpr (Write)
+            InterpreterArraySetElement(idx, Value, arr);
+        else
+            Value = InterpreterArrayGetElement(idx, arr);
         return true;
     }
     if (vt == varObject() || vt == varClass()) {
-        return FAdapter->GetElement(this, Variable, Value, Args) ||
-               (FSharedAdapter != FAdapter.get() && FSharedAdapter->GetElement(this, Variable, Value, Args));
+        auto byAdapter = [&](TInterpreterAdapter *adapter) {
+            if constexpr (Write)
+                return adapter->SetElement(this, Variable, Value, Args);
+            else
+                return adapter->GetElement(this, Variable, Value, Args);
+        };
+        return byAdapter(FAdapter.get()) || (FSharedAdapter != FAdapter.get() && byAdapter(FSharedAdapter));
     }
     if (Variable.IsArray()) {
         const QList<int32_t> idx = VarArrayIndexes(Variable, Args);
-        Value = VarArrayGet(Variable, idx);
+        if constexpr (Write)
+            VarArrayPut(Variable, Value, idx);
+        else
+            Value = VarArrayGet(Variable, idx);
         return true;
     }
     InterpreterError(176, CurPos());
 }
 
+bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value, TInterpreterArgs &Args)
+{
+    return Element<false>(Variable, Value, Args);
+}
+
 bool TInterpreterExpression::SetElement(Variant &Variable, const Variant &Value, TInterpreterArgs &Args)
 {
-    if (Args.Count == 0)
-        return false;
-    const VarType vt = Variable.Type();
-    if (vt == varString || vt == varUString || vt == varOleStr) {
-        if (Args.Count > 1)
-            InterpreterError(172, -1);
-        QString s = Variable.AsString();
-        int32_t i = Args.Values[0].AsInteger();
-        if (i < 1 || i > s.size())
-            throw ERangeError(QStringLiteral("Range check error"));
-        QString text = VarToStr(Value);
-        s[i - 1] = text.isEmpty() ? QChar(u'\0') : text[0];
-        Variable = Variant::FromString(s, vt);
-        return true;
-    }
-    if (TInterpreterArrayRec *arr = V2Array(Variable)) {
-        int32_t idx[10];
-        ArrayRecIndexes(Args, arr, idx);
-        InterpreterArraySetElement(idx, Value, arr);
-        return true;
-    }
-    if (vt == varObject() || vt == varClass()) {
-        return FAdapter->SetElement(this, Variable, Value, Args) ||
-               (FSharedAdapter != FAdapter.get() && FSharedAdapter->SetElement(this, Variable, Value, Args));
-    }
-    if (Variable.IsArray()) {
-        const QList<int32_t> idx = VarArrayIndexes(Variable, Args);
-        VarArrayPut(Variable, Value, idx);
-        return true;
-    }
-    InterpreterError(176, CurPos());
+    return Element<true>(Variable, Value, Args);
 }
 
 bool TInterpreterExpression::DecorateError(EInterpreterError &E, const QString &UnitName)

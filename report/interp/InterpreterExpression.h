@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -249,6 +250,13 @@ protected:
     size_t FArgsDepth = 0;
     int FNesting = 0;
     TInterpreterToken FEmptyToken;
+
+private:
+    // One element of a text, array or object value, read into Value (Write
+    // false) or written from it; GetElement and SetElement are its two uses.
+    template <bool Write>
+    bool Element(std::conditional_t<Write, Variant, const Variant> &Variable,
+                 std::conditional_t<Write, const Variant, Variant> &Value, TInterpreterArgs &Args);
 };
 
 // Keeps a pooled argument block installed as the current one while alive.
