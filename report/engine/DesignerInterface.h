@@ -19,6 +19,23 @@ class TObject;
 class TStrings;
 struct TTypeInfo;
 
+// What the engine asks of a designer it opens: the report, which kind of
+// design (the template, the template of a previewed report, or one
+// prepared page) and, for a prepared page, its number and the auto-save
+// choice the user made last time.
+struct TDQDesignRequest
+{
+    TDQReport *Report = nullptr;
+    // One prepared page is edited (EndPageNo), with the modify tool bar.
+    bool PreparedPage = false;
+    // The template of a report shown in a preview is edited.
+    bool PreviewedReport = false;
+    int EndPageNo = 0;
+    // In: the auto-save choice the tool bar starts with. Out (from Open):
+    // the choice when the designer closed.
+    bool AutoSave = false;
+};
+
 class TDQReportDesigner
 {
 public:
@@ -71,6 +88,18 @@ public:
 
     // Runs the designer modally; 1 means closed with OK.
     virtual int ShowModal() = 0;
+
+    // Takes the request (the report, the kind of design, the prepared page)
+    // and runs the designer modally; 1 means closed with OK. The auto-save
+    // choice the user left is put back into the request.
+    int Open(TDQDesignRequest &Request);
+    // Takes the request without showing the designer.
+    void Prepare(const TDQDesignRequest &Request);
+
+    // An open designer steps aside while another one works on its report
+    // (it shows no page), and afterwards shows Page again.
+    void StepAside() { this->Page = nullptr; }
+    void Resume(TDQCustomPage *Page) { this->Page = Page; }
 
     bool FUseTableName = true;
     TDQReport *FReport = nullptr;

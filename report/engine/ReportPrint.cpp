@@ -52,6 +52,26 @@ bool TDQReportDesigner::PreCompile()
     return true;
 }
 
+void TDQReportDesigner::Prepare(const TDQDesignRequest &Request)
+{
+    FReport = Request.Report;
+    IsPreviewDesign = Request.PreparedPage;
+    ShowModifyToolbar = Request.PreparedPage;
+    IsPreviewDesignReport = Request.PreviewedReport;
+    if (Request.PreparedPage) {
+        AutoSave = Request.AutoSave;
+        EndPageNo = Request.EndPageNo;
+    }
+}
+
+int TDQReportDesigner::Open(TDQDesignRequest &Request)
+{
+    Prepare(Request);
+    const int result = ShowModal();
+    Request.AutoSave = AutoSave;
+    return result;
+}
+
 namespace {
 
 int RoundInt(double v) { return static_cast<int>(Round(v)); }
@@ -453,12 +473,10 @@ bool TDQReport::DesignReport()
     if (!finally.Form)
         return false;
     DQDesigner = finally.Form.get();
-    DQDesigner->FReport = this;
-    DQDesigner->IsPreviewDesign = false;
-    DQDesigner->IsPreviewDesignReport = false;
-    DQDesigner->ShowModifyToolbar = false;
     FDesigner = DQDesigner;
-    return DQDesigner->ShowModal() == 1;
+    TDQDesignRequest request;
+    request.Report = this;
+    return DQDesigner->Open(request) == 1;
 }
 
 bool TDQReport::DesignPreviewedReport()
@@ -469,7 +487,7 @@ bool TDQReport::DesignPreviewedReport()
     // and gets the report back afterwards.
     TDQReportDesigner *const previous = DQDesigner;
     if (previous)
-        previous->Page = nullptr;
+        previous->StepAside();
     // Saving the template switches to design mode; the mode of the pages
     // shown is what is put back.
     const TDQDocMode mode = FDocMode;
@@ -493,7 +511,7 @@ bool TDQReport::DesignPreviewedReport()
             Form.reset();
             DQDesigner = Previous;
             if (Previous)
-                Previous->Page = R->FPages->Count() > 0 ? R->FPages->Pages(0) : nullptr;
+                Previous->Resume(R->FPages->Count() > 0 ? R->FPages->Pages(0) : nullptr);
         }
     } finally{this, previous, FDesigner, mode, nullptr};
     FDesigning = true;
@@ -503,12 +521,11 @@ bool TDQReport::DesignPreviewedReport()
         return false;
     TDQReportDesigner *form = finally.Form.get();
     DQDesigner = form;
-    form->FReport = this;
-    form->IsPreviewDesign = false;
-    form->IsPreviewDesignReport = true;
-    form->ShowModifyToolbar = false;
     FDesigner = form;
-    const bool ok = form->ShowModal() == 1;
+    TDQDesignRequest request;
+    request.Report = this;
+    request.PreviewedReport = true;
+    const bool ok = form->Open(request) == 1;
     FDesigning = false;
     if (ok && form->GetModified()) {
         PrepareReport();

@@ -364,24 +364,23 @@ bool TDQReport::EditPreparedReport(int aIndex)
             }
             R->SetModified(modified);
             if (OpenDesigner)
-                OpenDesigner->Page = R->FPages->Pages(0);
+                OpenDesigner->Resume(R->FPages->Pages(0));
         }
     } finally{this, saved, form, DQDesigner, FDesigner, Modified()};
     if (DQDesigner)
-        DQDesigner->Page = nullptr;
+        DQDesigner->StepAside();
     FDesigning = true;
     FDocMode = dqdmDesigning;
     OpenPreparedPageAsTemplate(aIndex);
     DQDesigner = form.get();
-    form->FReport = this;
-    form->IsPreviewDesign = true;
-    form->ShowModifyToolbar = true;
-    form->IsPreviewDesignReport = false;
-    form->AutoSave = FSaveDesignerAutoSave;
-    form->EndPageNo = aIndex;
     FDesigner = form.get();
-    const int result = form->ShowModal();
-    FSaveDesignerAutoSave = form->AutoSave;
+    TDQDesignRequest request;
+    request.Report = this;
+    request.PreparedPage = true;
+    request.EndPageNo = aIndex;
+    request.AutoSave = FSaveDesignerAutoSave;
+    const int result = form->Open(request);
+    FSaveDesignerAutoSave = request.AutoSave;
     return result == 1;
 }
 
