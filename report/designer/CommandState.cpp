@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -122,16 +123,58 @@ TDQCommandStates DQEvaluateCommands(const TDQCommandInputs &In)
     return s;
 }
 
+namespace {
+
+struct TPageCommandName
+{
+    TDQPageCommand Id;
+    const char *Name;
+};
+
+constexpr TPageCommandName PageCommandNames[] = {
+    {dqpcPalette, "Palette"},
+    {dqpcUndo, "Undo"},
+    {dqpcRedo, "Redo"},
+    {dqpcFrameBar, "FrameBar"},
+    {dqpcTextBar, "TextBar"},
+    {dqpcExtraTools, "ExtraTools"},
+    {dqpcExpression, "Expression"},
+    {dqpcDataField, "DataField"},
+    {dqpcBringToFrontBar, "BringToFrontBar"},
+    {dqpcSendToBackBar, "SendToBackBar"},
+    {dqpcBringToFrontMenu, "BringToFrontMenu"},
+    {dqpcSendToBackMenu, "SendToBackMenu"},
+    {dqpcSnapToGrid, "SnapToGrid"},
+    {dqpcCut, "Cut"},
+    {dqpcCopy, "Copy"},
+    {dqpcPaste, "Paste"},
+    {dqpcDelete, "Delete"},
+    {dqpcEdit, "Edit"},
+    {dqpcFindReplace, "FindReplace"},
+    {dqpcAlignTwo, "AlignTwo"},
+    {dqpcAlignWindow, "AlignWindow"},
+    {dqpcSize, "Size"},
+    {dqpcInsertFields, "InsertFields"},
+    {dqpcZoom, "Zoom"},
+    {dqpcShowGrid, "ShowGrid"},
+    {dqpcAlignToGrid, "AlignToGrid"},
+    {dqpcSelectAll, "SelectAll"},
+};
+// Each control named once, in the enum's order.
+static_assert(std::size(PageCommandNames) == dqpcCount &&
+                  [] {
+                      for (int c = 0; c < dqpcCount; ++c)
+                          if (PageCommandNames[c].Id != c)
+                              return false;
+                      return true;
+                  }(),
+              "every page-editor control needs its name row, in the enum's order");
+
+} // namespace
+
 QString DQPageCommandName(TDQPageCommand Command)
 {
-    static const char *const names[dqpcCount] = {
-        "Palette",        "Undo",          "Redo",          "FrameBar",         "TextBar",
-        "ExtraTools",     "Expression",    "DataField",     "BringToFrontBar",  "SendToBackBar",
-        "BringToFrontMenu", "SendToBackMenu", "SnapToGrid", "Cut",              "Copy",
-        "Paste",          "Delete",        "Edit",          "FindReplace",      "AlignTwo",
-        "AlignWindow",    "Size",          "InsertFields",  "Zoom",             "ShowGrid",
-        "AlignToGrid",    "SelectAll"};
-    return Command >= 0 && Command < dqpcCount ? QString::fromLatin1(names[Command]) : QString();
+    return Command >= 0 && Command < dqpcCount ? QString::fromLatin1(PageCommandNames[Command].Name) : QString();
 }
 
 namespace {
