@@ -1,7 +1,8 @@
 #pragma once
-// The designer's commands by number and the one ordered table that decides
-// which of them are enabled: a pure function of the designer's state, so
-// the menus, the tool bars and the tests read the same answer.
+// The designer's commands by number, one row each (name, texts, menu and
+// tool-bar place, enabled rule): the enabling is a pure function of the
+// designer's state, so the menus, the tool bars and the tests read the
+// same answer.
 #include <QString>
 #include <array>
 
