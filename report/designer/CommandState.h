@@ -1,7 +1,8 @@
 #pragma once
-// The designer's commands by number and the one ordered table that decides
-// which of them are enabled: a pure function of the designer's state, so
-// the menus, the tool bars and the tests read the same answer.
+// The designer's commands by number, one row each (name, texts, menu and
+// tool-bar place, enabled rule): the enabling is a pure function of the
+// designer's state, so the menus, the tool bars and the tests read the
+// same answer.
 #include <QString>
 #include <array>
 
@@ -51,6 +52,34 @@ QString DQCommandName(TDQDesignerCommand Command);
 
 using TDQCommandStates = std::array<bool, dqcmCount>;
 using TDQCommandSet = std::array<bool, dqcmCount>;
+struct TDQCommandInputs;
+
+// The designer window's menus, in the menu bar's order.
+enum TDQCommandMenu : int { dqmnNone, dqmnFile, dqmnReport, dqmnHelp };
+
+// One command as the menus, the tool bar and the enabling read it. The
+// window's part (what choosing it does, its picture) is kept beside it in
+// the window, keyed by the same id.
+struct TDQCommandRow
+{
+    TDQDesignerCommand Id;
+    const char *Name;      // the action's object name
+    int Caption;           // the menu caption's string, 0: none
+    int Hint;              // the tool button's hint, 0: none
+    const char *Shortcut;  // "" for none
+    TDQCommandMenu Menu;   // the menu it is listed in
+    int MenuGroup;         // groups of one menu are parted by separators
+    int ToolSlot;          // place on the standard tool bar, 0: not there;
+                           // the tens part the groups (9: after the zoom box)
+    // Whether it is enabled in this state, before the missing dialogs and
+    // page-editor parts turn it off.
+    bool (*Enabled)(const TDQCommandInputs &);
+    // It may change the data sets and variables the insert-fields window lists.
+    bool ChangesDataList;
+};
+
+// The row of a command (every command has one, in the enum's order).
+const TDQCommandRow &DQCommandRow(TDQDesignerCommand Command);
 
 // What the script editor allows while the script tab shows; all false
 // while it does not.
@@ -84,7 +113,7 @@ struct TDQCommandInputs
     TDQCommandSet PageEditorMissing{};
 };
 
-// Every command's enabled state, evaluated row by row in the table's order.
+// Every command's enabled state by its row's rule.
 TDQCommandStates DQEvaluateCommands(const TDQCommandInputs &In);
 
 // --- the page editor's own controls --------------------------------------------------

@@ -6,6 +6,8 @@
 #include "report/designerui/ToolDocking.h"
 #include "report/inspector/InspForm.h"
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -48,35 +50,6 @@
 #include "report/model/LibrarySettings.h"
 
 namespace {
-
-struct TCommandText
-{
-    TDQDesignerCommand Command;
-    int MenuText;  // the menu caption's string, 0: none
-    int Hint;      // the tool button's hint, 0: none
-    const char *Shortcut;
-};
-
-const TCommandText CommandTexts[] = {
-    {dqcmNew, 45155, 45087, "Ctrl+N"},     {dqcmOpen, 45156, 45088, "Ctrl+O"},
-    {dqcmSave, 45157, 45089, "Ctrl+S"},    {dqcmSaveAs, 45188, 0, ""},
-    {dqcmDictionary, 45158, 0, ""},        {dqcmImportDictionary, 45223, 0, ""},
-    {dqcmMergeDictionary, 45224, 0, ""},   {dqcmExportDictionary, 45225, 0, ""},
-    {dqcmPageOptions, 45160, 45101, ""},   {dqcmHeaderFooter, 45874, 0, ""},
-    {dqcmPreview, 45161, 45090, "Ctrl+P"}, {dqcmPrint, 45159, 45937, ""},
-    {dqcmTemplatePreview, 0, 45877, ""},   {dqcmCut, 0, 45091, ""},
-    {dqcmCopy, 0, 45092, ""},              {dqcmPaste, 0, 45093, ""},
-    {dqcmRedo, 0, 45095, ""},              {dqcmUndo, 0, 45094, ""},
-    {dqcmBringToFront, 0, 45096, ""},      {dqcmSendToBack, 0, 45097, ""},
-    {dqcmSelectAll, 0, 45098, ""},         {dqcmAddReportPage, 45099, 45099, ""},
-    {dqcmAddDialogPage, 45193, 45193, ""}, {dqcmDeletePage, 45100, 45100, ""},
-    {dqcmShowGrid, 0, 45102, ""},          {dqcmAlignToGrid, 0, 45103, ""},
-    {dqcmFitToGrid, 0, 45104, ""},         {dqcmZoom, 0, 0, ""},
-    {dqcmExit, 45162, 45106, ""},          {dqcmReportData, 45939, 0, ""},
-    {dqcmVariables, 45940, 0, ""},         {dqcmStyles, 45941, 0, ""},
-    {dqcmReportOptions, 45216, 0, ""},     {dqcmHelp, 45189, 0, "F1"},
-    {dqcmAbout, 45187, 0, ""},
-};
 
 // The status bar's position box: the position picture with the left and
 // top beside it, the size picture with the width and height, and the scale
@@ -227,17 +200,18 @@ TDQDesignerForm::~TDQDesignerForm()
 
 void TDQDesignerForm::CreateActions()
 {
-    for (const TCommandText &t : CommandTexts) {
-        auto *a = new QAction(DQDesignerGlyph(t.Command), t.MenuText ? DQLoadStr(t.MenuText) : QString(), this);
-        a->setObjectName(DQCommandName(t.Command));
-        if (t.Hint)
-            a->setToolTip(DQLoadStr(t.Hint));
-        if (*t.Shortcut)
-            a->setShortcut(QKeySequence(QString::fromLatin1(t.Shortcut)));
+    for (int i = 0; i < dqcmCount; ++i) {
+        const TDQCommandRow &row = DQCommandRow(TDQDesignerCommand(i));
+        auto *a = new QAction(DQDesignerGlyph(row.Id), row.Caption ? DQLoadStr(row.Caption) : QString(), this);
+        a->setObjectName(QString::fromLatin1(row.Name));
+        if (row.Hint)
+            a->setToolTip(DQLoadStr(row.Hint));
+        if (*row.Shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut)));
         a->setEnabled(false);
-        const TDQDesignerCommand c = t.Command;
+        const TDQDesignerCommand c = row.Id;
         connect(a, &QAction::triggered, this, [this, c] { RunCommand(c); });
-        FActions[t.Command] = a;
+        FActions[row.Id] = a;
     }
     // F11 shows or hides the object inspector wherever the focus is in the
     // window (the page, the script, a tool bar).
@@ -255,27 +229,26 @@ void TDQDesignerForm::CreateActions()
 
 void TDQDesignerForm::CreateMenus()
 {
-    QMenu *file = menuBar()->addMenu(DQLoadStr(45154));
-    for (TDQDesignerCommand c : {dqcmNew, dqcmOpen, dqcmSave, dqcmSaveAs})
-        file->addAction(FActions[c]);
-    file->addSeparator();
-    for (TDQDesignerCommand c : {dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
-        file->addAction(FActions[c]);
-    file->addSeparator();
-    for (TDQDesignerCommand c : {dqcmPageOptions, dqcmHeaderFooter, dqcmPreview, dqcmPrint})
-        file->addAction(FActions[c]);
-    file->addSeparator();
-    file->addAction(FActions[dqcmExit]);
-    FRecentMenu = file;
-    QMenu *report = menuBar()->addMenu(DQLoadStr(45942));
-    for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
-        report->addAction(FActions[c]);
-    QMenu *help = menuBar()->addMenu(DQLoadStr(45190));
-    help->addAction(FActions[dqcmHelp]);
+    // The menus in the bar's order with their titles; each lists the
+    // commands whose row names it, by group, in the commands' order.
+    const std::pair<TDQCommandMenu, int> menus[] = {{dqmnFile, 45154}, {dqmnReport, 45942}, {dqmnHelp, 45190}};
+    for (const auto &[place, title] : menus) {
+        QMenu *menu = menuBar()->addMenu(DQLoadStr(title));
+        int group = -1;
+        for (int i = 0; i < dqcmCount; ++i) {
+            const TDQCommandRow &row = DQCommandRow(TDQDesignerCommand(i));
+            if (row.Menu != place)
+                continue;
+            if (group >= 0 && row.MenuGroup != group)
+                menu->addSeparator();
+            group = row.MenuGroup;
+            menu->addAction(FActions[row.Id]);
+        }
+        if (place == dqmnFile)
+            FRecentMenu = menu;
+    }
     // Offered only when there is a help file to open.
     FActions[dqcmHelp]->setVisible(!DQDesignerHelpFile().isEmpty());
-    help->addSeparator();
-    help->addAction(FActions[dqcmAbout]);
 }
 
 void TDQDesignerForm::CreateToolbar()
@@ -284,11 +257,6 @@ void TDQDesignerForm::CreateToolbar()
     FToolbar->setObjectName(QStringLiteral("ToolbarStandard"));
     FToolbar->setIconSize(QSize(16, 16));
     FToolbar->setMovable(false);
-    auto add = [this](std::initializer_list<TDQDesignerCommand> commands) {
-        for (TDQDesignerCommand c : commands)
-            FToolbar->addAction(FActions[c]);
-        FToolbar->addSeparator();
-    };
     // The bar's New button starts a blank report at once; the menu's New
     // asks with the new-report dialog. It is enabled with the menu item.
     FNewButton = new QAction(DQDesignerGlyph(dqcmNew), QString(), this);
@@ -302,22 +270,33 @@ void TDQDesignerForm::CreateToolbar()
             RunGuarded([this] { FSession->BlankReport(); });
     });
     FToolbar->addAction(FNewButton);
-    add({dqcmOpen, dqcmSave});
+    // The commands with a tool-bar slot in the slots' order, a separator
+    // after each group of ten; the zoom box stands before the last group.
+    std::vector<const TDQCommandRow *> onBar;
+    for (int i = 0; i < dqcmCount; ++i)
+        if (const TDQCommandRow &row = DQCommandRow(TDQDesignerCommand(i)); row.ToolSlot > 0)
+            onBar.push_back(&row);
+    std::sort(onBar.begin(), onBar.end(),
+              [](const TDQCommandRow *a, const TDQCommandRow *b) { return a->ToolSlot < b->ToolSlot; });
+    for (std::size_t i = 0; i < onBar.size(); ++i) {
+        if (onBar[i]->ToolSlot / 10 == 9 && !FZoomBox)
+            AddZoomBox();
+        FToolbar->addAction(FActions[onBar[i]->Id]);
+        if (i + 1 == onBar.size() || onBar[i + 1]->ToolSlot / 10 != onBar[i]->ToolSlot / 10) {
+            if (i + 1 < onBar.size())
+                FToolbar->addSeparator();
+        }
+    }
     // The Open button's arrow drops the recent files down (ShowRecentFiles
     // fills it and gives it to the button while it lists any).
     FOpenFilesMenu = new QMenu(this);
     FOpenFilesMenu->setObjectName(QStringLiteral("FPopupMenuOpendFiles"));
     if (auto *open = qobject_cast<QToolButton *>(FToolbar->widgetForAction(FActions[dqcmOpen])))
         open->setPopupMode(QToolButton::MenuButtonPopup);
-    add({dqcmPrint, dqcmPreview, dqcmTemplatePreview});
-    add({dqcmCut, dqcmCopy, dqcmPaste});
-    add({dqcmRedo, dqcmUndo});
-    add({dqcmBringToFront, dqcmSendToBack, dqcmSelectAll});
-    // The page-kind buttons: report pages first.
-    for (TDQDesignerCommand c : {dqcmAddReportPage, dqcmAddDialogPage})
-        FToolbar->addAction(FActions[c]);
-    add({dqcmDeletePage, dqcmPageOptions});
-    add({dqcmShowGrid, dqcmAlignToGrid, dqcmFitToGrid});
+}
+
+void TDQDesignerForm::AddZoomBox()
+{
     FZoomBox = new QComboBox(FToolbar);
     FZoomBox->setObjectName(QStringLiteral("cmbScale"));
     FZoomBox->setEditable(true);
@@ -331,7 +310,6 @@ void TDQDesignerForm::CreateToolbar()
     connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomEntered(); });
     FToolbar->addWidget(FZoomBox);
     FToolbar->addSeparator();
-    FToolbar->addAction(FActions[dqcmExit]);
 }
 
 void TDQDesignerForm::ZoomEntered()
@@ -367,130 +345,101 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
     if (RunScriptCommand(Command))
         return;
     RunGuarded([this, Command] {
-        TDQCustomPageEditor *editor = FSession->PageEditor();
-        switch (Command) {
-        case dqcmOpen:
-            FSession->OpenFile(QString());
-            break;
-        case dqcmNew:
-            FSession->NewReportFromDialog();
-            break;
-        case dqcmPreview:
-            FSession->PreviewReport();
-            break;
-        case dqcmDictionary:
-            FSession->EditDictionary();
-            break;
-        case dqcmVariables:
-            FSession->EditVariables();
-            break;
-        case dqcmStyles:
-            FSession->EditStyles();
-            break;
-        case dqcmReportData:
-            FSession->EditReportData();
-            break;
-        case dqcmImportDictionary:
-        case dqcmMergeDictionary:
-            FSession->ImportDictionary(Command == dqcmMergeDictionary);
-            break;
-        case dqcmExportDictionary:
-            FSession->ExportDictionary();
-            break;
-        case dqcmPrint:
-            FSession->PrintFromDesigner();
-            break;
-        case dqcmSave:
-            FSession->FileSave();
-            break;
-        case dqcmSaveAs:
-            FSession->FileSaveAs();
-            break;
-        case dqcmReportOptions:
-            FSession->EditReportInfo();
-            break;
-        case dqcmPageOptions:
-            if (!FSession->GetDesignerRestrictions().Contains(dqdrDontEditPage))
-                FSession->PageSetup(true);
-            break;
-        case dqcmAddReportPage:
-            FSession->AddReportPage(ReportPageButton());
-            break;
-        case dqcmAddDialogPage:
-            FSession->AddDialogPage();
-            break;
-        case dqcmDeletePage:
-            if (editor)
-                editor->Editor_BtnDeletePageClick();
-            break;
-        case dqcmShowGrid:
-            FSession->ShowGrid(FActions[dqcmShowGrid]->isChecked());
-            break;
-        case dqcmAlignToGrid:
-            FSession->AlignToGrid(FActions[dqcmAlignToGrid]->isChecked());
-            break;
-        case dqcmFitToGrid:
-            if (editor)
-                editor->Editor_SetObjectsToAlign();
-            break;
-        case dqcmUndo:
-            if (editor)
-                editor->Editor_BtnUndoClick();
-            break;
-        case dqcmBringToFront:
-        case dqcmSendToBack:
-            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
-                if (Command == dqcmBringToFront)
-                    page->BringToFront();
-                else
-                    page->SendToBack();
-            }
-            break;
-        case dqcmCut:
-        case dqcmCopy:
-        case dqcmPaste:
-        case dqcmSelectAll:
-            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
-                if (Command == dqcmCut)
-                    page->CutToClipboard();
-                else if (Command == dqcmCopy)
-                    page->CopyToClipboard();
-                else if (Command == dqcmPaste)
-                    page->PasteFromClipboard(page->Mouse().MousePos());
-                else {
-                    page->SelectAll();
-                    page->Editor_SelectionChanged(true);
-                }
-                FPageView->RedrawPage();
-            }
-            break;
-        case dqcmRedo:
-            if (editor)
-                editor->Editor_BtnRedoClick();
-            break;
-        case dqcmExit:
-            FModalResult = 1;
-            close();
-            break;
-        case dqcmHelp:
-            if (const QString help = DQDesignerHelpFile(); !help.isEmpty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(help));
-            break;
-        case dqcmAbout:
-            if (DQDesignerComponent() && DQDesignerComponent()->OnShowAboutForm)
-                DQDesignerComponent()->OnShowAboutForm(nullptr);
-            else if (FSession->Dialogs.About)
-                FSession->Dialogs.About();
-            break;
-        default:
-            break;
-        }
-        // The data sets and variables the insert-fields window lists may
-        // have changed.
-        if (Command == dqcmNew || Command == dqcmOpen || Command == dqcmDictionary || Command == dqcmVariables ||
-            Command == dqcmImportDictionary || Command == dqcmMergeDictionary || Command == dqcmReportData)
+        if (const TCommandAction &action = CommandActions()[Command]; action.Run)
+            action.Run(*this, FSession->PageEditor());
+        if (DQCommandRow(Command).ChangesDataList)
             FInsFields->RefreshData();
     });
+}
+
+const std::array<TDQDesignerForm::TCommandAction, dqcmCount> &TDQDesignerForm::CommandActions()
+{
+    using F = TDQDesignerForm;
+    using E = TDQCustomPageEditor;
+    // The page editor's clipboard and order commands on a report page.
+    static constexpr auto onReportPage = [](F &f, E *e, void (*work)(TDQReportPageEditor &)) {
+        if (auto *page = dynamic_cast<TDQReportPageEditor *>(e)) {
+            work(*page);
+            f.FPageView->RedrawPage();
+        }
+    };
+    // clang-format off
+    static constexpr std::array<TCommandAction, dqcmCount> actions = {{
+        {dqcmNew, [](F &f, E *) { f.FSession->NewReportFromDialog(); }},
+        {dqcmOpen, [](F &f, E *) { f.FSession->OpenFile(QString()); }},
+        {dqcmSave, [](F &f, E *) { f.FSession->FileSave(); }},
+        {dqcmSaveAs, [](F &f, E *) { f.FSession->FileSaveAs(); }},
+        {dqcmDictionary, [](F &f, E *) { f.FSession->EditDictionary(); }},
+        {dqcmImportDictionary, [](F &f, E *) { f.FSession->ImportDictionary(false); }},
+        {dqcmMergeDictionary, [](F &f, E *) { f.FSession->ImportDictionary(true); }},
+        {dqcmExportDictionary, [](F &f, E *) { f.FSession->ExportDictionary(); }},
+        {dqcmPageOptions, [](F &f, E *) {
+             if (!f.FSession->GetDesignerRestrictions().Contains(dqdrDontEditPage))
+                 f.FSession->PageSetup(true);
+         }},
+        {dqcmHeaderFooter, nullptr},
+        {dqcmPreview, [](F &f, E *) { f.FSession->PreviewReport(); }},
+        {dqcmPrint, [](F &f, E *) { f.FSession->PrintFromDesigner(); }},
+        {dqcmTemplatePreview, nullptr},
+        {dqcmCut, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CutToClipboard(); }); }},
+        {dqcmCopy, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CopyToClipboard(); }); }},
+        {dqcmPaste, [](F &f, E *e) {
+             onReportPage(f, e, [](TDQReportPageEditor &p) { p.PasteFromClipboard(p.Mouse().MousePos()); });
+         }},
+        {dqcmRedo, [](F &, E *e) { if (e) e->Editor_BtnRedoClick(); }},
+        {dqcmUndo, [](F &, E *e) { if (e) e->Editor_BtnUndoClick(); }},
+        {dqcmBringToFront, [](F &, E *e) {
+             if (auto *page = dynamic_cast<TDQReportPageEditor *>(e))
+                 page->BringToFront();
+         }},
+        {dqcmSendToBack, [](F &, E *e) {
+             if (auto *page = dynamic_cast<TDQReportPageEditor *>(e))
+                 page->SendToBack();
+         }},
+        {dqcmSelectAll, [](F &f, E *e) {
+             onReportPage(f, e, [](TDQReportPageEditor &p) {
+                 p.SelectAll();
+                 p.Editor_SelectionChanged(true);
+             });
+         }},
+        {dqcmAddReportPage, [](F &f, E *) { f.FSession->AddReportPage(ReportPageButton()); }},
+        {dqcmAddDialogPage, [](F &f, E *) { f.FSession->AddDialogPage(); }},
+        {dqcmDeletePage, [](F &, E *e) { if (e) e->Editor_BtnDeletePageClick(); }},
+        {dqcmShowGrid, [](F &f, E *) { f.FSession->ShowGrid(f.FActions[dqcmShowGrid]->isChecked()); }},
+        {dqcmAlignToGrid, [](F &f, E *) { f.FSession->AlignToGrid(f.FActions[dqcmAlignToGrid]->isChecked()); }},
+        {dqcmFitToGrid, [](F &, E *e) { if (e) e->Editor_SetObjectsToAlign(); }},
+        {dqcmZoom, nullptr},
+        {dqcmExit, [](F &f, E *) {
+             f.FModalResult = 1;
+             f.close();
+         }},
+        {dqcmReportData, [](F &f, E *) { f.FSession->EditReportData(); }},
+        {dqcmVariables, [](F &f, E *) { f.FSession->EditVariables(); }},
+        {dqcmStyles, [](F &f, E *) { f.FSession->EditStyles(); }},
+        {dqcmReportOptions, [](F &f, E *) { f.FSession->EditReportInfo(); }},
+        {dqcmHelp, [](F &, E *) {
+             if (const QString help = DQDesignerHelpFile(); !help.isEmpty())
+                 QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+         }},
+        {dqcmAbout, [](F &f, E *) {
+             if (DQDesignerComponent() && DQDesignerComponent()->OnShowAboutForm)
+                 DQDesignerComponent()->OnShowAboutForm(nullptr);
+             else if (f.FSession->Dialogs.About)
+                 f.FSession->Dialogs.About();
+         }},
+    }};
+    // clang-format on
+    // Every command's action sits at its own place: a row left out or put
+    // out of order stops the build here.
+    static_assert(
+        [] {
+            for (int c = 0; c < dqcmCount; ++c)
+                if (actions[c].Id != c)
+                    return false;
+            return true;
+        }(),
+        "every designer command needs its action row, in the enum's order");
+    return actions;
 }
 
 bool TDQDesignerForm::RunScriptCommand(TDQDesignerCommand Command)

@@ -17,6 +17,7 @@ class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
+class TDQCustomPageEditor;
 class TDQDesignSession;
 class TDQFormatToolbars;
 class TDQInsFieldsForm;
@@ -120,8 +121,17 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolbar();
+    void AddZoomBox();
     // The editing commands on the script tab; false for any other command.
     bool RunScriptCommand(TDQDesignerCommand Command);
+    // What each command does in the window, keyed by the command's id
+    // beside its core row (DQCommandRow); Run null: nothing more to do.
+    struct TCommandAction
+    {
+        TDQDesignerCommand Id;
+        void (*Run)(TDQDesignerForm &Form, TDQCustomPageEditor *Editor);
+    };
+    static const std::array<TCommandAction, dqcmCount> &CommandActions();
     void TabContextMenu(const QPoint &At);
 
     TDQDesignSession *FSession;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerForm.h"
@@ -32,6 +33,8 @@
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -112,6 +115,66 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
     EXPECT_TRUE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
     EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
+}
+
+// The menus and the standard bar list each command where its row places
+// it, in its group, with its caption, hint and shortcut.
+TEST_F(DesignerWindow, MenusAndToolBarListTheCommandsInTheirPlaces)
+{
+    auto names = [](const QList<QAction *> &actions, QToolBar *bar) {
+        QStringList out;
+        for (QAction *a : actions) {
+            if (a->isSeparator())
+                out << QStringLiteral("-");
+            else if (!a->objectName().isEmpty())
+                out << a->objectName();
+            else if (QWidget *w = bar ? bar->widgetForAction(a) : nullptr)
+                out << w->objectName();
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    auto menu = [this](int Title) -> QMenu * {
+        for (QAction *a : Form->menuBar()->actions())
+            if (a->menu() && a->text() == DQLoadStr(Title))
+                return a->menu();
+        return nullptr;
+    };
+    QMenu *file = menu(45154), *report = menu(45942), *help = menu(45190);
+    ASSERT_TRUE(file && report && help);
+    EXPECT_TRUE(names(file->actions(), nullptr)
+                    .startsWith(QStringLiteral("New Open Save SaveAs - Dictionary ImportDictionary MergeDictionary "
+                                               "ExportDictionary - PageOptions HeaderFooter Preview Print - Exit")))
+        << names(file->actions(), nullptr).toStdString();
+    EXPECT_EQ(names(report->actions(), nullptr), QStringLiteral("ReportData Variables Styles ReportOptions"));
+    EXPECT_EQ(names(help->actions(), nullptr), QStringLiteral("Help - About"));
+
+    QToolBar *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolbarStandard"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(names(bar->actions(), bar),
+              QStringLiteral("BtnFileNew Open Save - Print Preview TemplatePreview - Cut Copy Paste - Redo Undo - "
+                             "BringToFront SendToBack SelectAll - AddReportPage AddDialogPage DeletePage PageOptions - "
+                             "ShowGrid AlignToGrid FitToGrid - cmbScale - Exit"));
+
+    struct Text
+    {
+        TDQDesignerCommand Command;
+        int Caption, Hint;
+        const char *Shortcut;
+    };
+    const Text texts[] = {{dqcmNew, 45155, 45087, "Ctrl+N"},
+                          {dqcmPreview, 45161, 45090, "Ctrl+P"},
+                          {dqcmHelp, 45189, 0, "F1"},
+                          {dqcmCut, 0, 45091, ""},
+                          {dqcmAddDialogPage, 45193, 45193, ""}};
+    for (const Text &t : texts) {
+        QAction *a = Form->Action(t.Command);
+        SCOPED_TRACE(DQCommandName(t.Command).toStdString());
+        EXPECT_EQ(a->text(), t.Caption ? DQLoadStr(t.Caption) : QString());
+        if (t.Hint) {
+            EXPECT_EQ(a->toolTip(), DQLoadStr(t.Hint));
+        }
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(t.Shortcut)));
+    }
 }
 
 TEST_F(DesignerWindow, ZoomBoxTakesNumbersOnly)
