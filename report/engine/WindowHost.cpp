@@ -13,8 +13,11 @@ const TDQWindowHost &DQWindowHost() { return DQWindowHostForChange(); }
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
 {
     TDQWindowHost &installed = DQWindowHostForChange();
-    DQSetPrintBackend(Host.PrintSystem);
-    DQSetPrinterPropertiesHook(Host.PrinterProperties);
-    std::swap(installed, Host);
-    return Host;
+    TDQWindowHost old = installed;
+    // These two live with their own layers, where a test may also have
+    // changed them: the previous host gets the ones in use.
+    old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
+    old.PrinterProperties = DQSetPrinterPropertiesHook(Host.PrinterProperties);
+    installed = std::move(Host);
+    return old;
 }

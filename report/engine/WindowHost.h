@@ -45,21 +45,22 @@ struct TDQWindowHost
     // The colour, font and lines dialogs of the property editors.
     IDQPropEditorDialogs *PropEditorDialogs = nullptr;
     // The report's own editors in every inspector window.
-    TDQInspectorRegistration InspectorRegistration;
+    TDQInspectorRegistration InspectorRegistration{};
     // The inspector beside a designer window.
-    TDQInspectorLinkFactory InspectorLink;
+    TDQInspectorLinkFactory InspectorLink{};
     // The designer the engine opens for Design and the preview's edit.
-    TDQDesignerClass DesignerClass;
+    TDQDesignerClass DesignerClass{};
     // The printer's own settings dialog.
-    TDQPrinterPropertiesHook PrinterProperties;
+    TDQPrinterPropertiesHook PrinterProperties{};
     // The print system the printer objects use; null: CUPS.
-    std::shared_ptr<PrintBackend> PrintSystem;
+    std::shared_ptr<PrintBackend> PrintSystem{};
 };
 
 // Installs Host in place of the whole installed one (a service left empty
-// is then none) and returns the one it replaced. The print backend and the
-// printer-properties dialog are handed to their own layers below the engine;
-// the returned host holds the ones the previous install gave.
+// is then none) and returns the one it replaced. The print system and the
+// printer's settings dialog are handed to their own layers below the engine
+// (DQSetPrintBackend, DQSetPrinterPropertiesHook), which answer for them;
+// the returned host holds the ones those layers had in use.
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host);
 // The installed host (every field empty when none was installed).
 const TDQWindowHost &DQWindowHost();

@@ -9,6 +9,7 @@
 #include "report/engine/EngineUi.h"
 #include "report/engine/StdFunctions.h"
 #include "report/inspcore/StdPropEditors.h"
+#include "tests/support/FakePrinters.h"
 #include "tests/support/FakeWindowHost.h"
 
 namespace {
@@ -72,4 +73,16 @@ TEST(WindowHost, ALayersOwnSetterChangesOnlyItsService)
     DQDesignerClass = nullptr;
     EXPECT_FALSE(DQWindowHost().DesignerClass);
     EXPECT_TRUE(DQInspectorLinkFactory());
+}
+
+TEST(WindowHost, TheFakeGivesBackThePrintSystemATestInstalledDirectly)
+{
+    auto backend = std::make_shared<FakePrintBackend>();
+    DQSetPrintBackend(backend);
+    {
+        TFakeWindowHost withOwnSystem{TDQWindowHost{.PrintSystem = std::make_shared<FakePrintBackend>()}};
+        EXPECT_NE(DQPrintBackendShared(), backend);
+    }
+    EXPECT_EQ(DQPrintBackendShared(), backend);
+    DQSetPrintBackend(nullptr);
 }
