@@ -13,8 +13,8 @@
 #include "platform/widgets/QtTexts.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designerui/DesignerUi.h"
-#include "report/ui/ReportUi.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 // session forms and the print action need, not the login form.
 void StartReportLibrary()
 {
-    DQRegisterDesignerUi();
+    DQRegisterDesigner();
     // The report unit's start-up: the script bindings, the application
     // object and the function library.
     DQStartReportScripts();
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     if (!DQInstallChineseQtTexts())
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
-    DQRegisterReportUi();
+    DQInstallWindowHost(DQProgramWindowHost());
 
     const QString folder = QDir::currentPath();
     QString error;

@@ -34,6 +34,7 @@
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
@@ -468,8 +469,8 @@ int main(int argc, char **argv)
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
     DQInitReportUnit();
-    DQRegisterReportUi();
-    DQRegisterDesignerUi();
+    DQRegisterDesigner();
+    DQInstallWindowHost(DQProgramWindowHost());
     // The designer keeps its windows' places in the settings: not the user's.
     QTemporaryDir settings;
     SetRegistryFileName(settings.filePath(QStringLiteral("reg.ini")));

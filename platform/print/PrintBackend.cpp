@@ -29,10 +29,11 @@ PrintBackend &DQPrintBackend()
     return *DQPrintBackendShared();
 }
 
-void DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend)
+std::shared_ptr<PrintBackend> DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend)
 {
     std::lock_guard<std::mutex> guard(BackendLock);
-    Installed = std::move(Backend);
+    std::swap(Installed, Backend);
+    return Backend;
 }
 
 bool PrinterCapabilities::AcceptsSize(int Width, int Height) const

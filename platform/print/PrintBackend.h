@@ -200,5 +200,6 @@ QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd);
 // The backend the printer objects use: CUPS unless another was installed.
 PrintBackend &DQPrintBackend();
 // Installs a backend (tests install a fake); nullptr goes back to CUPS.
-void DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend);
+// Returns the one it replaced (null when none was installed or made yet).
+std::shared_ptr<PrintBackend> DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend);
 std::shared_ptr<PrintBackend> DQPrintBackendShared();

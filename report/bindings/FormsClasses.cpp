@@ -8,32 +8,23 @@
 #include "platform/core/Exception.h"
 #include "platform/core/GuiOnDemand.h"
 #include "platform/gui/NullCanvas.h"
+#include "report/engine/WindowHost.h"
 #include "report/interp/ScriptException.h"
 
 namespace DQForms {
 
-namespace {
-
-IDQFormsUi *&InstalledUi()
-{
-    static IDQFormsUi *ui = nullptr;
-    return ui;
-}
-
-} // namespace
-
-IDQFormsUi *DQFormsUi() { return InstalledUi(); }
+IDQFormsUi *DQFormsUi() { return DQWindowHost().FormsUi; }
 
 IDQFormsUi *DQSetFormsUi(IDQFormsUi *Ui)
 {
-    IDQFormsUi *old = InstalledUi();
-    InstalledUi() = Ui;
+    IDQFormsUi *old = DQWindowHost().FormsUi;
+    DQWindowHostForChange().FormsUi = Ui;
     return old;
 }
 
 IDQFormsUi &DQRequireFormsUi(const QString &What)
 {
-    if (IDQFormsUi *ui = InstalledUi())
+    if (IDQFormsUi *ui = DQFormsUi())
         return *ui;
     throw EInvalidOperation(QStringLiteral("%1 needs a window, and this run has no window layer").arg(What));
 }

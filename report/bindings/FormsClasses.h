@@ -121,10 +121,11 @@ public:
     virtual QSize ScreenSize() const = 0;
 };
 
-// The installed window layer, or null (headless).
+// The installed window layer (the window host's), or null (headless).
 IDQFormsUi *DQFormsUi();
-// Installs (or with null removes) the window layer; not owned. Returns the
-// previous one.
+// Changes the window host's window layer (null: none); not owned. Returns
+// the previous one. Programs and tests install a whole host
+// (report/engine/WindowHost.h).
 IDQFormsUi *DQSetFormsUi(IDQFormsUi *Ui);
 // The window layer, or the error a headless run gives for What.
 IDQFormsUi &DQRequireFormsUi(const QString &What);

@@ -1,15 +1,5 @@
 #include "report/designer/InspectorLink.h"
 
-namespace {
+void DQSetInspectorLinkFactory(TDQInspectorLinkFactory Factory) { DQWindowHostForChange().InspectorLink = std::move(Factory); }
 
-TDQInspectorLinkFactory &Factory()
-{
-    static TDQInspectorLinkFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void DQSetInspectorLinkFactory(TDQInspectorLinkFactory Factory_) { Factory() = std::move(Factory_); }
-
-const TDQInspectorLinkFactory &DQInspectorLinkFactory() { return Factory(); }
+const TDQInspectorLinkFactory &DQInspectorLinkFactory() { return DQWindowHost().InspectorLink; }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "report/designer/DesignerSettings.h"
+#include "report/engine/WindowHost.h"
 
 class TDQReport;
 class TObject;
@@ -48,8 +49,7 @@ public:
     std::function<void()> OnModifyRefused;  // after OnBeforeModify: the value was refused, nothing written
 };
 
-// Makes the inspector for a designer window (the argument is the window's
-// native parent, opaque to the core); empty or returning null: none.
-using TDQInspectorLinkFactory = std::function<std::unique_ptr<IDQInspectorLink>(void *parentWindow)>;
+// The window host's inspector maker (TDQInspectorLinkFactory, in
+// report/engine/WindowHost.h); the setter changes that one field.
 void DQSetInspectorLinkFactory(TDQInspectorLinkFactory Factory);
 const TDQInspectorLinkFactory &DQInspectorLinkFactory();

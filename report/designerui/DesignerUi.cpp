@@ -16,6 +16,7 @@
 #include "report/designerui/InspectorWindow.h"
 #include "report/designerui/NewReportDialog.h"
 #include "report/engine/DQReport.h"
+#include "report/inspector/InspForm.h"
 #include "report/objeditui/BandEditors.h"
 #include "report/objeditui/DictionaryForm.h"
 #include "report/objeditui/ExprBuilder.h"
@@ -25,6 +26,7 @@
 #include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportDataForm.h"
 #include "report/ui/PageSetup.h"
+#include "report/ui/ReportUi.h"
 
 TDQDesignerAnswer TDQDesignerPrompts::AskYesNoCancel(const QString &Caption, const QString &Text)
 {
@@ -273,11 +275,30 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     return session;
 }
 
+void DQAddDesignerUi(TDQWindowHost &Host)
+{
+    Host.InspectorRegistration = DQObjectEditorsRegistration();
+    Host.InspectorLink = [](void *Window) { return DQCreateInspectorWindowLink(static_cast<QWidget *>(Window)); };
+    Host.DesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };
+}
+
 void DQRegisterDesignerUi()
 {
     DQRegisterDesigner();
-    DQRegisterObjectEditors();
-    DQSetInspectorLinkFactory(
-        [](void *Window) { return DQCreateInspectorWindowLink(static_cast<QWidget *>(Window)); });
-    DQDesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };
+    TDQWindowHost host;
+    DQAddDesignerUi(host);
+    DQSetInspectorRegistration(std::move(host.InspectorRegistration));
+    DQSetInspectorLinkFactory(std::move(host.InspectorLink));
+    DQDesignerClass = std::move(host.DesignerClass);
+}
+
+TDQWindowHost DQProgramWindowHost()
+{
+    TDQWindowHost host;
+    DQAddReportUi(host);
+    DQAddDesignerUi(host);
+    // The inspector windows' own dialogs, which an inspector window would
+    // otherwise install when it is first made.
+    host.PropEditorDialogs = DQInspectorDialogs();
+    return host;
 }

@@ -3,9 +3,10 @@
 // (message boxes and file dialogs of the UI services), the page-setup
 // dialog, and the registration that makes the designer available: the
 // designer's start-up registration and the engine's designer class, which
-// creates a design session with a TDQDesignerForm. Start-up of the program
-// and the tools call DQRegisterDesignerUi once the application exists.
+// creates a design session with a TDQDesignerForm. The program installs the
+// whole window host (DQProgramWindowHost) once the application exists.
 #include "report/designer/DesignerServices.h"
+#include "report/engine/WindowHost.h"
 
 class QWidget;
 class TDQDesignSession;
@@ -45,4 +46,14 @@ int DQFilterIndexOf(const QString &Filter, const QString &FileName);
 // a factory is installed, its inspector.
 std::unique_ptr<TDQDesignSession> DQCreateDesignSession();
 
+// Puts into Host the designer's services: the designer class, the
+// inspector beside its window and the report's editors in that inspector.
+void DQAddDesignerUi(TDQWindowHost &Host);
+// The designer's start-up registration, then changes just the designer's
+// services of the installed host (for the tools and tests that add the
+// designer to the report windows).
 void DQRegisterDesignerUi();
+// Every window service of the program: the report windows', the
+// designer's and the inspector's dialogs. The program installs it once
+// (DQInstallWindowHost) when the application object exists.
+TDQWindowHost DQProgramWindowHost();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "report/engine/WindowHost.h"
 #include "report/model/ReportServices.h"
 
 class QObject;
@@ -116,9 +117,8 @@ public:
     bool FScriptCompiled = false;
 };
 
-// The designer class reference: makes a new designer; empty when no
-// designer is linked.
-using TDQDesignerClass = std::function<std::unique_ptr<TDQReportDesigner>()>;
-extern TDQDesignerClass DQDesignerClass;
+// The designer class reference of the installed window host (empty when
+// no designer is linked).
+extern TDQDesignerClass &DQDesignerClass;
 // The designer currently open, or null.
 extern TDQReportDesigner *DQDesigner;

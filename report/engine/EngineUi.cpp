@@ -1,18 +1,16 @@
 #include "report/engine/EngineUi.h"
 
+#include "report/engine/WindowHost.h"
+
 #include <QCoreApplication>
 
-namespace {
-IDQEngineUi *Installed = nullptr;
-}
-
-IDQEngineUi *DQEngineUi() { return Installed; }
-void DQSetEngineUi(IDQEngineUi *Ui) { Installed = Ui; }
+IDQEngineUi *DQEngineUi() { return DQWindowHost().EngineUi; }
+void DQSetEngineUi(IDQEngineUi *Ui) { DQWindowHostForChange().EngineUi = Ui; }
 
 void DQShowMessage(const QString &Text, const QString &Caption, TDQMessageIcon Icon)
 {
-    if (Installed)
-        Installed->MessageBox(Text, Caption, Icon);
+    if (IDQEngineUi *ui = DQEngineUi())
+        ui->MessageBox(Text, Caption, Icon);
 }
 
 void DQRunPendingEvents()

@@ -154,9 +154,10 @@ public:
     virtual IDQPreviewWindow *CreatePreviewWindow(TDQReport *) { return nullptr; }
 };
 
-// The installed implementation, or null.
+// The installed implementation (the window host's), or null.
 IDQEngineUi *DQEngineUi();
-// Installs (or, with null, removes) the implementation; not owned.
+// Changes the window host's implementation (null: none); not owned.
+// Programs and tests install a whole host (report/engine/WindowHost.h).
 void DQSetEngineUi(IDQEngineUi *Ui);
 // Lets pending window events run (a progress window's Cancel among them);
 // nothing without an application object.

@@ -13,6 +13,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/ReportData.h"
+#include "report/engine/WindowHost.h"
 #include "report/model/AddIns.h"
 #include "report/model/Dataset.h"
 #include "report/model/DisplayFormat.h"
@@ -28,8 +29,6 @@ QString DQBandNames[DQBandNameCount];
 
 namespace {
 
-IDQFunctionDialogs *gDialogs = nullptr;
-
 // Longest text STRINGOFCHAR builds: a count from an expression must not
 // become a huge allocation.
 constexpr int MaxRepeat = 1 << 20;
@@ -38,10 +37,11 @@ constexpr int MaxRepeat = 1 << 20;
 // build), where the function fails rather than waits for an answer.
 IDQFunctionDialogs *Dialogs(const char *aFunction)
 {
-    if (!gDialogs)
+    IDQFunctionDialogs *dialogs = DQWindowHost().FunctionDialogs;
+    if (!dialogs)
         throw Exception(QStringLiteral("%1 cannot show a dialog: this program runs without windows")
                             .arg(QLatin1String(aFunction)));
-    return gDialogs;
+    return dialogs;
 }
 
 bool IsEmptyText(const Variant &V) { return V.IsString() && V.AsString().isEmpty(); }
@@ -158,8 +158,8 @@ void LoadBandNames()
 
 } // namespace
 
-void DQSetFunctionDialogs(IDQFunctionDialogs *aDialogs) { gDialogs = aDialogs; }
-IDQFunctionDialogs *DQFunctionDialogs() { return gDialogs; }
+void DQSetFunctionDialogs(IDQFunctionDialogs *aDialogs) { DQWindowHostForChange().FunctionDialogs = aDialogs; }
+IDQFunctionDialogs *DQFunctionDialogs() { return DQWindowHost().FunctionDialogs; }
 
 QString DQChinaDate(double aDate)
 {

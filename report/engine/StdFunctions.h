@@ -41,9 +41,9 @@ private:
     std::vector<QString> FUpperNames;
 };
 
-// The dialogs INPUT, MESSAGEBOX and SHOWMESSAGE show. The window layer
-// registers its implementation at start-up (tests register fakes); without
-// one these functions raise an error.
+// The dialogs INPUT, MESSAGEBOX and SHOWMESSAGE show, a service of the
+// window host (report/engine/WindowHost.h) the program installs at start-up
+// (tests install fakes); without one these functions raise an error.
 class IDQFunctionDialogs
 {
 public:

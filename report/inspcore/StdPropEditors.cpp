@@ -11,10 +11,10 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Graphics.h"
+#include "report/engine/WindowHost.h"
 
 namespace {
 
-IDQPropEditorDialogs *GDialogs = nullptr;
 
 const QString InvalidValue = QStringLiteral("Invalid property value");
 
@@ -109,8 +109,8 @@ bool HasFraction(double v) { return std::isfinite(v) && v != std::trunc(v); }
 
 } // namespace
 
-void DQSetPropEditorDialogs(IDQPropEditorDialogs *dialogs) { GDialogs = dialogs; }
-IDQPropEditorDialogs *DQPropEditorDialogs() { return GDialogs; }
+void DQSetPropEditorDialogs(IDQPropEditorDialogs *dialogs) { DQWindowHostForChange().PropEditorDialogs = dialogs; }
+IDQPropEditorDialogs *DQPropEditorDialogs() { return DQWindowHost().PropEditorDialogs; }
 
 const char *const DQVarTypeNames[21] = {
     "Unassigned", "Null", "Smallint", "Integer", "Single", "Double", "Currency", "Date", "OleStr", "", "",
@@ -379,7 +379,7 @@ void TDQColorPropEditor::SetValue(const QString &value)
 void TDQColorPropEditor::Edit()
 {
     int32_t c = static_cast<int32_t>(GetOrdValue());
-    if (GDialogs && GDialogs->PickColor(c))
+    if (DQPropEditorDialogs() && DQPropEditorDialogs()->PickColor(c))
         SetOrdValue(c);
 }
 
@@ -1009,22 +1009,22 @@ void TDQClassPropEditor::GetSubProps(TDQPropEditorList &result, const TDQGetEdit
 void TDQFontPropEditor::Edit()
 {
     auto *font = dynamic_cast<TFont *>(GetObjValue());
-    if (!font || !GDialogs)
+    if (!font || !DQPropEditorDialogs())
         return;
     TFont chosen;
     chosen.Assign(font);
-    if (GDialogs->PickFont(chosen))
+    if (DQPropEditorDialogs()->PickFont(chosen))
         SetObjValue(&chosen);
 }
 
 void TDQStringsPropEditor::Edit()
 {
     auto *lines = dynamic_cast<TStrings *>(GetObjValue());
-    if (!lines || !GDialogs)
+    if (!lines || !DQPropEditorDialogs())
         return;
     TStringList edited;
     edited.Assign(lines);
-    if (GDialogs->EditStrings(edited))
+    if (DQPropEditorDialogs()->EditStrings(edited))
         SetObjValue(&edited);
 }
 

@@ -29,7 +29,6 @@ constexpr int SplitterHeight = 3;
 constexpr int BottomBorder = 2;
 
 TObjectRef<TDQReport> GCurReport;
-TDQInspectorRegistration GRegistration;
 
 // The name part of a list line ("Memo1 TDQMemoView" → "Memo1").
 QString LineName(const QString &line)
@@ -125,7 +124,10 @@ void TDQEventNamePropEditor::SetValue(const QString &value)
     Modified();
 }
 
-void DQSetInspectorRegistration(TDQInspectorRegistration registration) { GRegistration = std::move(registration); }
+void DQSetInspectorRegistration(TDQInspectorRegistration registration)
+{
+    DQWindowHostForChange().InspectorRegistration = std::move(registration);
+}
 
 IDQPropEditorDialogs *DQInspectorDialogs()
 {
@@ -201,8 +203,8 @@ TDQInspForm::TDQInspForm(QWidget *parent)
     };
     FInsp->OnClick = [this] { UpdateHintPanel(); };
     FInsp->Editor()->installEventFilter(this);
-    if (GRegistration)
-        GRegistration(*FCore);
+    if (const TDQInspectorRegistration &registration = DQWindowHost().InspectorRegistration)
+        registration(*FCore);
 
     setGeometry(438, 179, 184, 308);
     FSaveHeight = height();

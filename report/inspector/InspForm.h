@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "report/engine/WindowHost.h"
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspcore/StdPropEditors.h"
 
@@ -43,9 +44,9 @@ public:
 QString DQBoundEventProc(TObject *object, const QString &eventName);
 void DQBindEventProc(TDQReport *report, TObject *object, const QString &eventName, const QString &procName);
 
-// Editor registrations every inspector window makes when it is created
-// (the report's own editors); the later registration replaces the earlier.
-using TDQInspectorRegistration = std::function<void(TDQInspectorCore &)>;
+// The window host's editor registrations (TDQInspectorRegistration, in
+// report/engine/WindowHost.h), which every inspector window makes when it
+// is created; the setter changes that one field.
 void DQSetInspectorRegistration(TDQInspectorRegistration registration);
 
 // The colour and font dialogs of the property editors, through the UI

@@ -61,13 +61,15 @@ TModalResult DQEditHighlight(TDQView *View, QWidget *Host)
     return TDQHighlightForm(Host).ShowEditor(View);
 }
 
-void DQRegisterObjectEditors()
+TDQInspectorRegistration DQObjectEditorsRegistration()
 {
-    DQSetInspectorRegistration([](TDQInspectorCore &core) {
+    return [](TDQInspectorCore &core) {
         DQRegisterReportPropEditors(core);
         core.OnGetEditorClass = [](TDQInspectorCore *, TObject *, const TPropInfo *prop, TDQPropEditorClass &cls) {
             if (prop->Kind() == tkMethod)
                 cls = TMethodEditor::StaticClass();
         };
-    });
+    };
 }
+
+void DQRegisterObjectEditors() { DQSetInspectorRegistration(DQObjectEditorsRegistration()); }

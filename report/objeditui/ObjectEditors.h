@@ -4,6 +4,7 @@
 // registration of the report-specific property editors with every object
 // inspector window.
 #include "platform/widgets/UiServices.h"
+#include "report/engine/WindowHost.h"
 
 class QWidget;
 class TDQView;
@@ -23,6 +24,8 @@ const char *DQEditorKindOf(TDQView *View);
 TModalResult DQEditDisplayFormat(TDQView *View, QWidget *Host = nullptr);
 TModalResult DQEditHighlight(TDQView *View, QWidget *Host = nullptr);
 
-// Registers the report-specific property editors with every inspector
-// window made from now on (and the event editor of the events tab).
+// The registration of the report-specific property editors (and the event
+// editor of the events tab) in every inspector window, for the window host.
+TDQInspectorRegistration DQObjectEditorsRegistration();
+// Changes just that service of the installed window host.
 void DQRegisterObjectEditors();

@@ -1033,10 +1033,11 @@ void TDQPageSetting::SetColCount(int Value)
 
 // ---------------------------------------------------------------------------
 
-void DQSetPrinterPropertiesHook(TDQPrinterPropertiesHook Hook)
+TDQPrinterPropertiesHook DQSetPrinterPropertiesHook(TDQPrinterPropertiesHook Hook)
 {
     std::lock_guard<std::mutex> guard(HookLock);
-    PropertiesHook = std::move(Hook);
+    std::swap(PropertiesHook, Hook);
+    return Hook;
 }
 
 TDQPrinter *DQPrinter()

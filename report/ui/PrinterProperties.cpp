@@ -99,14 +99,14 @@ bool TDQPrinterPropertiesForm::Run()
     return OnRun ? OnRun(*this) : exec() == QDialog::Accepted;
 }
 
-void DQInstallPrinterPropertiesDialog()
+TDQPrinterPropertiesHook DQPrinterPropertiesDialog()
 {
-    DQSetPrinterPropertiesHook([](const QString &Printer, const PrinterCapabilities &, TDQDevMode &DevMode) {
+    return [](const QString &Printer, const PrinterCapabilities &, TDQDevMode &DevMode) {
         TDQPrinterPropertiesForm form(Printer, DQPrintBackend().Options(Printer), DevMode,
                                       QApplication::activeWindow());
         if (!form.Run())
             return false;
         form.Apply(DevMode);
         return true;
-    });
+    };
 }

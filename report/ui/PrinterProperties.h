@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/print/PrintBackend.h"
+#include "report/output/DQPrinter.h"
 
 class QComboBox;
 class QLabel;
@@ -41,6 +42,5 @@ private:
     QLabel *FNone = nullptr;
 };
 
-// Installs the dialog as the printer objects' settings dialog; called by
-// the report library's windows at start-up.
-void DQInstallPrinterPropertiesDialog();
+// The dialog as the printer objects' settings dialog, for the window host.
+TDQPrinterPropertiesHook DQPrinterPropertiesDialog();

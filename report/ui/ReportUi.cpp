@@ -50,13 +50,23 @@ IDQPreviewWindow *TDQReportUi::CreatePreviewWindow(TDQReport *)
     return form;
 }
 
-void DQRegisterReportUi()
+void DQAddReportUi(TDQWindowHost &Host)
 {
     static TDQReportUi ui;
-    DQSetEngineUi(&ui);
+    Host.EngineUi = &ui;
     static TDQFunctionDialogs dialogs;
-    DQSetFunctionDialogs(&dialogs);
+    Host.FunctionDialogs = &dialogs;
     static TDQScriptFormsUi forms;
-    DQForms::DQSetFormsUi(&forms);
-    DQInstallPrinterPropertiesDialog();
+    Host.FormsUi = &forms;
+    Host.PrinterProperties = DQPrinterPropertiesDialog();
+}
+
+void DQRegisterReportUi()
+{
+    TDQWindowHost host;
+    DQAddReportUi(host);
+    DQSetEngineUi(host.EngineUi);
+    DQSetFunctionDialogs(host.FunctionDialogs);
+    DQForms::DQSetFormsUi(host.FormsUi);
+    DQSetPrinterPropertiesHook(std::move(host.PrinterProperties));
 }

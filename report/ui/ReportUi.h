@@ -2,9 +2,10 @@
 // The report library's windows behind the engine's UI contract: message
 // boxes, the print dialog, the progress window, the filter dialog and the
 // preview window.
-// Start-up (and the test main of this area) calls DQRegisterReportUi once
-// the application object exists.
+// The program installs them with its window host once the application
+// object exists.
 #include "report/engine/EngineUi.h"
+#include "report/engine/WindowHost.h"
 
 class TDQReportUi : public IDQEngineUi
 {
@@ -19,7 +20,11 @@ public:
     IDQPreviewWindow *CreatePreviewWindow(TDQReport *Report) override;
 };
 
-// Installs the one TDQReportUi as the engine's UI, the dialogs of the
-// report functions INPUT, MESSAGEBOX and SHOWMESSAGE and the window layer
-// of the scripts' forms and dialogs.
+// Puts into Host the one TDQReportUi as the engine's UI, the dialogs of
+// the report functions INPUT, MESSAGEBOX and SHOWMESSAGE, the window layer
+// of the scripts' forms and dialogs and the printer's settings dialog (the
+// program's whole host is DQProgramWindowHost, report/designerui).
+void DQAddReportUi(TDQWindowHost &Host);
+// Changes just those services of the installed window host, for the tools
+// and tests that show the report windows without the designer.
 void DQRegisterReportUi();

@@ -15,6 +15,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/FakeWindowHost.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/support/TestFiles.h"
 
@@ -138,10 +139,11 @@ TEST_F(ReportObjectBindings, ReportFunctionsStayBesideBoundOnes)
     // The report's three-argument MESSAGEBOX and the bound four-argument
     // MessageBox both answer; the bound ones win where both fit.
     FakeDialogs dialogs;
-    DQSetFunctionDialogs(&dialogs);
-    EXPECT_EQ(Run(QStringLiteral("begin Echo(MESSAGEBOX('a', 'b', 0)); Echo(MessageBox(0, 'c', 'd', MB_OK)); end.")),
-              "1|1");
-    DQSetFunctionDialogs(nullptr);
+    {
+        TFakeWindowHost host{TDQWindowHost{.FunctionDialogs = &dialogs}};
+        EXPECT_EQ(Run(QStringLiteral("begin Echo(MESSAGEBOX('a', 'b', 0)); Echo(MessageBox(0, 'c', 'd', MB_OK)); end.")),
+                  "1|1");
+    }
     EXPECT_EQ(dialogs.Shown, (QStringList{QStringLiteral("box:a|b|0"), QStringLiteral("box:c|d|0")}));
     // A call that fits neither is still refused.
     EXPECT_TRUE(Run(QStringLiteral("begin MessageBox(1, 2); end.")).startsWith(u"error: "));

@@ -5,6 +5,7 @@
 
 #include "BindingsTestSupport.h"
 #include "report/engine/StdFunctions.h"
+#include "tests/support/FakeWindowHost.h"
 
 TEST(WindowsTypesUnits, PointsAndRectangles)
 {
@@ -59,9 +60,10 @@ struct TUnitDialogs : IDQFunctionDialogs
 TEST(WindowsTypesUnits, MessageBoxShowsTheProgramsBoxWithItsText)
 {
     TUnitDialogs dialogs;
-    DQSetFunctionDialogs(&dialogs);
-    const TBoundRun r = RunBound(QStringLiteral("MessageBox(0, '运单已打印', '提示', MB_YESNO)"));
-    DQSetFunctionDialogs(nullptr);
+    const TBoundRun r = [&] {
+        TFakeWindowHost host{TDQWindowHost{.FunctionDialogs = &dialogs}};
+        return RunBound(QStringLiteral("MessageBox(0, '运单已打印', '提示', MB_YESNO)"));
+    }();
     EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
     EXPECT_EQ(r.Value.AsInteger(), 6);
     EXPECT_EQ(dialogs.Shown, QStringList{QStringLiteral("运单已打印|提示|4")});

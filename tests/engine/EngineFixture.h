@@ -6,9 +6,11 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "report/engine/EngineUi.h"
 #include "tests/support/FakePrinters.h"
+#include "tests/support/FakeWindowHost.h"
 
 class RecordingUi : public IDQEngineUi
 {
@@ -33,14 +35,17 @@ protected:
         Backend->AddPrinter("Laser", fakeprinters::Laser());
         Backend->AddPrinter("Labels", fakeprinters::Labels());
         Backend->SetDefault("Laser");
-        Install(Backend);
-        DQSetEngineUi(&Ui);
+        DQFreePrinter();
+        DQFreePrinters();
+        Host.emplace(TDQWindowHost{.EngineUi = &Ui, .PrintSystem = Backend});
     }
     void TearDown() override
     {
-        DQSetEngineUi(nullptr);
-        Install(nullptr);
+        DQFreePrinter();
+        DQFreePrinters();
+        Host.reset();
     }
+    // Changes the printer system in the middle of a test.
     static void Install(std::shared_ptr<FakePrintBackend> backend)
     {
         DQFreePrinter();
@@ -50,4 +55,5 @@ protected:
 
     std::shared_ptr<FakePrintBackend> Backend;
     RecordingUi Ui;
+    std::optional<TFakeWindowHost> Host;
 };

@@ -12,6 +12,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/inspcore/EditorRegistry.h"
 #include "report/inspcore/StdPropEditors.h"
+#include "tests/support/FakeWindowHost.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ struct TFakeDialogs : IDQPropEditorDialogs
 TEST(StdEditorsTest, DialogEditorsWriteOnlyWhenAccepted)
 {
     TFakeDialogs dialogs;
-    DQSetPropEditorDialogs(&dialogs);
+    TFakeWindowHost host{TDQWindowHost{.PropEditorDialogs = &dialogs}};
     TSubject s;
     for (bool ok : {false, true}) {
         dialogs.Ok = ok;
@@ -329,7 +330,6 @@ TEST(StdEditorsTest, DialogEditorsWriteOnlyWhenAccepted)
         EXPECT_EQ(s.FontObj.Name(), ok ? QString("Arial") : TFont().Name());
         EXPECT_EQ(s.Lines.Count(), ok ? 1 : 0);
     }
-    DQSetPropEditorDialogs(nullptr);
 }
 
 TEST(StdEditorsTest, ComponentReferenceWithoutHooksRefusesNames)

@@ -28,6 +28,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/widgets/DQForm.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
@@ -495,8 +496,8 @@ int DQToolDesigner(const QStringList &Args)
     }
 
     DQInitReportUnit();
-    DQRegisterReportUi();
-    DQRegisterDesignerUi();
+    DQRegisterDesigner();
+    DQInstallWindowHost(DQProgramWindowHost());
     TDQReport report;
     report.FShowErrorMsg = false;
     if (!report.LoadFromFile(file))

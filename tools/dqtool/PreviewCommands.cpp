@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ScopeGuard.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
@@ -175,14 +176,14 @@ int DQToolPreview(const QStringList &Arguments)
         // With the designer linked, as the program has it.
         report.FPreviewButtons |= 1u << dqpbDesign;
         DQInitReportUnit();
-        DQRegisterReportUi();
-        DQRegisterDesignerUi();
+        DQRegisterDesigner();
+        DQInstallWindowHost(DQProgramWindowHost());
     }
     if (editPage > 0) {
         // The preview's edit-page command needs the designer.
         DQInitReportUnit();
-        DQRegisterReportUi();
-        DQRegisterDesignerUi();
+        DQRegisterDesigner();
+        DQInstallWindowHost(DQProgramWindowHost());
         report.FModifyPrepared = true;
     }
     std::unique_ptr<TDQPreviewForm> owned;

@@ -1,0 +1,23 @@
+#include "report/engine/WindowHost.h"
+
+#include "platform/print/PrintBackend.h"
+
+TDQWindowHost &DQWindowHostForChange()
+{
+    static TDQWindowHost host;
+    return host;
+}
+
+const TDQWindowHost &DQWindowHost() { return DQWindowHostForChange(); }
+
+TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
+{
+    TDQWindowHost &installed = DQWindowHostForChange();
+    TDQWindowHost old = installed;
+    // These two live with their own layers, where a test may also have
+    // changed them: the previous host gets the ones in use.
+    old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
+    old.PrinterProperties = DQSetPrinterPropertiesHook(Host.PrinterProperties);
+    installed = std::move(Host);
+    return old;
+}
