@@ -96,6 +96,6 @@ void TDQReportPageEditor::OnpadAutoArrangeClick()
     }
     FMouse.GetMultipleSelected();
     Editor_RedrawPage();
-    if (!d->FBusy)
+    if (!d->Busy())
         d->EnableControls();
 }

@@ -129,7 +129,7 @@ void TDQDesignSession::Start()
     FReport->FDocMode = dqdmDesigning;
     // Started without a file: the last one is opened when the option says so.
     const QString autoOpen =
-        FReport->Pages()->Count() == 0 && !IsPreviewDesign ? DQAutoOpenFile(Settings, FOpenFiles) : QString();
+        FReport->Pages()->Count() == 0 && !IsPreviewDesign ? DQAutoOpenFile(FSettings, FSettings.OpenFiles) : QString();
     try {
         if (FReport->Pages()->Count() == 0)
             FReport->NewReport();
@@ -157,7 +157,6 @@ void TDQDesignSession::Start()
     FJustShown = true;
     EnableControls();
     FJustShown = false;
-    FShown = true;
     if (DQDesignerComponent() && DQDesignerComponent()->OnShow)
         DQDesignerComponent()->OnShow(nullptr);
 }
@@ -188,12 +187,12 @@ bool TDQDesignSession::SetZoomText(const QString &Text)
 void TDQDesignSession::SetObjectID(TDQView *View)
 {
     if (View)
-        View->ObjectID = ObjID++;
+        View->ObjectID = FObjID++;
 }
 
 void TDQDesignSession::SetObjectsID()
 {
-    ObjID = 0;
+    FObjID = 0;
     if (!FReport)
         return;
     TDQPages *pages = FReport->Pages();
@@ -254,14 +253,14 @@ void TDQDesignSession::EnableControls()
 
 void TDQDesignSession::ShowGrid(bool On)
 {
-    GridOptions.ShowGrid = On;
+    FSettings.Grid.ShowGrid = On;
     if (FCurPageEditor)
         FCurPageEditor->Editor_RedrawPage();
 }
 
 void TDQDesignSession::AlignToGrid(bool On)
 {
-    GridOptions.GridAlign = On;
+    FSettings.Grid.GridAlign = On;
     EnableControls();
 }
 
@@ -273,9 +272,9 @@ TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
     TDQPaintOptions o;
     o.Page = Page;
     o.Factor = FFactor;
-    o.Grid = GridOptions;
+    o.Grid = FSettings.Grid;
     o.Size = Size;
-    o.WorkSpaceColor = FWorkSpaceColor;
+    o.WorkSpaceColor = FSettings.WorkSpaceColor;
     o.Selection = &FSelection;
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get())) {
         o.GridX = editor->FGridX;

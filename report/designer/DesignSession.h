@@ -83,7 +83,6 @@ public:
     bool SetZoomText(const QString &Text);
     void SetObjectID(TDQView *View);
     void SetObjectsID();
-    int ObjID = 0;
 
     // --- commands (DesignSession.cpp) --------------------------------------------
     TDQCommandInputs CommandInputs();
@@ -213,7 +212,10 @@ public:
     // modified flag and undo as they were, and the error is shown.
     bool OpenFile(const QString &Name);
     // Recent files, most recent first.
-    QStringList FOpenFiles;
+    const QStringList &OpenFiles() const { return FSettings.OpenFiles; }
+    // The list as stored (LoadIni reads it); the window's menu is not
+    // refreshed.
+    void SetOpenFiles(const QStringList &Files) { FSettings.OpenFiles = Files; }
     void SetOpenFileMenuItems(const QString &Name);
     // A recent-file item (0-based). A file that no longer exists is offered
     // for removal from the list instead of being opened.
@@ -317,7 +319,18 @@ public:
     // The designer options dialog (Dialogs.DesignerOptions): true after OK
     // with valid sizes; the page is shown again with the new options.
     bool DoOnMenuEditOptionsClick();
-    TDQDesignerSettings Settings;
+    // The settings the session keeps. The grid (Grid()), the work-space
+    // colour, the recent files (OpenFiles()) and the options below are
+    // always current; the band titles, the localized property names, the
+    // table-name switch and the inspector's splitters live elsewhere and
+    // are copied in when the settings are loaded, saved or edited.
+    const TDQDesignerSettings &Settings() const { return FSettings; }
+    // The options the options dialog sets, one at a time.
+    void SetAutoOpenLastFile(bool On) { FSettings.AutoOpenLastFile = On; }
+    void SetShowDropDownField(bool On) { FSettings.ShowDropDownField = On; }
+    // The insert-fields window's data-set list height, kept for the next
+    // start.
+    void SetInsFieldsSplitPos(int Pos) { FSettings.InsFieldsSplitPos = Pos; }
 
     // --- undo (the history: UndoHistory.cpp) -------------------------------------
     TDQUndoHistory &History() { return FHistory; }
@@ -329,14 +342,29 @@ public:
     TDQWorkspaceResponse WorkspaceInput(const TDQWorkspaceInput &Input);
     // What the workspace draws over the page during a drag; null: nothing.
     const TDQWorkspaceOverlay *WorkspaceOverlay() const;
+    // The grid: its units and sizes, shown or not, positions aligned to it
+    // or not. ShowGrid and AlignToGrid are the commands; SetGrid takes the
+    // options as a whole, and the page shown takes their units and step
+    // the next time it is laid out (SetCurPage).
+    const TDQDesignerGridOption &Grid() const { return FSettings.Grid; }
+    void SetGrid(const TDQDesignerGridOption &Grid) { FSettings.Grid = Grid; }
+    TColor WorkSpaceColor() const { return FSettings.WorkSpaceColor; }
+    // The page setup's "unlimited height", the session's and not a page's:
+    // report pages are laid out three sheets tall.
+    bool UnlimitedHeight() const { return FUnlimitedHeight; }
 
-    TDQDesignerGridOption GridOptions;
-    bool FUnlimitedHeight = false;
-    bool FBusy = false;
-    bool FInspBusy = false;
-    TColor FWorkSpaceColor = clWhite;
-    QString FCaption;
-    bool FShown = false;
+    // --- busy flags --------------------------------------------------------------
+    // Busy: the session or its page editor is inside an operation of its
+    // own (starting, a build from the designer, a format command, the
+    // selection being shown); changes made meanwhile do not re-evaluate the
+    // commands, and such operations do not nest. InspectorBusy: the
+    // inspector is being filled or the report under it replaced; it is not
+    // filled again meanwhile, and undo steps do not re-evaluate the
+    // commands. Whoever sets a flag clears it when done.
+    bool Busy() const { return FBusy; }
+    void SetBusy(bool On) { FBusy = On; }
+    bool InspectorBusy() const { return FInspBusy; }
+    void SetInspectorBusy(bool On) { FInspBusy = On; }
 
 private:
     // --- script page, preview and print (ScriptOperations.cpp) -------------------
@@ -368,6 +396,12 @@ private:
     void PresetDataSet(TDQView *View);
 
     // --- state -------------------------------------------------------------------
+    TDQDesignerSettings FSettings;
+    int FObjID = 0;
+    bool FUnlimitedHeight = false;
+    bool FBusy = false;
+    bool FInspBusy = false;
+    QString FCaption;
     std::unique_ptr<IDQDesignerWindow> FWindow;
     IDQDesignerPrompts *FPrompts = nullptr;
     IDQDesignerClipboard *FClipboard = nullptr;

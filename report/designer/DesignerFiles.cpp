@@ -286,27 +286,27 @@ void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
         // Kept absolute, so that an item opens the same file whatever the
         // working folder is when it is chosen.
         const QString name = QFileInfo(Name).absoluteFilePath();
-        for (int i = 0; i < FOpenFiles.size(); ++i)
-            if (FOpenFiles[i].compare(name, Qt::CaseInsensitive) == 0) {
-                FOpenFiles.removeAt(i);
+        for (int i = 0; i < FSettings.OpenFiles.size(); ++i)
+            if (FSettings.OpenFiles[i].compare(name, Qt::CaseInsensitive) == 0) {
+                FSettings.OpenFiles.removeAt(i);
                 break;
             }
-        FOpenFiles.prepend(name);
-        while (FOpenFiles.size() > DQMaxOpenFiles)
-            FOpenFiles.removeLast();
+        FSettings.OpenFiles.prepend(name);
+        while (FSettings.OpenFiles.size() > DQMaxOpenFiles)
+            FSettings.OpenFiles.removeLast();
     }
     if (FWindow) {
-        const int shown = DQDesignerComponent() ? std::min<int>(DQDesignerComponent()->OpenFileCount(), FOpenFiles.size())
-                                         : FOpenFiles.size();
-        FWindow->ShowRecentFiles(FOpenFiles.mid(0, std::max(shown, 0)));
+        const int shown = DQDesignerComponent() ? std::min<int>(DQDesignerComponent()->OpenFileCount(), FSettings.OpenFiles.size())
+                                         : FSettings.OpenFiles.size();
+        FWindow->ShowRecentFiles(FSettings.OpenFiles.mid(0, std::max(shown, 0)));
     }
 }
 
 void TDQDesignSession::OpenRecentFile(int Index)
 {
-    if (Index < 0 || Index >= FOpenFiles.size())
+    if (Index < 0 || Index >= FSettings.OpenFiles.size())
         return;
-    const QString name = FOpenFiles[Index];
+    const QString name = FSettings.OpenFiles[Index];
     if (QFileInfo(name).isFile()) {
         OpenFile(name);
         return;
@@ -317,7 +317,7 @@ void TDQDesignSession::OpenRecentFile(int Index)
                                                                   .arg(name))
                  : dqanCancel;
     if (answer == dqanYes) {
-        FOpenFiles.removeAt(Index);
+        FSettings.OpenFiles.removeAt(Index);
         SetOpenFileMenuItems(QString());
     }
 }

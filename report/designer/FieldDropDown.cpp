@@ -140,7 +140,7 @@ QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
 {
     int w = 96, h = 24;
     Editor.GetDefaultSize(w, h);
-    const bool align = Editor.FDesignerForm && Editor.FDesignerForm->GridOptions.GridAlign;
+    const bool align = Editor.FDesignerForm && Editor.FDesignerForm->Grid().GridAlign;
     const int x = int(DQTruncToGrid(X, Editor.FGridX, align));
     const int y = int(DQTruncToGrid(Y, Editor.FGridY, align));
     return QRect(x - 4, y - 4, w, h);

@@ -41,8 +41,10 @@ void TDQReportPageEditor::Editor_Init()
 {
     FInputs.clear();
     FMouse.Init();
-    if (FDesignerForm)
-        FDesignerForm->FBusy = FDesignerForm->FInspBusy = false;
+    if (FDesignerForm) {
+        FDesignerForm->SetBusy(false);
+        FDesignerForm->SetInspectorBusy(false);
+    }
 }
 
 void TDQReportPageEditor::Editor_SetCurPage()
@@ -69,8 +71,8 @@ void TDQReportPageEditor::Editor_SetCurPage()
             window->ShowZoom(d->FFactor);
         }
     }
-    DQUnits = kind == dqdpkReport ? d->GridOptions.UnitType : dqutScreenPixels;
-    FGeometry = DQPageGeometry(d->Page, d->FFactor, d->GridOptions, d->FUnlimitedHeight);
+    DQUnits = kind == dqdpkReport ? d->Grid().UnitType : dqutScreenPixels;
+    FGeometry = DQPageGeometry(d->Page, d->FFactor, d->Grid(), d->UnlimitedHeight());
     SetGridXY();
     SendBandsToDown();
     d->ResetSelection();
@@ -123,17 +125,17 @@ void TDQReportPageEditor::SetGridXY()
 {
     if (!FDesignerForm)
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), DQUnits, FDesignerForm->GridOptions);
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), DQUnits, FDesignerForm->Grid());
 }
 
 double TDQReportPageEditor::RoundX(double X) const
 {
-    return DQRoundToGrid(X, FGridX, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+    return DQRoundToGrid(X, FGridX, FDesignerForm && FDesignerForm->Grid().GridAlign);
 }
 
 double TDQReportPageEditor::RoundY(double Y) const
 {
-    return DQRoundToGrid(Y, FGridY, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+    return DQRoundToGrid(Y, FGridY, FDesignerForm && FDesignerForm->Grid().GridAlign);
 }
 
 void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const

@@ -26,7 +26,7 @@ void TDQReportPageEditor::CopyToClipboard()
             selected << v;
     d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
     // Paste may have become possible.
-    if (!d->FBusy)
+    if (!d->Busy())
         d->EnableControls();
 }
 

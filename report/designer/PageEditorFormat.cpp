@@ -19,7 +19,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
 {
     using C = TDQFormatCommand;
     TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || d->FBusy)
+    if (!d || !d->Page || d->Busy())
         return false;
     // A frame width that does not read as a number changes nothing.
     int32_t frameWidth = 0;
@@ -31,8 +31,8 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
         frameWidth = DQToMMThousandths(px, dqutScreenPixels);
     }
     Editor_AddUndoAction(TDQUndoAction::Change);
-    d->FBusy = true;
-    TScopeExit clear([d] { d->FBusy = false; });
+    d->SetBusy(true);
+    TScopeExit clear([d] { d->SetBusy(false); });
     TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
     auto frames = [](TDQView *v) {
         return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
@@ -153,7 +153,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
         }
     }
     d->SetModified(true);
-    d->FBusy = false;
+    d->SetBusy(false);
     Editor_RedrawPage();
     Editor_FillInspFields();
     Editor_SelectionChanged(true);

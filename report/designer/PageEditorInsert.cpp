@@ -170,7 +170,7 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
         g.EmptySize = g.DefaultSize;
     g.GridX = FGridX;
     g.GridY = FGridY;
-    g.GridAlign = d->GridOptions.GridAlign;
+    g.GridAlign = d->Grid().GridAlign;
     QRect r = DQInsertBounds(Down, Up, g);
     // A cross-tab band is 40 pixels wide whatever was dragged.
     auto *band = dynamic_cast<TDQCustomBandView *>(view);

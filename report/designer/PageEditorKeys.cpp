@@ -121,7 +121,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         return r;
     }
     if (ctrlOnly && Key.Key == Qt::Key_G) {
-        d->ShowGrid(!d->GridOptions.ShowGrid);
+        d->ShowGrid(!d->Grid().ShowGrid);
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }
@@ -149,7 +149,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     default: break;
     }
     if ((dirX != 0 || dirY != 0) && SelectedCount() > 0) {
-        const bool grid = d->GridOptions.GridAlign;
+        const bool grid = d->Grid().GridAlign;
         const double dx = grid ? dirX * FGridX : dirX, dy = grid ? dirY * FGridY : dirY;
         r.KeyHandled = r.RedrawAll = true;
         if (Key.Ctrl)

@@ -88,10 +88,10 @@ bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
 void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
 {
     TDQDesignSession *d = FDesignerForm;
-    if (!d || d->FBusy)
+    if (!d || d->Busy())
         return;
-    d->FBusy = true;
-    TScopeExit clear([d] { d->FBusy = false; });
+    d->SetBusy(true);
+    TScopeExit clear([d] { d->SetBusy(false); });
     d->EnableControls();
     if (RefreshInspector)
         Editor_ShowPosition();
@@ -103,10 +103,10 @@ void TDQReportPageEditor::Editor_FillInspFields()
 {
     TDQDesignSession *d = FDesignerForm;
     IDQInspectorLink *insp = d ? d->Inspector() : nullptr;
-    if (!insp || d->FInspBusy)
+    if (!insp || d->InspectorBusy())
         return;
-    d->FInspBusy = true;
-    TScopeExit clear([d] { d->FInspBusy = false; });
+    d->SetInspectorBusy(true);
+    TScopeExit clear([d] { d->SetInspectorBusy(false); });
     insp->BeginUpdate();
     insp->ClearObjects();
     insp->SetReadOnly(false);

@@ -20,7 +20,7 @@ void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
         return;
     }
     d->History().AddStep(Action, objects);
-    if (!d->FBusy)
+    if (!d->Busy())
         d->EnableControls();
 }
 

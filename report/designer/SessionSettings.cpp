@@ -14,22 +14,17 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
         own = std::make_unique<TRegIniFile>(DQDesignerRegKey());
         Ini = own.get();
     }
-    Settings.Grid = GridOptions;
-    Settings.LocalizedPropertyName = DQLocalizedPropertyNames;
+    FSettings.LocalizedPropertyName = DQLocalizedPropertyNames;
     // A splitter stored nowhere stays where the inspector has it.
     if (FInspector)
-        FInspector->GetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
-    DQLoadDesignerSettings(*Ini, Settings, IsPreviewDesign);
-    GridOptions = Settings.Grid;
-    DQUnits = GridOptions.UnitType;
-    DQLocalizedPropertyNames = Settings.LocalizedPropertyName;
-    DQShowBandTitles = Settings.BandTitles;
-    FUseTableName = Settings.UseTableName;
-    FWorkSpaceColor = Settings.WorkSpaceColor;
-    if (!IsPreviewDesign) {
-        FOpenFiles = Settings.OpenFiles;
+        FInspector->GetSplitters(FSettings.InspSplitPos, FSettings.InspSplitPos1);
+    DQLoadDesignerSettings(*Ini, FSettings, IsPreviewDesign);
+    DQUnits = FSettings.Grid.UnitType;
+    DQLocalizedPropertyNames = FSettings.LocalizedPropertyName;
+    DQShowBandTitles = FSettings.BandTitles;
+    FUseTableName = FSettings.UseTableName;
+    if (!IsPreviewDesign)
         SetOpenFileMenuItems(QString());
-    }
     // The designer window and the insert-fields window where they were
     // left, then the inspector window, then its splitters.
     if (FWindow)
@@ -40,7 +35,7 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
             DQRestoreToolWinPosition(*Ini, place);
             FInspector->SetPlacement(place);
         }
-        FInspector->SetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
+        FInspector->SetSplitters(FSettings.InspSplitPos, FSettings.InspSplitPos1);
     }
 }
 
@@ -51,17 +46,14 @@ void TDQDesignSession::SaveIni(TCustomIniFile *Ini)
         own = std::make_unique<TRegIniFile>(DQDesignerRegKey());
         Ini = own.get();
     }
-    Settings.Grid = GridOptions;
-    Settings.LocalizedPropertyName = DQLocalizedPropertyNames;
-    Settings.BandTitles = DQShowBandTitles;
-    Settings.UseTableName = FUseTableName;
-    Settings.WorkSpaceColor = FWorkSpaceColor;
-    Settings.OpenFiles = FOpenFiles;
+    FSettings.LocalizedPropertyName = DQLocalizedPropertyNames;
+    FSettings.BandTitles = DQShowBandTitles;
+    FSettings.UseTableName = FUseTableName;
     TDQToolWindowPlacement place;
     const bool placed = FInspector && FInspector->GetPlacement(place);
     if (FInspector)
-        FInspector->GetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
-    DQSaveDesignerSettings(*Ini, Settings, IsPreviewDesign);
+        FInspector->GetSplitters(FSettings.InspSplitPos, FSettings.InspSplitPos1);
+    DQSaveDesignerSettings(*Ini, FSettings, IsPreviewDesign);
     if (placed)
         DQSaveToolWinPosition(*Ini, place);
     if (FWindow)
@@ -72,25 +64,21 @@ bool TDQDesignSession::DoOnMenuEditOptionsClick()
 {
     if (!Dialogs.DesignerOptions)
         return false;
-    Settings.Grid = GridOptions;
-    Settings.BandTitles = DQShowBandTitles;
-    Settings.LocalizedPropertyName = DQLocalizedPropertyNames;
-    Settings.WorkSpaceColor = FWorkSpaceColor;
-    TDQDesignerOptionsForm form = DQDesignerOptionsFrom(Settings);
+    FSettings.BandTitles = DQShowBandTitles;
+    FSettings.LocalizedPropertyName = DQLocalizedPropertyNames;
+    TDQDesignerOptionsForm form = DQDesignerOptionsFrom(FSettings);
     if (!Dialogs.DesignerOptions(form))
         return false;
     QString error;
-    if (!DQApplyDesignerOptions(form, Settings, error)) {
+    if (!DQApplyDesignerOptions(form, FSettings, error)) {
         if (FPrompts)
             FPrompts->ShowError(error);
         return false;
     }
-    const bool titlesChanged = Settings.BandTitles != DQShowBandTitles;
-    GridOptions = Settings.Grid;
-    DQUnits = GridOptions.UnitType;
-    DQShowBandTitles = Settings.BandTitles;
-    DQLocalizedPropertyNames = Settings.LocalizedPropertyName;
-    FWorkSpaceColor = Settings.WorkSpaceColor;
+    const bool titlesChanged = FSettings.BandTitles != DQShowBandTitles;
+    DQUnits = FSettings.Grid.UnitType;
+    DQShowBandTitles = FSettings.BandTitles;
+    DQLocalizedPropertyNames = FSettings.LocalizedPropertyName;
     const int page = FCurPage;
     if (titlesChanged)
         FCurPage = -1;

@@ -81,7 +81,7 @@ bool DQUndoEnabled()
 
 void TDQUndoHistory::Refresh()
 {
-    if (!FSession.FBusy && !FSession.FInspBusy)
+    if (!FSession.Busy() && !FSession.InspectorBusy())
         FSession.EnableControls();
 }
 

@@ -123,7 +123,7 @@ QList<TDQView *> *TDQWorkspaceMouse::Objects() const { return FEditor ? FEditor-
 
 bool TDQWorkspaceMouse::GridAlign() const
 {
-    return Session() && Session()->GridOptions.GridAlign && FEditor->FGridX > 0 && FEditor->FGridY > 0;
+    return Session() && Session()->Grid().GridAlign && FEditor->FGridX > 0 && FEditor->FGridY > 0;
 }
 
 void TDQWorkspaceMouse::Init()
@@ -143,7 +143,7 @@ void TDQWorkspaceMouse::Init()
 bool TDQWorkspaceMouse::ShowDropDown() const
 {
     const TDQDesignSession *d = Session();
-    return d && d->Settings.ShowDropDownField;
+    return d && d->Settings().ShowDropDownField;
 }
 
 void TDQWorkspaceMouse::HoverDropDown(int X, int Y, TDQWorkspaceResponse &R)

@@ -223,8 +223,8 @@ void TDQDesignerForm::CreateActions()
     addAction(inspector);
     FActions[dqcmShowGrid]->setCheckable(true);
     FActions[dqcmAlignToGrid]->setCheckable(true);
-    FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
-    FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
+    FActions[dqcmShowGrid]->setChecked(FSession->Grid().ShowGrid);
+    FActions[dqcmAlignToGrid]->setChecked(FSession->Grid().GridAlign);
 }
 
 void TDQDesignerForm::CreateMenus()
@@ -545,12 +545,12 @@ void TDQDesignerForm::Open()
         FSession->LoadIni();
         FSession->Start();
     });
-    FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
-    FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
+    FActions[dqcmShowGrid]->setChecked(FSession->Grid().ShowGrid);
+    FActions[dqcmAlignToGrid]->setChecked(FSession->Grid().GridAlign);
     FScriptPage->LoadScript();
     FPreparedBar->setVisible(FSession->ShowModifyToolbar);
     FPreparedBar->Reflect();
-    FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
+    FInsFields->SetSplitterPos(FSession->Settings().InsFieldsSplitPos);
     show();
     if (FShowInsFields)
         FInsFields->show();
@@ -600,7 +600,7 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     if (FPageView)
         FPageView->ShowDialogHost(nullptr);
     // The options, splitters and recent files outlive the window.
-    FSession->Settings.InsFieldsSplitPos = FInsFields->SplitterPos();
+    FSession->SetInsFieldsSplitPos(FInsFields->SplitterPos());
     // With them the places of the window, its tool windows and dock sites.
     RunGuarded([this] { FSession->SaveIni(); });
     event->accept();

@@ -108,7 +108,7 @@ void TDQPageView::ShowPage(const TDQPageGeometry &Geometry)
         FWorkSpace->setParent(FWorkPanel);
         FWorkSpace->show();
     }
-    static_cast<TWorkPanel *>(FWorkPanel)->Color = ColorToQColor(FSession->FWorkSpaceColor);
+    static_cast<TWorkPanel *>(FWorkPanel)->Color = ColorToQColor(FSession->WorkSpaceColor());
     FWorkPanel->setGeometry(Geometry.WorkPanel);
     FScrollContent->resize(Geometry.ScrollRangeX, Geometry.ScrollRangeY);
     FWorkSpace->setGeometry(Geometry.Workspace);

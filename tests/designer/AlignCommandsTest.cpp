@@ -29,9 +29,11 @@ class DesignerAlign : public TDesignerTestBench
 protected:
     void Open(bool GridAlign)
     {
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridSizePT = 8;
-        Session->GridOptions.GridAlign = GridAlign;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridSizePT = 8;
+        grid.GridAlign = GridAlign;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
         Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());

@@ -52,9 +52,11 @@ class DesignerBandInsert : public TDesignerTestBench
 protected:
     void Open()
     {
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridSizePT = 8;
-        Session->GridOptions.GridAlign = true;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridSizePT = 8;
+        grid.GridAlign = true;
+        Session->SetGrid(grid);
         Session->Dialogs.BandChooser = [this](const TDQBandChoice &Choice, int &Kind) {
             Asked << Choice;
             if (Answer < -1)

@@ -114,7 +114,9 @@ TEST_F(DesignerClipboard, BlockIsTheGoldenLayoutAndDamagedBlocksAreRefusedWhole)
 
 TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
 {
-    Session->GridOptions.GridAlign = false;
+    TDQDesignerGridOption grid = Session->Grid();
+    grid.GridAlign = false;
+    Session->SetGrid(grid);
     TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);
     TDQMemoView *b = Put(Page1, QStringLiteral("B"), 100, 50);
     Select({a, b});
@@ -153,9 +155,11 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
 
 TEST_F(DesignerClipboard, PasteOnTheGridTruncatesToItsLines)
 {
-    Session->GridOptions.UnitType = dqutScreenPixels;
-    Session->GridOptions.GridSizePT = 8;
-    Session->GridOptions.GridAlign = true;
+    TDQDesignerGridOption grid = Session->Grid();
+    grid.UnitType = dqutScreenPixels;
+    grid.GridSizePT = 8;
+    grid.GridAlign = true;
+    Session->SetGrid(grid);
     Session->SelectTab(3);
     Session->SelectTab(2);
     TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);

@@ -184,7 +184,7 @@ TEST_F(TDesignerTestBench, OptionsDialogAppliesToTheSessionOnlyWhenValid)
         return true;
     };
     EXPECT_FALSE(Session->DoOnMenuEditOptionsClick());
-    EXPECT_TRUE(Session->GridOptions.ShowGrid);
+    EXPECT_TRUE(Session->Grid().ShowGrid);
     EXPECT_EQ(Prompts.Errors.size(), 1);
     Session->Dialogs.DesignerOptions = [](TDQDesignerOptionsForm &F) {
         F.ShowGrid = false;
@@ -192,7 +192,7 @@ TEST_F(TDesignerTestBench, OptionsDialogAppliesToTheSessionOnlyWhenValid)
         return true;
     };
     EXPECT_TRUE(Session->DoOnMenuEditOptionsClick());
-    EXPECT_FALSE(Session->GridOptions.ShowGrid);
+    EXPECT_FALSE(Session->Grid().ShowGrid);
     EXPECT_EQ(DQUnits, dqutScreenPixels);
     DQUnits = units;
     DQShowBandTitles = titles;
@@ -244,8 +244,8 @@ TEST_F(DesignerAutoOpenSession, StartingWithoutAFileOpensTheLastOneThatExists)
     Report->Clear();
     Report->FFileName.clear();
     ASSERT_EQ(Report->Pages()->Count(), 0);
-    Session->Settings.AutoOpenLastFile = true;
-    Session->FOpenFiles = {AutoDir.filePath(QStringLiteral("moved.dqf")), saved};
+    Session->SetAutoOpenLastFile(true);
+    Session->SetOpenFiles({AutoDir.filePath(QStringLiteral("moved.dqf")), saved});
     Session->Start();
     EXPECT_TRUE(Prompts.Errors.isEmpty());
     EXPECT_TRUE(Prompts.Questions.isEmpty());
@@ -254,7 +254,7 @@ TEST_F(DesignerAutoOpenSession, StartingWithoutAFileOpensTheLastOneThatExists)
     EXPECT_EQ(Report->Pages()->Count(), pages);
     EXPECT_FALSE(Session->GetModified());
     EXPECT_EQ(Session->CurPage(), 1);
-    EXPECT_EQ(Session->FOpenFiles.value(0), saved);
+    EXPECT_EQ(Session->OpenFiles().value(0), saved);
 }
 
 TEST_F(DesignerAutoOpenSession, AReportOpenedWithPagesOrNoExistingFileStaysAsItIs)
@@ -262,14 +262,14 @@ TEST_F(DesignerAutoOpenSession, AReportOpenedWithPagesOrNoExistingFileStaysAsItI
     const QString saved = AutoDir.filePath(QStringLiteral("other.dqf"));
     Report->SaveToFile(saved);
     Report->FFileName.clear();
-    Session->Settings.AutoOpenLastFile = true;
-    Session->FOpenFiles = {saved};
+    Session->SetAutoOpenLastFile(true);
+    Session->SetOpenFiles({saved});
     Session->Start();  // the fixture's report has its pages
     EXPECT_TRUE(Session->Untitled());
 
     // Started empty with only a missing file listed: a blank report, quietly.
     Report->Clear();
-    Session->FOpenFiles = {AutoDir.filePath(QStringLiteral("moved.dqf"))};
+    Session->SetOpenFiles({AutoDir.filePath(QStringLiteral("moved.dqf"))});
     Session->Start();
     EXPECT_TRUE(Prompts.Errors.isEmpty());
     EXPECT_TRUE(Prompts.Questions.isEmpty());

@@ -76,9 +76,11 @@ class DesignerFieldDrop : public TDesignerTestBench
 protected:
     void Open()
     {
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridSizePT = 8;
-        Session->GridOptions.GridAlign = true;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridSizePT = 8;
+        grid.GridAlign = true;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
         Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
@@ -192,7 +194,7 @@ TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Session->Settings.ShowDropDownField = c.Show;
+        Session->SetShowDropDownField(c.Show);
         Session->SelectByNames({QStringLiteral("Other")});
         Session->WorkspaceInput(input(TDQWorkspaceInput::Move, c.At));
         EXPECT_EQ(Editor->Mouse().DropDownView(), c.Show ? memo : nullptr);

@@ -20,9 +20,11 @@ class DesignerKeys : public TDesignerTestBench
 protected:
     void Open(bool Grid)
     {
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridSizePT = 8;
-        Session->GridOptions.GridAlign = Grid;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridSizePT = 8;
+        grid.GridAlign = Grid;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
     }

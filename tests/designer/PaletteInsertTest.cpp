@@ -89,9 +89,11 @@ class DesignerInsert : public TDesignerTestBench
 protected:
     void Open(int Grid)
     {
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridSizePT = Grid > 0 ? Grid : 4;
-        Session->GridOptions.GridAlign = Grid > 0;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridSizePT = Grid > 0 ? Grid : 4;
+        grid.GridAlign = Grid > 0;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
         ASSERT_EQ(Session->Page, Page1);

@@ -130,8 +130,8 @@ TEST_F(DesignerScriptPage, PreviewOfAFailingScriptJumpsToTheFailingLine)
     EXPECT_EQ(Session->GetEditorScriptPos(), ScriptWindow->Caret);
     // The designer is back in its designing state, on the same report.
     EXPECT_EQ(Report->FDocMode, dqdmDesigning);
-    EXPECT_FALSE(Session->FBusy);
-    EXPECT_FALSE(Session->FInspBusy);
+    EXPECT_FALSE(Session->Busy());
+    EXPECT_FALSE(Session->InspectorBusy());
 
     // A good script clears the message.
     Session->ScriptEdited(QStringLiteral("begin\r\nend."));
@@ -209,17 +209,17 @@ TEST_F(DesignerScriptPage, RecentFilesAreAbsoluteAndAMissingOneIsOfferedForRemov
     QDir::setCurrent(Dir.path());
     Session->SetOpenFileMenuItems(QStringLiteral("gone.dqf"));
     Session->SetOpenFileMenuItems(kept);
-    EXPECT_EQ(Session->FOpenFiles, (QStringList{kept, gone}));
-    EXPECT_EQ(ScriptWindow->Recent, Session->FOpenFiles.mid(0, 4));
+    EXPECT_EQ(Session->OpenFiles(), (QStringList{kept, gone}));
+    EXPECT_EQ(ScriptWindow->Recent, Session->OpenFiles().mid(0, 4));
 
     Prompts.Answer = dqanNo;
     Session->OpenRecentFile(1);
     EXPECT_EQ(Prompts.Questions.size(), 1);
     EXPECT_TRUE(Prompts.Errors.isEmpty());
-    EXPECT_EQ(Session->FOpenFiles.size(), 2);
+    EXPECT_EQ(Session->OpenFiles().size(), 2);
     Prompts.Answer = dqanYes;
     Session->OpenRecentFile(1);
-    EXPECT_EQ(Session->FOpenFiles, QStringList{kept});
+    EXPECT_EQ(Session->OpenFiles(), QStringList{kept});
     EXPECT_EQ(ScriptWindow->Recent, QStringList{kept});
 
     // An existing file opens and goes to the top.

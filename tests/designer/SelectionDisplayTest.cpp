@@ -16,8 +16,10 @@ protected:
     void SetUp() override
     {
         TDesignerTestBench::SetUp();
-        Session->GridOptions.UnitType = dqutScreenPixels;
-        Session->GridOptions.GridAlign = false;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.UnitType = dqutScreenPixels;
+        grid.GridAlign = false;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
         A = Put(QStringLiteral("A"), 10, 20, 96, 24);

@@ -343,7 +343,7 @@ TEST_F(DesignerPages, ApplyToAllPagesReachesEveryReportPageAndNotTheHeightSwitch
     Session->Dialogs.PageSetup = [&](TDQReport *, TDQPrinter *, TDQPageSetting &s, bool &) {
         // The designer never asks for it; the height switch is the designer's own.
         EXPECT_FALSE(s.ApplyToAllPages);
-        EXPECT_EQ(s.UnlimitedHeight, Session->FUnlimitedHeight);
+        EXPECT_EQ(s.UnlimitedHeight, Session->UnlimitedHeight());
         s.ApplyToAllPages = applyAll;
         s.UnlimitedHeight = unlimited;
         s.SetValue(0, left);
@@ -364,7 +364,7 @@ TEST_F(DesignerPages, ApplyToAllPagesReachesEveryReportPageAndNotTheHeightSwitch
             EXPECT_EQ(p->FPageHeight, Page1->FPageHeight);
         }
     EXPECT_EQ(reportPages, 3);
-    EXPECT_FALSE(Session->FUnlimitedHeight);
+    EXPECT_FALSE(Session->UnlimitedHeight());
 
     // Without it only the current page changes; the height switch travels
     // on its own and reaches no page.
@@ -374,10 +374,10 @@ TEST_F(DesignerPages, ApplyToAllPagesReachesEveryReportPageAndNotTheHeightSwitch
     ASSERT_TRUE(Session->PageSetup(true));
     EXPECT_EQ(Page1->FmmMarginLeft, 3000);
     EXPECT_EQ(Page2->FmmMarginLeft, 7500);
-    EXPECT_TRUE(Session->FUnlimitedHeight);
+    EXPECT_TRUE(Session->UnlimitedHeight());
     unlimited = false;
     ASSERT_TRUE(Session->PageSetup(true));
-    EXPECT_FALSE(Session->FUnlimitedHeight);
+    EXPECT_FALSE(Session->UnlimitedHeight());
     EXPECT_EQ(Page2->FmmMarginLeft, 7500);
 }
 
@@ -459,7 +459,7 @@ TEST_F(DesignerFiles, FailedSaveKeepsTheModifiedFlagAndTheUndo)
     EXPECT_EQ(Session->History().UndoCount(), 0);
     EXPECT_EQ(Window->Title, QStringLiteral("设计器 - ") + Dir.filePath(QStringLiteral("copy.dqf")));
     EXPECT_FALSE(Window->States[dqcmSave]);
-    EXPECT_EQ(Session->FOpenFiles.value(0), Dir.filePath(QStringLiteral("copy.dqf")));
+    EXPECT_EQ(Session->OpenFiles().value(0), Dir.filePath(QStringLiteral("copy.dqf")));
 
     // Untitled Save asks for a name.
     Session->SetCurDocName(QStringLiteral("Untitled"));

@@ -21,7 +21,9 @@ protected:
     void SetUp() override
     {
         TDesignerTestBench::SetUp();
-        Session->GridOptions.GridAlign = false;
+        TDQDesignerGridOption grid = Session->Grid();
+        grid.GridAlign = false;
+        Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
         A = Put(QStringLiteral("A"), 10, 10);

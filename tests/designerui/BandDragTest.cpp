@@ -116,13 +116,16 @@ TEST_F(BandDrag, AnObjectDrawnOnTheBandsTopLineTakesTheBandsTop)
     ASSERT_EQ(bandTop, 50);
     const int count = Page->PageObjects().size();
     // With the grid off, the drawn rectangle starts exactly on the line.
-    Session->GridOptions.GridAlign = false;
+    TDQDesignerGridOption grid = Session->Grid();
+    grid.GridAlign = false;
+    Session->SetGrid(grid);
     Drag(QPoint(150, bandTop), QPoint(220, bandTop + 20));
     ASSERT_EQ(Page->PageObjects().size(), count + 1);
     TDQView *drawn = Page->PageObjects().last();
     drawn->SetName(QStringLiteral("Drawn"));
     EXPECT_EQ(drawn->FmmTop, title->FmmTop);
-    Session->GridOptions.GridAlign = true;
+    grid.GridAlign = true;
+    Session->SetGrid(grid);
     const QPoint from(290, bandTop + 25);
     Drag(from, from + QPoint(0, 60));
     EXPECT_EQ(drawn->FmmTop, title->FmmTop);

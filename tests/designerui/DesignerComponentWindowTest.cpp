@@ -118,7 +118,7 @@ TEST_F(DesignerComponentWindow, TheOpenButtonDropsTheRecentFilesDown)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
     const QString a = SavedReport(QStringLiteral("a.dqf")), b = SavedReport(QStringLiteral("b.dqf"));
-    Session->FOpenFiles.clear();
+    Session->SetOpenFiles({});
     ASSERT_TRUE(Session->OpenFile(a));
     ASSERT_TRUE(Session->OpenFile(b));
     QCoreApplication::processEvents();
@@ -144,7 +144,7 @@ TEST_F(DesignerComponentWindow, TheOpenButtonDropsTheRecentFilesDown)
     Session->SetOpenFileMenuItems(QString());
     EXPECT_TRUE(Form->OpenFilesMenu()->actions().isEmpty());
     EXPECT_EQ(open->menu(), nullptr);
-    EXPECT_EQ(Session->FOpenFiles.size(), 2);
+    EXPECT_EQ(Session->OpenFiles().size(), 2);
 }
 
 TEST_F(DesignerComponentWindow, EditorFormIsTheMemoEditorTheDesignerKeeps)

@@ -242,7 +242,7 @@ TEST_F(DesignerReportDialogs, WindowOffersOptionsAndReportInformation)
     EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("运单"))) << Form->windowTitle().toStdString();
 
     // Options: a grid step of 0 is refused and nothing changes.
-    const bool grid = Session->GridOptions.ShowGrid;
+    const bool grid = Session->Grid().ShowGrid;
     NewRepDlgWhenShown<TDQDesOptionsForm>([this](TDQDesOptionsForm *f) {
         f->chkShowGrid->setChecked(!f->chkShowGrid->isChecked());
         f->edtCM->setText(QStringLiteral("0"));
@@ -252,5 +252,5 @@ TEST_F(DesignerReportDialogs, WindowOffersOptionsAndReportInformation)
         f->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
     options->trigger();
-    EXPECT_EQ(Session->GridOptions.ShowGrid, grid);
+    EXPECT_EQ(Session->Grid().ShowGrid, grid);
 }
