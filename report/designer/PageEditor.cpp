@@ -71,9 +71,10 @@ void TDQReportPageEditor::Editor_SetCurPage()
             window->ShowZoom(d->FFactor);
         }
     }
-    DQUnits = kind == dqdpkReport ? d->Grid().UnitType : dqutScreenPixels;
+    const TDQUnitType units = kind == dqdpkReport ? d->Grid().UnitType : dqutScreenPixels;
+    DQUnits = units;
     FGeometry = DQPageGeometry(d->Page, d->FFactor, d->Grid(), d->UnlimitedHeight());
-    SetGridXY();
+    SetGridXY(units);
     SendBandsToDown();
     d->ResetSelection();
     if (window) {
@@ -121,11 +122,11 @@ QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
     return FDesignerForm && FDesignerForm->Page ? &FDesignerForm->Page->PageObjects() : nullptr;
 }
 
-void TDQReportPageEditor::SetGridXY()
+void TDQReportPageEditor::SetGridXY(TDQUnitType Units)
 {
     if (!FDesignerForm)
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), DQUnits, FDesignerForm->Grid());
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), Units, FDesignerForm->Grid());
 }
 
 double TDQReportPageEditor::RoundX(double X) const

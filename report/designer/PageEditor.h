@@ -150,8 +150,8 @@ public:
     const TDQWorkspaceOverlay *Editor_Overlay() const override { return &FMouse.Overlay(); }
 
     TDQWorkspaceMouse &Mouse() { return FMouse; }
-    // The grid step of the current page, then rounding to it.
-    void SetGridXY();
+    // The grid step of the current page in its unit, then rounding to it.
+    void SetGridXY(TDQUnitType Units);
     double RoundX(double X) const;
     double RoundY(double Y) const;
     // Width and height of a new object drawn without dragging.

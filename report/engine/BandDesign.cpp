@@ -18,6 +18,11 @@
 #include "report/model/Persistent.h"
 #include "report/model/Units.h"
 
+// One value for the process because its readers, the band's Draw and
+// GetClipRgn, are reached from the report with no designer at hand. The
+// designer's start-up registration turns it on; the design session keeps
+// it in step with its settings' BandTitles when they are loaded, saved or
+// chosen in the options dialog.
 bool DQShowBandTitles = false;
 
 namespace {

@@ -13,7 +13,7 @@ class TDQCustomBandView;
 class TBitmap;
 
 // Band titles stand in an 18-pixel strip outside the band (above it, left
-// of a cross-tab band) instead of inside it. The designer turns it on.
+// of a cross-tab band) instead of inside it. The designer turns it on (BandDesign.cpp).
 extern bool DQShowBandTitles;
 
 // The 8 x 8 checker a band is filled with (white where x + y is even,

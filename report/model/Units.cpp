@@ -6,6 +6,15 @@
 
 #include "platform/core/Rounding.h"
 
+// One value for the process because its readers have no designer at hand:
+// the property getters and setters of views, pages and styles in design
+// mode (the inspector reaches them through their published properties) and
+// the preview's rulers. While a designer is open it is the design
+// session's: the session sets it from its grid options when they are
+// loaded or chosen, and the page editor for the page shown (screen pixels
+// on a data or dialog page); TDQReport::DesignReport puts back the value
+// from before once the designer closes. Otherwise the library's start-up
+// and the application object's UnitType set it.
 TDQUnitType DQUnits = dqutScreenPixels;
 
 namespace {

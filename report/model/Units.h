@@ -8,7 +8,7 @@
 
 enum TDQUnitType : int { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
 
-// The designer's unit; views use it while a report is being designed.
+// The designer's unit; views use it while a report is being designed (see Units.cpp).
 extern TDQUnitType DQUnits;
 
 // Inches per millimetre, deliberately not 1/25.4: used as the float it is.
