@@ -282,23 +282,24 @@ bool TDQDesignSession::OpenFile(const QString &Name)
 
 void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
 {
+    QStringList &files = FSettings.OpenFiles;
     if (!Name.isEmpty()) {
         // Kept absolute, so that an item opens the same file whatever the
         // working folder is when it is chosen.
         const QString name = QFileInfo(Name).absoluteFilePath();
-        for (int i = 0; i < FSettings.OpenFiles.size(); ++i)
-            if (FSettings.OpenFiles[i].compare(name, Qt::CaseInsensitive) == 0) {
-                FSettings.OpenFiles.removeAt(i);
+        for (int i = 0; i < files.size(); ++i)
+            if (files[i].compare(name, Qt::CaseInsensitive) == 0) {
+                files.removeAt(i);
                 break;
             }
-        FSettings.OpenFiles.prepend(name);
-        while (FSettings.OpenFiles.size() > DQMaxOpenFiles)
-            FSettings.OpenFiles.removeLast();
+        files.prepend(name);
+        while (files.size() > DQMaxOpenFiles)
+            files.removeLast();
     }
     if (FWindow) {
-        const int shown = DQDesignerComponent() ? std::min<int>(DQDesignerComponent()->OpenFileCount(), FSettings.OpenFiles.size())
-                                         : FSettings.OpenFiles.size();
-        FWindow->ShowRecentFiles(FSettings.OpenFiles.mid(0, std::max(shown, 0)));
+        const int shown =
+            DQDesignerComponent() ? std::min<int>(DQDesignerComponent()->OpenFileCount(), files.size()) : files.size();
+        FWindow->ShowRecentFiles(files.mid(0, std::max(shown, 0)));
     }
 }
 
