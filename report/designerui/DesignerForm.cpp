@@ -202,7 +202,7 @@ void TDQDesignerForm::CreateActions()
 {
     for (int i = 0; i < dqcmCount; ++i) {
         const TDQCommandRow &row = DQCommandRow(TDQDesignerCommand(i));
-        auto *a = new QAction(DQDesignerGlyph(row.Id), row.Caption ? DQLoadStr(row.Caption) : QString(), this);
+        auto *a = new QAction(DQDesignerGlyph(CommandActions()[i].Glyph), row.Caption ? DQLoadStr(row.Caption) : QString(), this);
         a->setObjectName(QString::fromLatin1(row.Name));
         if (row.Hint)
             a->setToolTip(DQLoadStr(row.Hint));
@@ -259,7 +259,7 @@ void TDQDesignerForm::CreateToolbar()
     FToolbar->setMovable(false);
     // The bar's New button starts a blank report at once; the menu's New
     // asks with the new-report dialog. It is enabled with the menu item.
-    FNewButton = new QAction(DQDesignerGlyph(dqcmNew), QString(), this);
+    FNewButton = new QAction(DQDesignerGlyph(CommandActions()[dqcmNew].Glyph), QString(), this);
     FNewButton->setObjectName(QStringLiteral("BtnFileNew"));
     FNewButton->setToolTip(DQLoadStr(45087));
     FNewButton->setEnabled(false);
@@ -365,68 +365,68 @@ const std::array<TDQDesignerForm::TCommandAction, dqcmCount> &TDQDesignerForm::C
     };
     // clang-format off
     static constexpr std::array<TCommandAction, dqcmCount> actions = {{
-        {dqcmNew, [](F &f, E *) { f.FSession->NewReportFromDialog(); }},
-        {dqcmOpen, [](F &f, E *) { f.FSession->OpenFile(QString()); }},
-        {dqcmSave, [](F &f, E *) { f.FSession->FileSave(); }},
-        {dqcmSaveAs, [](F &f, E *) { f.FSession->FileSaveAs(); }},
-        {dqcmDictionary, [](F &f, E *) { f.FSession->EditDictionary(); }},
-        {dqcmImportDictionary, [](F &f, E *) { f.FSession->ImportDictionary(false); }},
-        {dqcmMergeDictionary, [](F &f, E *) { f.FSession->ImportDictionary(true); }},
-        {dqcmExportDictionary, [](F &f, E *) { f.FSession->ExportDictionary(); }},
+        {dqcmNew, [](F &f, E *) { f.FSession->NewReportFromDialog(); }, dqglNew},
+        {dqcmOpen, [](F &f, E *) { f.FSession->OpenFile(QString()); }, dqglOpen},
+        {dqcmSave, [](F &f, E *) { f.FSession->FileSave(); }, dqglSave},
+        {dqcmSaveAs, [](F &f, E *) { f.FSession->FileSaveAs(); }, dqglSave},
+        {dqcmDictionary, [](F &f, E *) { f.FSession->EditDictionary(); }, dqglSheet},
+        {dqcmImportDictionary, [](F &f, E *) { f.FSession->ImportDictionary(false); }, dqglSheet},
+        {dqcmMergeDictionary, [](F &f, E *) { f.FSession->ImportDictionary(true); }, dqglSheet},
+        {dqcmExportDictionary, [](F &f, E *) { f.FSession->ExportDictionary(); }, dqglSheet},
         {dqcmPageOptions, [](F &f, E *) {
              if (!f.FSession->GetDesignerRestrictions().Contains(dqdrDontEditPage))
                  f.FSession->PageSetup(true);
-         }},
-        {dqcmHeaderFooter, nullptr},
-        {dqcmPreview, [](F &f, E *) { f.FSession->PreviewReport(); }},
-        {dqcmPrint, [](F &f, E *) { f.FSession->PrintFromDesigner(); }},
-        {dqcmTemplatePreview, nullptr},
-        {dqcmCut, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CutToClipboard(); }); }},
-        {dqcmCopy, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CopyToClipboard(); }); }},
+         }, dqglPageOptions},
+        {dqcmHeaderFooter, nullptr, dqglSheet},
+        {dqcmPreview, [](F &f, E *) { f.FSession->PreviewReport(); }, dqglPreview},
+        {dqcmPrint, [](F &f, E *) { f.FSession->PrintFromDesigner(); }, dqglPrint},
+        {dqcmTemplatePreview, nullptr, dqglPreview},
+        {dqcmCut, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CutToClipboard(); }); }, dqglCut},
+        {dqcmCopy, [](F &f, E *e) { onReportPage(f, e, [](TDQReportPageEditor &p) { p.CopyToClipboard(); }); }, dqglCopy},
         {dqcmPaste, [](F &f, E *e) {
              onReportPage(f, e, [](TDQReportPageEditor &p) { p.PasteFromClipboard(p.Mouse().MousePos()); });
-         }},
-        {dqcmRedo, [](F &, E *e) { if (e) e->Editor_BtnRedoClick(); }},
-        {dqcmUndo, [](F &, E *e) { if (e) e->Editor_BtnUndoClick(); }},
+         }, dqglPaste},
+        {dqcmRedo, [](F &, E *e) { if (e) e->Editor_BtnRedoClick(); }, dqglRedo},
+        {dqcmUndo, [](F &, E *e) { if (e) e->Editor_BtnUndoClick(); }, dqglUndo},
         {dqcmBringToFront, [](F &, E *e) {
              if (auto *page = dynamic_cast<TDQReportPageEditor *>(e))
                  page->BringToFront();
-         }},
+         }, dqglBringToFront},
         {dqcmSendToBack, [](F &, E *e) {
              if (auto *page = dynamic_cast<TDQReportPageEditor *>(e))
                  page->SendToBack();
-         }},
+         }, dqglSendToBack},
         {dqcmSelectAll, [](F &f, E *e) {
              onReportPage(f, e, [](TDQReportPageEditor &p) {
                  p.SelectAll();
                  p.Editor_SelectionChanged(true);
              });
-         }},
-        {dqcmAddReportPage, [](F &f, E *) { f.FSession->AddReportPage(ReportPageButton()); }},
-        {dqcmAddDialogPage, [](F &f, E *) { f.FSession->AddDialogPage(); }},
-        {dqcmDeletePage, [](F &, E *e) { if (e) e->Editor_BtnDeletePageClick(); }},
-        {dqcmShowGrid, [](F &f, E *) { f.FSession->ShowGrid(f.FActions[dqcmShowGrid]->isChecked()); }},
-        {dqcmAlignToGrid, [](F &f, E *) { f.FSession->AlignToGrid(f.FActions[dqcmAlignToGrid]->isChecked()); }},
-        {dqcmFitToGrid, [](F &, E *e) { if (e) e->Editor_SetObjectsToAlign(); }},
-        {dqcmZoom, nullptr},
+         }, dqglSelectAll},
+        {dqcmAddReportPage, [](F &f, E *) { f.FSession->AddReportPage(ReportPageButton()); }, dqglAddReportPage},
+        {dqcmAddDialogPage, [](F &f, E *) { f.FSession->AddDialogPage(); }, dqglAddDialogPage},
+        {dqcmDeletePage, [](F &, E *e) { if (e) e->Editor_BtnDeletePageClick(); }, dqglDeletePage},
+        {dqcmShowGrid, [](F &f, E *) { f.FSession->ShowGrid(f.FActions[dqcmShowGrid]->isChecked()); }, dqglShowGrid},
+        {dqcmAlignToGrid, [](F &f, E *) { f.FSession->AlignToGrid(f.FActions[dqcmAlignToGrid]->isChecked()); }, dqglAlignToGrid},
+        {dqcmFitToGrid, [](F &, E *e) { if (e) e->Editor_SetObjectsToAlign(); }, dqglFitToGrid},
+        {dqcmZoom, nullptr, dqglSheet},
         {dqcmExit, [](F &f, E *) {
              f.FModalResult = 1;
              f.close();
-         }},
-        {dqcmReportData, [](F &f, E *) { f.FSession->EditReportData(); }},
-        {dqcmVariables, [](F &f, E *) { f.FSession->EditVariables(); }},
-        {dqcmStyles, [](F &f, E *) { f.FSession->EditStyles(); }},
-        {dqcmReportOptions, [](F &f, E *) { f.FSession->EditReportInfo(); }},
+         }, dqglExit},
+        {dqcmReportData, [](F &f, E *) { f.FSession->EditReportData(); }, dqglSheet},
+        {dqcmVariables, [](F &f, E *) { f.FSession->EditVariables(); }, dqglSheet},
+        {dqcmStyles, [](F &f, E *) { f.FSession->EditStyles(); }, dqglSheet},
+        {dqcmReportOptions, [](F &f, E *) { f.FSession->EditReportInfo(); }, dqglSheet},
         {dqcmHelp, [](F &, E *) {
              if (const QString help = DQDesignerHelpFile(); !help.isEmpty())
                  QDesktopServices::openUrl(QUrl::fromLocalFile(help));
-         }},
+         }, dqglHelp},
         {dqcmAbout, [](F &f, E *) {
              if (DQDesignerComponent() && DQDesignerComponent()->OnShowAboutForm)
                  DQDesignerComponent()->OnShowAboutForm(nullptr);
              else if (f.FSession->Dialogs.About)
                  f.FSession->Dialogs.About();
-         }},
+         }, dqglSheet},
     }};
     // clang-format on
     // Every command's action sits at its own place: a row left out or put

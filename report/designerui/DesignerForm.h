@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "report/designer/DesignerServices.h"
+#include "report/designerui/DesignerGlyphs.h"
 
 class QAction;
 class QComboBox;
@@ -130,6 +131,7 @@ private:
     {
         TDQDesignerCommand Id;
         void (*Run)(TDQDesignerForm &Form, TDQCustomPageEditor *Editor);
+        TDQGlyph Glyph;  // its picture on the menus and the tool bar
     };
     static const std::array<TCommandAction, dqcmCount> &CommandActions();
     void TabContextMenu(const QPoint &At);

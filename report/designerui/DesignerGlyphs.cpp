@@ -48,24 +48,23 @@ void Arrow(QPainter &p, bool right)
     p.drawPolygon(QPolygonF({tip, tip + QPointF(4 * d, -4), tip + QPointF(4 * d, 2)}));
 }
 
-void Draw(QPainter &p, TDQDesignerCommand c)
+void Draw(QPainter &p, TDQGlyph c)
 {
     switch (c) {
-    case dqcmNew:
+    case dqglNew:
         Sheet(p);
         p.setPen(Yellow);
         p.drawLine(11, 0, 15, 4);
         p.drawLine(15, 0, 11, 4);
         break;
-    case dqcmOpen:
+    case dqglOpen:
         p.setPen(Ink);
         p.setBrush(Yellow);
         p.drawRect(1, 5, 13, 9);
         p.setBrush(QColor(250, 225, 120));
         p.drawPolygon(QPolygon({QPoint(3, 8), QPoint(15, 8), QPoint(13, 14), QPoint(1, 14)}));
         break;
-    case dqcmSave:
-    case dqcmSaveAs:
+    case dqglSave:
         p.setPen(Ink);
         p.setBrush(Blue);
         p.drawRect(1, 1, 14, 14);
@@ -74,7 +73,7 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.setBrush(QColor(200, 200, 200));
         p.drawRect(4, 10, 8, 5);
         break;
-    case dqcmPrint:
+    case dqglPrint:
         p.setPen(Ink);
         p.setBrush(Paper);
         p.drawRect(4, 1, 8, 6);
@@ -83,15 +82,14 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.setBrush(Paper);
         p.drawRect(4, 10, 8, 5);
         break;
-    case dqcmPreview:
-    case dqcmTemplatePreview:
+    case dqglPreview:
         Sheet(p, 1, 1, 10, 13);
         p.setPen(QPen(Ink, 2));
         p.setBrush(QColor(200, 230, 255));
         p.drawEllipse(6, 6, 6, 6);
         p.drawLine(12, 12, 15, 15);
         break;
-    case dqcmCut:
+    case dqglCut:
         p.setPen(QPen(Ink, 1));
         p.drawLine(5, 1, 10, 10);
         p.drawLine(11, 1, 6, 10);
@@ -100,27 +98,27 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.drawEllipse(2, 10, 4, 4);
         p.drawEllipse(10, 10, 4, 4);
         break;
-    case dqcmCopy:
+    case dqglCopy:
         Sheet(p, 1, 1, 8, 10);
         Sheet(p, 6, 5, 8, 10);
         Lines(p, 8, 8, 4, 3);
         break;
-    case dqcmPaste:
+    case dqglPaste:
         p.setPen(Ink);
         p.setBrush(QColor(180, 130, 60));
         p.drawRect(1, 2, 10, 13);
         Sheet(p, 6, 6, 8, 9);
         Lines(p, 8, 9, 4, 3);
         break;
-    case dqcmUndo:
+    case dqglUndo:
         Arrow(p, false);
         break;
-    case dqcmRedo:
+    case dqglRedo:
         Arrow(p, true);
         break;
-    case dqcmBringToFront:
-    case dqcmSendToBack: {
-        const bool front = c == dqcmBringToFront;
+    case dqglBringToFront:
+    case dqglSendToBack: {
+        const bool front = c == dqglBringToFront;
         p.setPen(Ink);
         p.setBrush(front ? QColor(200, 200, 200) : Blue);
         p.drawRect(1, 1, 9, 9);
@@ -128,7 +126,7 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.drawRect(6, 6, 9, 9);
         break;
     }
-    case dqcmSelectAll:
+    case dqglSelectAll:
         p.setPen(QPen(Ink, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(1, 1, 14, 14);
@@ -137,13 +135,13 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.drawRect(4, 4, 3, 3);
         p.drawRect(9, 8, 3, 4);
         break;
-    case dqcmAddReportPage:
+    case dqglAddReportPage:
         Sheet(p, 1, 1, 10, 14);
         p.setPen(QPen(Green, 2));
         p.drawLine(12, 6, 12, 14);
         p.drawLine(8, 10, 15, 10);
         break;
-    case dqcmAddDialogPage:
+    case dqglAddDialogPage:
         p.setPen(Ink);
         p.setBrush(QColor(220, 220, 220));
         p.drawRect(1, 2, 12, 11);
@@ -153,25 +151,25 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.drawLine(12, 8, 12, 15);
         p.drawLine(9, 12, 15, 12);
         break;
-    case dqcmDeletePage:
+    case dqglDeletePage:
         Sheet(p, 1, 1, 10, 14);
         p.setPen(QPen(Red, 2));
         p.drawLine(8, 8, 14, 14);
         p.drawLine(14, 8, 8, 14);
         break;
-    case dqcmPageOptions:
+    case dqglPageOptions:
         Sheet(p, 2, 1, 11, 14);
         p.setPen(QPen(Blue, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(4, 3, 7, 10);
         break;
-    case dqcmShowGrid:
+    case dqglShowGrid:
         p.setPen(Ink);
         for (int y = 1; y < 16; y += 4)
             for (int x = 1; x < 16; x += 4)
                 p.drawPoint(x, y);
         break;
-    case dqcmAlignToGrid:
+    case dqglAlignToGrid:
         p.setPen(QColor(120, 120, 120));
         for (int y = 1; y < 16; y += 4)
             for (int x = 1; x < 16; x += 4)
@@ -180,7 +178,7 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.setBrush(Blue);
         p.drawRect(5, 5, 8, 4);
         break;
-    case dqcmFitToGrid:
+    case dqglFitToGrid:
         p.setPen(QColor(120, 120, 120));
         for (int y = 1; y < 16; y += 4)
             for (int x = 1; x < 16; x += 4)
@@ -190,20 +188,20 @@ void Draw(QPainter &p, TDQDesignerCommand c)
         p.drawLine(13, 3, 13, 7);
         p.drawLine(13, 3, 9, 3);
         break;
-    case dqcmExit:
+    case dqglExit:
         p.setPen(Ink);
         p.setBrush(QColor(170, 120, 60));
         p.drawRect(3, 1, 9, 14);
         p.setBrush(Yellow);
         p.drawEllipse(9, 8, 2, 2);
         break;
-    case dqcmHelp:
+    case dqglHelp:
         p.setPen(QPen(Blue, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(2, 2, 12, 12);
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
         break;
-    default:
+    case dqglSheet:
         Sheet(p);
         Lines(p, 5, 4, 6, 5);
         break;
@@ -212,14 +210,14 @@ void Draw(QPainter &p, TDQDesignerCommand c)
 
 } // namespace
 
-QIcon DQDesignerGlyph(TDQDesignerCommand Command)
+QIcon DQDesignerGlyph(TDQGlyph Glyph)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing, true);
-        Draw(p, Command);
+        Draw(p, Glyph);
     }
     return QIcon(pixmap);
 }

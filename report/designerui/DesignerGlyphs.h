@@ -4,9 +4,35 @@
 #include <QIcon>
 #include <QImage>
 
-#include "report/designer/CommandState.h"
+// A picture of the designer's commands; each command's row in the window
+// names its own (a command without a picture of its own shows the sheet).
+enum TDQGlyph : int {
+    dqglNew,
+    dqglOpen,
+    dqglSave,
+    dqglPrint,
+    dqglPreview,
+    dqglCut,
+    dqglCopy,
+    dqglPaste,
+    dqglUndo,
+    dqglRedo,
+    dqglBringToFront,
+    dqglSendToBack,
+    dqglSelectAll,
+    dqglAddReportPage,
+    dqglAddDialogPage,
+    dqglDeletePage,
+    dqglPageOptions,
+    dqglShowGrid,
+    dqglAlignToGrid,
+    dqglFitToGrid,
+    dqglExit,
+    dqglHelp,
+    dqglSheet, // a written sheet
+};
 
-QIcon DQDesignerGlyph(TDQDesignerCommand Command);
+QIcon DQDesignerGlyph(TDQGlyph Glyph);
 
 // The palette's button and pop-up pictures by name ("DQ_ComponentMemo",
 // "DQ_Shape1"...), drawn in code at 24 x 24 pixels; a name not known draws

@@ -34,49 +34,95 @@
 
 namespace {
 
-// The page command an Edit item follows (-1: always off).
-struct TEditItem
+// The Edit items that follow the page command state alone.
+template <int State>
+bool ByState(const TDQPageMenus &, const TDQPageCommandStates &S)
 {
-    const char *Name;
-    int Caption;
-    const char *Shortcut;
-    int State;
-    int Command;  // the window's command it runs, -1 for the others
-};
+    return S[size_t(State)];
+}
 
-const TEditItem EditItems[] = {
-    {"padUndo", 45164, "Ctrl+Z", dqpcUndo, dqcmUndo},
-    {"padRedo", 45165, "Shift+Ctrl+Z", dqpcRedo, dqcmRedo},
-    {nullptr, 0, nullptr, 0, 0},
-    {"padCut", 45166, "Ctrl+X", dqpcCut, dqcmCut},
-    {"padCopy", 45167, "Ctrl+C", dqpcCopy, dqcmCopy},
-    {"padPaste", 45168, "Ctrl+V", dqpcPaste, dqcmPaste},
-    {"padDelete", 45169, "Ctrl+Del", dqpcDelete, -1},
-    {"padSelectAll", 45170, "Ctrl+A", dqpcSelectAll, dqcmSelectAll},
-    {"padEdit", 45171, "", dqpcEdit, -1},
-    {nullptr, 0, nullptr, 0, 0},
-    {"padEditReplace", 45217, "", dqpcFindReplace, -1},
-    {nullptr, 0, nullptr, 0, 0},
-    {"padBringtoFront", 45174, "", dqpcBringToFrontMenu, dqcmBringToFront},
-    {"padSendtoBack", 45175, "", dqpcSendToBackMenu, dqcmSendToBack},
-    {nullptr, 0, nullptr, 0, 0},
-};
-
-// The tool-bar switches: name, caption, tag (which window).
-struct TToolItem
+// The designer window's own command behind an Edit item.
+template <TDQDesignerCommand Command>
+void RunWindowCommand(TDQDesignerForm &Form, TDQDesignSession &, TDQReportPageEditor *)
 {
-    const char *Name;
-    int Caption;
-    int Tag;
-};
-// The inspector window's switch (F11), which the design session shows.
-constexpr int InspectorTag = 5;
-const TToolItem ToolItems[] = {
-    {"itmStandardBar", 45181, 1}, {"itmTextBar", 45182, 2}, {"itmFrameBar", 45180, 0}, {"itmObjectPalette", 45183, 3}, {"itmAlignBar", 45185, 4},
-    {"itmSizeBar", 45206, 7}, {"itmToolbox", 45186, 6}, {"itmInspector", 45184, 5}, {"itmInsertFields", 45110, 8},
-};
+    Form.RunCommand(Command);
+}
 
 } // namespace
+
+std::span<const TDQPageMenus::TEditRow> TDQPageMenus::EditRows()
+{
+    using F = TDQDesignerForm;
+    using S = TDQDesignSession;
+    using E = TDQReportPageEditor;
+    using M = TDQPageMenus;
+    using St = TDQPageCommandStates;
+    // clang-format off
+    static const TEditRow rows[] = {
+        {"padUndo", 45164, "Ctrl+Z", ByState<dqpcUndo>, RunWindowCommand<dqcmUndo>},
+        {"padRedo", 45165, "Shift+Ctrl+Z", ByState<dqpcRedo>, RunWindowCommand<dqcmRedo>},
+        {},
+        {"padCut", 45166, "Ctrl+X", ByState<dqpcCut>, RunWindowCommand<dqcmCut>},
+        {"padCopy", 45167, "Ctrl+C", ByState<dqpcCopy>, RunWindowCommand<dqcmCopy>},
+        {"padPaste", 45168, "Ctrl+V", ByState<dqpcPaste>, RunWindowCommand<dqcmPaste>},
+        // On the script tab Delete removes the script's selected text.
+        {"padDelete", 45169, "Ctrl+Del",
+         [](const M &m, const St &s) {
+             if (m.FSession->PageTabActive())
+                 return s[dqpcDelete];
+             TCustomCodeEdit *core = m.FForm->ScriptPage()->Editor()->Core();
+             return core->SelAvail() && !core->GetReadOnly();
+         },
+         [](F &f, S &session, E *editor) {
+             if (!session.PageTabActive())
+                 f.PageMenus()->DeleteScriptSelection();
+             else if (editor)
+                 editor->DeleteObjects(true);
+         }},
+        {"padSelectAll", 45170, "Ctrl+A", ByState<dqpcSelectAll>, RunWindowCommand<dqcmSelectAll>},
+        {"padEdit", 45171, "", ByState<dqpcEdit>,
+         [](F &, S &, E *editor) {
+             if (editor)
+                 editor->ShowEditor();
+         }},
+        {},
+        {"padEditReplace", 45217, "",
+         [](const M &m, const St &s) { return s[dqpcFindReplace] && m.FSession->Dialogs.FindReplace != nullptr; },
+         [](F &, S &session, E *) {
+             if (session.Dialogs.FindReplace)
+                 session.Dialogs.FindReplace();
+         }},
+        {},
+        {"padBringtoFront", 45174, "", ByState<dqpcBringToFrontMenu>, RunWindowCommand<dqcmBringToFront>},
+        {"padSendtoBack", 45175, "", ByState<dqpcSendToBackMenu>, RunWindowCommand<dqcmSendToBack>},
+        {},
+    };
+    // clang-format on
+    return rows;
+}
+
+std::span<const TDQPageMenus::TToolRow> TDQPageMenus::ToolRows()
+{
+    using M = TDQPageMenus;
+    static constexpr auto dock = [](QWidget *Bar) -> QWidget * { return Bar ? Bar->parentWidget() : nullptr; };
+    // clang-format off
+    static const TToolRow rows[] = {
+        {"itmStandardBar", 45181, "", [](const M &m) -> QWidget * { return m.FForm->StandardToolbar(); }},
+        {"itmTextBar", 45182, "", [](const M &m) { return dock(m.FBars->TextBar()); }},
+        {"itmFrameBar", 45180, "", [](const M &m) { return dock(m.FBars->FrameBar()); }},
+        {"itmObjectPalette", 45183, "",
+         [](const M &m) -> QWidget * { return m.FForm->PageView() ? m.FForm->PageView()->Palette() : nullptr; }},
+        {"itmAlignBar", 45185, "", [](const M &m) { return dock(m.FBars->AlignBar()); }},
+        {"itmSizeBar", 45206, "", [](const M &m) { return dock(m.FBars->SizeBar()); }},
+        // The extra-tools bar (field, expression, insert-fields window).
+        {"itmToolbox", 45186, "", [](const M &m) -> QWidget * { return m.FForm->AddinBar(); }},
+        // The inspector window, which the design session shows and hides.
+        {"itmInspector", 45184, "F11", nullptr},
+        {"itmInsertFields", 45110, "", [](const M &m) -> QWidget * { return m.FForm->InsFieldsWindow(); }},
+    };
+    // clang-format on
+    return rows;
+}
 
 TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQFormatToolbars *Bars)
     : FForm(Form), FSession(Session), FBars(Bars)
@@ -85,27 +131,15 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     QMenuBar *bar = Form->menuBar();
     FEdit = new QMenu(DQLoadStr(45163), Form);
     FEdit->setObjectName(QStringLiteral("barEdit"));
-    for (const TEditItem &e : EditItems) {
+    for (const TEditRow &e : EditRows()) {
         if (!e.Name) {
             (new TDQSeparatorMenuItem(FEdit))->AddToMenu(FEdit);
             continue;
         }
         QAction *a = Add(FEdit, QString::fromLatin1(e.Name), e.Caption, QString::fromLatin1(e.Shortcut));
-        a->setProperty("state", e.State);
-        const int command = e.Command;
-        const QString name = QString::fromLatin1(e.Name);
-        QObject::connect(a, &QAction::triggered, Form, [this, command, name] {
-            auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
-            if (command >= 0)
-                FForm->RunCommand(TDQDesignerCommand(command));
-            else if (name == QLatin1String("padDelete") && !FSession->PageTabActive())
-                DeleteScriptSelection();
-            else if (editor && name == QLatin1String("padDelete"))
-                editor->DeleteObjects(true);
-            else if (editor && name == QLatin1String("padEdit"))
-                editor->ShowEditor();
-            else if (name == QLatin1String("padEditReplace") && FSession->Dialogs.FindReplace)
-                FSession->Dialogs.FindReplace();
+        FEditActions << std::pair(a, &e);
+        QObject::connect(a, &QAction::triggered, Form, [this, run = e.Run] {
+            run(*FForm, *FSession, dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor()));
             FSession->EnableControls();
         });
     }
@@ -118,15 +152,14 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     FTools->setObjectName(QStringLiteral("barTools"));
     QMenu *bars = FTools->addMenu(DQLoadStr(45177));
     bars->setObjectName(QStringLiteral("padSetToolbar"));
-    for (const TToolItem &t : ToolItems) {
-        const QString shortcut = t.Tag == InspectorTag ? QStringLiteral("F11") : QString();
-        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, shortcut);
+    for (const TToolRow &t : ToolRows()) {
+        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, QString::fromLatin1(t.Shortcut));
         a->setCheckable(true);
-        const int tag = t.Tag;
-        QObject::connect(a, &QAction::triggered, Form, [this, tag](bool Checked) {
-            if (tag == InspectorTag)
+        FToolActions << std::pair(a, &t);
+        QObject::connect(a, &QAction::triggered, Form, [this, window = t.Window](bool Checked) {
+            if (!window)
                 FSession->ShowInspector(Checked);
-            else if (QWidget *w = ToolWindow(tag))
+            else if (QWidget *w = window(*this))
                 w->setVisible(Checked);
         });
     }
@@ -169,32 +202,6 @@ QAction *TDQPageMenus::Item(const QString &Name) const
     return nullptr;
 }
 
-QWidget *TDQPageMenus::ToolWindow(int Tag) const
-{
-    auto dock = [](QWidget *Bar) -> QWidget * { return Bar ? Bar->parentWidget() : nullptr; };
-    switch (Tag) {
-    case 0:
-        return dock(FBars->FrameBar());
-    case 1:
-        return FForm->StandardToolbar();
-    case 2:
-        return dock(FBars->TextBar());
-    case 3:
-        return FForm->PageView() ? FForm->PageView()->Palette() : nullptr;
-    case 4:
-        return dock(FBars->AlignBar());
-    case 6:
-        // The extra-tools bar (field, expression, insert-fields window).
-        return FForm->AddinBar();
-    case 7:
-        return dock(FBars->SizeBar());
-    case 8:
-        return FForm->InsFieldsWindow();
-    default:
-        return nullptr;
-    }
-}
-
 TDQDesignerRestrictions TDQPageMenus::Imposed()
 {
     // What the designer component forbids itself stays forbidden; it is
@@ -231,32 +238,21 @@ void TDQPageMenus::LockObjects(bool WasChecked)
 void TDQPageMenus::Refresh()
 {
     Imposed();
-    TDQPageCommandInputs in = DQPageCommandInputs(*FSession);
-    const TDQPageCommandStates s = DQEvaluatePageCommands(in);
-    for (QAction *a : FItems) {
-        const QVariant state = a->property("state");
-        if (state.isValid())
-            a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())] &&
-                          (state.toInt() != dqpcFindReplace || FSession->Dialogs.FindReplace));
-    }
-    // On the script tab Delete removes the script's selected text.
-    if (!FSession->PageTabActive()) {
-        TCustomCodeEdit *core = FForm->ScriptPage()->Editor()->Core();
-        Item(QStringLiteral("padDelete"))->setEnabled(core->SelAvail() && !core->GetReadOnly());
-    }
+    const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
+    for (const auto &[a, row] : FEditActions)
+        a->setEnabled(row->Enabled(*this, s));
     const TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
     Item(QStringLiteral("itmEditLockControls"))
         ->setChecked(r.Contains(dqdrDontSizeObj) || r.Contains(dqdrDontMoveObj));
     // Switches for windows this designer does not have stay off.
-    for (const TToolItem &t : ToolItems) {
-        QAction *a = Item(QString::fromLatin1(t.Name));
-        if (t.Tag == InspectorTag) {
+    for (const auto &[a, row] : FToolActions) {
+        if (!row->Window) {
             IDQInspectorLink *insp = FSession->Inspector();
             a->setEnabled(insp != nullptr);
             a->setChecked(insp && insp->IsShown());
             continue;
         }
-        QWidget *w = ToolWindow(t.Tag);
+        QWidget *w = row->Window(*this);
         a->setEnabled(w != nullptr);
         a->setChecked(w && !w->isHidden());
     }

@@ -4,8 +4,11 @@
 // the switches that show or hide the tool bars and the palette.
 #include <QList>
 #include <QString>
+#include <span>
+#include <utility>
 
 #include "platform/core/Object.h"
+#include "report/designer/CommandState.h"
 #include "report/model/ReportServices.h"
 
 class QAction;
@@ -16,6 +19,8 @@ class TDQDesigner;
 class TDQView;
 class TDQDesignerForm;
 class TDQFormatToolbars;
+class TDQReportPageEditor;
+class QWidget;
 
 class TDQPageMenus
 {
@@ -36,13 +41,34 @@ public:
     QMenu *PopupMenu() const { return FPopup; }
 
 private:
+    // One Edit item: its name, caption and shortcut, when it is enabled and
+    // what choosing it does. A row without a name is a separator.
+    struct TEditRow
+    {
+        const char *Name = nullptr;
+        int Caption = 0;
+        const char *Shortcut = "";
+        bool (*Enabled)(const TDQPageMenus &, const TDQPageCommandStates &) = nullptr;
+        void (*Run)(TDQDesignerForm &, TDQDesignSession &, TDQReportPageEditor *) = nullptr;
+    };
+    // One switch of the tool-bar menu: the window it shows and hides (null
+    // Window: the object inspector, which the session shows).
+    struct TToolRow
+    {
+        const char *Name;
+        int Caption;
+        const char *Shortcut;
+        QWidget *(*Window)(const TDQPageMenus &);
+    };
+    static std::span<const TEditRow> EditRows();
+    static std::span<const TToolRow> ToolRows();
+
     QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
     // The pop-up's entries of the selected objects' own class (text,
     // calculated text, picture, band, other printable objects).
     void AddObjectEntries(TDQView *Owner);
     // Edit, Delete on the script tab: the script's selected text goes.
     void DeleteScriptSelection();
-    QWidget *ToolWindow(int Tag) const;
     // What the designer component forbids by itself, read the first time
     // this window sees the component (it may be made after the window).
     TDQDesignerRestrictions Imposed();
@@ -54,6 +80,8 @@ private:
     QMenu *FTools = nullptr;
     QMenu *FPopup = nullptr;
     QList<QAction *> FItems;
+    QList<std::pair<QAction *, const TEditRow *>> FEditActions;
+    QList<std::pair<QAction *, const TToolRow *>> FToolActions;
     TDQDesignerRestrictions FImposed;
     // The component FImposed was read from; it is read again for another
     // one, and once that one is gone.
