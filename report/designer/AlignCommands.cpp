@@ -147,7 +147,7 @@ TDQView *DQSelectedExtreme(TDQReportPageEditor &Editor, int Edge)
 
 bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     if (!d || !d->Page)
         return false;
     TDQView *r = Editor.GetFirstSelected();
@@ -202,7 +202,7 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
 
 bool DQSizeSelection(TDQReportPageEditor &Editor, TDQSizeCommand Command)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     TDQView *r = Editor.GetFirstSelected();
     if (!d || !d->Page || d->Selection().Count() < 2 || !r)
         return false;

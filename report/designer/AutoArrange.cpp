@@ -34,7 +34,7 @@ QList<TDQView *> ArrangeBandObjects(const QList<TDQView *> &Objects, const TDQVi
 
 void TDQReportPageEditor::OnpadAutoArrangeClick()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     TDQView *top = TopSelectedView();
     if (!d || !d->Page || !top || !top->FIsBand)
         return;

@@ -140,7 +140,7 @@ QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
 {
     int w = 96, h = 24;
     Editor.GetDefaultSize(w, h);
-    const bool align = Editor.FDesignerForm && Editor.FDesignerForm->GridOptions.GridAlign;
+    const bool align = Editor.Session() && Editor.Session()->GridOptions.GridAlign;
     const int x = int(DQTruncToGrid(X, Editor.FGridX, align));
     const int y = int(DQTruncToGrid(Y, Editor.FGridY, align));
     return QRect(x - 4, y - 4, w, h);
@@ -148,7 +148,7 @@ QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
 
 TDQView *DQDropField(TDQReportPageEditor &Editor, int X, int Y, const QString &DBField)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     if (!d || !DQAcceptsFieldDrop(*d) || DBField.isEmpty())
         return nullptr;
     const QRect preview = DQFieldDropPreview(Editor, X, Y);

@@ -204,7 +204,7 @@ QList<TDQFontFace> DQFontBoxFaces(const QList<TDQFontFace> &Screen, const QList<
 TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
 {
     TDQTextBarState s;
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
         return s;
     const TDQSelectionType sel = Editor.GetSelectionStatus();
@@ -234,7 +234,7 @@ TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
 TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor)
 {
     TDQFrameBarState s;
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
         return s;
     const TDQSelectionType sel = Editor.GetSelectionStatus();

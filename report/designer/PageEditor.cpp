@@ -29,9 +29,9 @@ TClass DQPageEditorClassFor(const QString &PageClassName)
 
 void TDQDefaultPageEditor::Editor_SetCurPage()
 {
-    IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr;
-    if (window && FDesignerForm->Page)
-        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(FDesignerForm->Page->ClassName()));
+    IDQDesignerWindow *window = Session() ? Session()->Window() : nullptr;
+    if (window && Session()->Page)
+        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(Session()->Page->ClassName()));
 }
 
 // ---------------------------------------------------------------------------
@@ -41,13 +41,13 @@ void TDQReportPageEditor::Editor_Init()
 {
     FInputs.clear();
     FMouse.Init();
-    if (FDesignerForm)
-        FDesignerForm->FBusy = FDesignerForm->FInspBusy = false;
+    if (Session())
+        Session()->FBusy = Session()->FInspBusy = false;
 }
 
 void TDQReportPageEditor::Editor_SetCurPage()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page)
         return;
     IDQDesignerWindow *window = d->Window();
@@ -87,53 +87,53 @@ void TDQReportPageEditor::Editor_SetCurPage()
 
 void TDQReportPageEditor::Editor_RedrawPage()
 {
-    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+    if (FDisableDraw || !Session() || !Session()->Window())
         return;
-    FDesignerForm->Window()->RedrawPage();
+    Session()->Window()->RedrawPage();
 }
 
 TDQPaintSnapshot TDQReportPageEditor::Editor_PaintSnapshot() const
 {
-    return FDesignerForm ? DQPaintSnapshot(FDesignerForm->Page, FDesignerForm->FFactor, FDesignerForm->Selection()) : TDQPaintSnapshot();
+    return Session() ? DQPaintSnapshot(Session()->Page, Session()->FFactor, Session()->Selection()) : TDQPaintSnapshot();
 }
 
 void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
 {
-    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+    if (FDisableDraw || !Session() || !Session()->Window())
         return;
     QList<QRect> areas;
     if (DQChangedAreas(Before, Editor_PaintSnapshot(), areas))
-        FDesignerForm->Window()->RedrawAreas(areas);
+        Session()->Window()->RedrawAreas(areas);
     else
-        FDesignerForm->Window()->RedrawPage();
+        Session()->Window()->RedrawPage();
 }
 
 void TDQReportPageEditor::Editor_Tab1Changed()
 {
-    if (FDialogHost && FDesignerForm && FDesignerForm->Window())
-        FDesignerForm->Window()->ShowDialogHost(nullptr);
+    if (FDialogHost && Session() && Session()->Window())
+        Session()->Window()->ShowDialogHost(nullptr);
 }
 
 QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
 {
-    return FDesignerForm && FDesignerForm->Page ? &FDesignerForm->Page->PageObjects() : nullptr;
+    return Session() && Session()->Page ? &Session()->Page->PageObjects() : nullptr;
 }
 
 void TDQReportPageEditor::SetGridXY()
 {
-    if (!FDesignerForm)
+    if (!Session())
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), DQUnits, FDesignerForm->GridOptions);
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->Page), DQUnits, Session()->GridOptions);
 }
 
 double TDQReportPageEditor::RoundX(double X) const
 {
-    return DQRoundToGrid(X, FGridX, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+    return DQRoundToGrid(X, FGridX, Session() && Session()->GridOptions.GridAlign);
 }
 
 double TDQReportPageEditor::RoundY(double Y) const
 {
-    return DQRoundToGrid(Y, FGridY, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+    return DQRoundToGrid(Y, FGridY, Session() && Session()->GridOptions.GridAlign);
 }
 
 void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
@@ -148,11 +148,11 @@ void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
 void TDQReportPageEditor::Editor_SetObjectsToAlign()
 {
     QList<TDQView *> *objects = Editor_PageObjects();
-    if (!objects || !FDesignerForm)
+    if (!objects || !Session())
         return;
-    FDesignerForm->BeforeChange();
+    Session()->BeforeChange();
     for (TDQView *v : *objects) {
-        if (!v || !FDesignerForm->Selection().Contains(v))
+        if (!v || !Session()->Selection().Contains(v))
             continue;
         const double l = v->GetspLeft_Designer1(0), t = v->GetspLeft_Designer1(1), w = v->GetspLeft_Designer1(2),
                      h = v->GetspLeft_Designer1(3);
@@ -176,22 +176,22 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
     // standard bar's drawing-order buttons stay enabled on every page tab
     // (they do nothing without a selection); the Edit menu's items follow
     // the selection through the page editor's own table.
-    const bool none = !FDesignerForm || FDesignerForm->Selection().IsEmpty();
+    const bool none = !Session() || Session()->Selection().IsEmpty();
     for (TDQDesignerCommand c : {dqcmCut, dqcmCopy})
         In.PageEditorMissing[c] = none;
-    IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
+    IDQDesignerClipboard *clip = Session() ? Session()->Clipboard() : nullptr;
     In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
     // Undo and redo while their history holds a step.
-    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || !FDesignerForm->History().CanUndo();
-    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || !FDesignerForm->History().CanRedo();
+    In.PageEditorMissing[dqcmUndo] = !Session() || !Session()->History().CanUndo();
+    In.PageEditorMissing[dqcmRedo] = !Session() || !Session()->History().CanRedo();
     // Pages are deleted except the data page.
-    if (FDesignerForm && FDesignerForm->CurPage() <= 0)
+    if (Session() && Session()->CurPage() <= 0)
         In.PageEditorMissing[dqcmDeletePage] = true;
 }
 
 void TDQReportPageEditor::Editor_BtnDeletePageClick()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     // A deleted page cannot be undone: the user confirms it, and a report
     // keeps its data page and one more.
     if (!d || !d->FReport || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||

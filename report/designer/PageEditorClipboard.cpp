@@ -17,7 +17,7 @@
 
 void TDQReportPageEditor::CopyToClipboard()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || !d->Clipboard())
         return;
     QList<TDQView *> selected;
@@ -32,7 +32,7 @@ void TDQReportPageEditor::CopyToClipboard()
 
 bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || !d->FReport)
         return false;
     TDQCustomPage *page = d->Page;
@@ -110,7 +110,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
 
 void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || d->GetDesignerRestrictions().Contains(dqdrDontDeleteObj))
         return;
     QList<TDQView *> &objects = d->Page->PageObjects();
@@ -148,7 +148,7 @@ void TDQReportPageEditor::CutToClipboard()
 
 void TDQReportPageEditor::SelectAll()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page)
         return;
     TDQView *band = nullptr;

@@ -18,7 +18,7 @@
 bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State)
 {
     using C = TDQFormatCommand;
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || d->FBusy)
         return false;
     // A frame width that does not read as a number changes nothing.

@@ -140,7 +140,7 @@ void TDQReportPageEditor::ChooseTool(int Tool)
 
 TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     const int tool = FSelectedObjIndex;
     TDQView *view = nullptr;
     int addedPage = -1;
@@ -211,7 +211,7 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
 
 TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || Down == Up || !DQIsLineTool(FSelectedObjIndex) ||
         d->GetDesignerRestrictions().Contains(dqdrDontCreateObj))
         return nullptr;

@@ -17,7 +17,7 @@ bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQ
     // The editor's changes are one undo step; a Cancel, or an OK that
     // changed nothing, leaves the histories and the modified flag as they
     // were.
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !View || !Edit)
         return false;
     const QByteArray before = DQSaveObjectRecords({View});
@@ -38,7 +38,7 @@ bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQ
 
 void TDQReportPageEditor::ShowEditor()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     TDQView *v = TopSelectedView();
     if (!d || !v || v->Restrictions().Contains(dqrtDontModify) ||
         d->GetDesignerRestrictions().Contains(dqdrDontEditObj))
@@ -63,7 +63,7 @@ void TDQReportPageEditor::ShowEditor()
 
 void TDQReportPageEditor::padpopClearContentsClick()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page)
         return;
     d->BeforeChange();
@@ -84,7 +84,7 @@ void TDQReportPageEditor::SendToBack() { MoveSelectionInOrder(false); }
 // page's drawing order, keeping their order among themselves.
 void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || SelectedCount() <= 0)
         return;
     Editor_AddUndoAction(TDQUndoAction::ZOrder);

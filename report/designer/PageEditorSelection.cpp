@@ -42,22 +42,22 @@ TDQView *TDQReportPageEditor::TopSelectedView() const
 
 TDQView *TDQReportPageEditor::GetFirstSelected() const
 {
-    if (FDesignerForm && FDesignerForm->Selection().First())
-        return FDesignerForm->Selection().First();
+    if (Session() && Session()->Selection().First())
+        return Session()->Selection().First();
     return TopSelectedView();
 }
 
 bool TDQReportPageEditor::IsSelected(const TDQView *View) const
 {
-    return FDesignerForm && FDesignerForm->Selection().Contains(View);
+    return Session() && Session()->Selection().Contains(View);
 }
 
-int TDQReportPageEditor::SelectedCount() const { return FDesignerForm ? FDesignerForm->Selection().Count() : 0; }
+int TDQReportPageEditor::SelectedCount() const { return Session() ? Session()->Selection().Count() : 0; }
 
 TDQSelectionType TDQReportPageEditor::GetSelectionStatus() const
 {
     TDQSelectionType s;
-    if (!FDesignerForm)
+    if (!Session())
         return s;
     if (SelectedCount() > 1) {
         s.Include(dqssMultiple);
@@ -87,7 +87,7 @@ bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
 
 void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || d->FBusy)
         return;
     d->FBusy = true;
@@ -101,7 +101,7 @@ void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
 
 void TDQReportPageEditor::Editor_FillInspFields()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     IDQInspectorLink *insp = d ? d->Inspector() : nullptr;
     if (!insp || d->FInspBusy)
         return;
@@ -137,7 +137,7 @@ void TDQReportPageEditor::Editor_FillInspFields()
 
 void TDQReportPageEditor::Editor_OnInspAfterModify()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d)
         return;
     // What the inspector shows first: the top-most selected object, else
@@ -164,7 +164,7 @@ void TDQReportPageEditor::Editor_OnInspAfterModify()
 
 void TDQReportPageEditor::Editor_ShowPosition()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d)
         return;
     if (d->PageTabActive())
@@ -174,7 +174,7 @@ void TDQReportPageEditor::Editor_ShowPosition()
 
 void TDQReportPageEditor::Editor_ShowPositionBox()
 {
-    if (IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr) {
+    if (IDQDesignerWindow *window = Session() ? Session()->Window() : nullptr) {
         const TDQPositionBox box = PositionBox();
         window->ShowStatus(1, box.Size.isEmpty() ? box.Position : box.Position + QStringLiteral("  ") + box.Size);
         window->ShowPositionBox(box);
@@ -184,7 +184,7 @@ void TDQReportPageEditor::Editor_ShowPositionBox()
 TDQPositionBox TDQReportPageEditor::PositionBox() const
 {
     TDQPositionBox box;
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->PageTabActive())
         return box;
     box.Position = PositionText();
@@ -245,7 +245,7 @@ QString TDQReportPageEditor::Editor_ShowContent() const
 
 QString TDQReportPageEditor::PositionText() const
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->PageTabActive())
         return {};
     // A new object being drawn shows where its rectangle starts.
@@ -293,15 +293,15 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
             if (v)
                 List << v->GetName() + u' ' + v->ClassName();
     // Then the report's pages, so the inspector can show a page too.
-    if (FDesignerForm && FDesignerForm->FReport)
-        for (TDQCustomPage *page : FDesignerForm->FReport->Pages()->PagesList())
+    if (Session() && Session()->FReport)
+        for (TDQCustomPage *page : Session()->FReport->Pages()->PagesList())
             if (page)
                 List << page->GetName() + u' ' + page->ClassName();
 }
 
 void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || !d->FReport)
         return;
     for (TDQView *v : d->Page->PageObjects())

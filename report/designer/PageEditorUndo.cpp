@@ -8,7 +8,7 @@
 
 void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->Page || !DQUndoEnabled())
         return;
     QList<TDQView *> objects;
@@ -26,12 +26,12 @@ void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 
 void TDQReportPageEditor::Editor_BtnUndoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanUndo())
-        FDesignerForm->History().Undo();
+    if (Session() && Session()->PageTabActive() && Session()->History().CanUndo())
+        Session()->History().Undo();
 }
 
 void TDQReportPageEditor::Editor_BtnRedoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanRedo())
-        FDesignerForm->History().Redo();
+    if (Session() && Session()->PageTabActive() && Session()->History().CanRedo())
+        Session()->History().Redo();
 }

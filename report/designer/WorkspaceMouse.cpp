@@ -113,7 +113,7 @@ void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overl
 
 TDQWorkspaceMouse::TDQWorkspaceMouse(TDQReportPageEditor *Editor) : FEditor(Editor) {}
 
-TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->FDesignerForm : nullptr; }
+TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->Session() : nullptr; }
 
 bool TDQWorkspaceMouse::IsSelected(const TDQView *V) const { return FEditor && FEditor->IsSelected(V); }
 
