@@ -36,9 +36,9 @@ void TDQReportPageEditor::OnpadAutoArrangeClick()
 {
     TDQDesignSession *d = Session();
     TDQView *top = TopSelectedView();
-    if (!d || !d->Page || !top || !top->FIsBand)
+    if (!d || !d->CurrentPage() || !top || !top->FIsBand)
         return;
-    const QList<TDQView *> &objects = d->Page->PageObjects();
+    const QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     QList<TDQView *> bands;
     if (SelectedCount() == 1)
         bands << top;

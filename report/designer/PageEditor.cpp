@@ -30,8 +30,8 @@ TClass DQPageEditorClassFor(const QString &PageClassName)
 void TDQDefaultPageEditor::Editor_SetCurPage()
 {
     IDQDesignerWindow *window = Session() ? Session()->Window() : nullptr;
-    if (window && Session()->Page)
-        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(Session()->Page->ClassName()));
+    if (window && Session()->CurrentPage())
+        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(Session()->CurrentPage()->ClassName()));
 }
 
 // ---------------------------------------------------------------------------
@@ -48,29 +48,29 @@ void TDQReportPageEditor::Editor_Init()
 void TDQReportPageEditor::Editor_SetCurPage()
 {
     TDQDesignSession *d = Session();
-    if (!d || !d->Page)
+    if (!d || !d->CurrentPage())
         return;
     IDQDesignerWindow *window = d->Window();
-    const TDQDesignPageKind kind = DQDesignPageKind(d->Page);
+    const TDQDesignPageKind kind = DQDesignPageKind(d->CurrentPage());
     if (kind == dqdpkDialog && !FDialogHost) {
         // A dialog page is edited at its own size in a window of its own.
         FDialogHost = true;
-        FOldFactor = d->FFactor;
-        d->FFactor = 100;
+        FOldFactor = d->Factor();
+        d->SetFactorQuietly(100);
         if (window)
             window->ShowZoom(100);
     } else if (kind != dqdpkDialog && FDialogHost) {
         if (FOldFactor > 0)
-            d->FFactor = FOldFactor;
-        FOldFactor = d->FFactor;
+            d->SetFactorQuietly(FOldFactor);
+        FOldFactor = d->Factor();
         FDialogHost = false;
         if (window) {
             window->ShowDialogHost(nullptr);
-            window->ShowZoom(d->FFactor);
+            window->ShowZoom(d->Factor());
         }
     }
     DQUnits = kind == dqdpkReport ? d->GridOptions.UnitType : dqutScreenPixels;
-    FGeometry = DQPageGeometry(d->Page, d->FFactor, d->GridOptions, d->FUnlimitedHeight);
+    FGeometry = DQPageGeometry(d->CurrentPage(), d->Factor(), d->GridOptions, d->FUnlimitedHeight);
     SetGridXY();
     SendBandsToDown();
     d->ResetSelection();
@@ -79,7 +79,7 @@ void TDQReportPageEditor::Editor_SetCurPage()
         if (kind == dqdpkDialog) {
             // Showing the host window is no change of the report.
             const bool modified = d->GetModified();
-            window->ShowDialogHost(static_cast<TDQDialogPage *>(d->Page));
+            window->ShowDialogHost(static_cast<TDQDialogPage *>(d->CurrentPage()));
             d->SetModified(modified);
         }
     }
@@ -94,7 +94,7 @@ void TDQReportPageEditor::Editor_RedrawPage()
 
 TDQPaintSnapshot TDQReportPageEditor::Editor_PaintSnapshot() const
 {
-    return Session() ? DQPaintSnapshot(Session()->Page, Session()->FFactor, Session()->Selection()) : TDQPaintSnapshot();
+    return Session() ? DQPaintSnapshot(Session()->CurrentPage(), Session()->Factor(), Session()->Selection()) : TDQPaintSnapshot();
 }
 
 void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
@@ -116,14 +116,14 @@ void TDQReportPageEditor::Editor_Tab1Changed()
 
 QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
 {
-    return Session() && Session()->Page ? &Session()->Page->PageObjects() : nullptr;
+    return Session() && Session()->CurrentPage() ? &Session()->CurrentPage()->PageObjects() : nullptr;
 }
 
 void TDQReportPageEditor::SetGridXY()
 {
     if (!Session())
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->Page), DQUnits, Session()->GridOptions);
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->CurrentPage()), DQUnits, Session()->GridOptions);
 }
 
 double TDQReportPageEditor::RoundX(double X) const
@@ -194,8 +194,8 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
     TDQDesignSession *d = Session();
     // A deleted page cannot be undone: the user confirms it, and a report
     // keeps its data page and one more.
-    if (!d || !d->FReport || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
-        d->FReport->Pages()->Count() <= 2)
+    if (!d || !d->Report() || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
+        d->Report()->Pages()->Count() <= 2)
         return;
     if (!d->Prompts() || d->Prompts()->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
         return;

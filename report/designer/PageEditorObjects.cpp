@@ -45,7 +45,7 @@ void TDQReportPageEditor::ShowEditor()
         return;
     if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
         const int page = sub->SubPage();
-        if (d->FReport && page >= 0 && page < d->FReport->Pages()->Count())
+        if (d->Report() && page >= 0 && page < d->Report()->Pages()->Count())
             d->SelectTab(page + 1);
         return;
     }
@@ -64,10 +64,10 @@ void TDQReportPageEditor::ShowEditor()
 void TDQReportPageEditor::padpopClearContentsClick()
 {
     TDQDesignSession *d = Session();
-    if (!d || !d->Page)
+    if (!d || !d->CurrentPage())
         return;
     d->BeforeChange();
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && IsSelected(v) && !v->FIsBand)
             v->ClearContents();
     d->AfterChange();
@@ -85,10 +85,10 @@ void TDQReportPageEditor::SendToBack() { MoveSelectionInOrder(false); }
 void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
 {
     TDQDesignSession *d = Session();
-    if (!d || !d->Page || SelectedCount() <= 0)
+    if (!d || !d->CurrentPage() || SelectedCount() <= 0)
         return;
     Editor_AddUndoAction(TDQUndoAction::ZOrder);
-    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     QList<TDQView *> selected;
     for (TDQView *v : objects)
         if (v && IsSelected(v))

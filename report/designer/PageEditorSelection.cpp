@@ -112,10 +112,10 @@ void TDQReportPageEditor::Editor_FillInspFields()
     insp->SetReadOnly(false);
     TDQView *top = TopSelectedView();
     if (!top) {
-        if (d->Page) {
-            insp->AddObject(d->Page);
-            insp->SetCurrentObject(d->Page->ClassName(), d->Page->GetName());
-            FInspName = d->Page->GetName();
+        if (d->CurrentPage()) {
+            insp->AddObject(d->CurrentPage());
+            insp->SetCurrentObject(d->CurrentPage()->ClassName(), d->CurrentPage()->GetName());
+            FInspName = d->CurrentPage()->GetName();
         }
         insp->EndUpdate();
         return;
@@ -143,12 +143,12 @@ void TDQReportPageEditor::Editor_OnInspAfterModify()
     // What the inspector shows first: the top-most selected object, else
     // the page.
     TDQView *top = TopSelectedView();
-    TObject *first = top ? static_cast<TObject *>(top) : static_cast<TObject *>(d->Page);
+    TObject *first = top ? static_cast<TObject *>(top) : static_cast<TObject *>(d->CurrentPage());
     // A dialog page's window takes the page's form properties again.
     if (!top && FDialogHost && d->Window())
-        if (auto *dialog = dynamic_cast<TDQDialogPage *>(d->Page))
+        if (auto *dialog = dynamic_cast<TDQDialogPage *>(d->CurrentPage()))
             d->Window()->ShowDialogHost(dialog);
-    const QString name = top ? top->GetName() : d->Page ? d->Page->GetName() : QString();
+    const QString name = top ? top->GetName() : d->CurrentPage() ? d->CurrentPage()->GetName() : QString();
     if (IDQInspectorLink *insp = d->Inspector(); insp && first && name != FInspName) {
         // Renamed: the inspector finds it again under the new name.
         insp->SetCurrentObject(first->ClassName(), name);
@@ -222,7 +222,7 @@ TDQPositionBox TDQReportPageEditor::PositionBox() const
     } else if (FSelectedObjIndex < 0)
         shown = FMouse.MousePos();
     // Dialog pages have no rulers.
-    if (d->Page && !dynamic_cast<TDQDialogPage *>(d->Page))
+    if (d->CurrentPage() && !dynamic_cast<TDQDialogPage *>(d->CurrentPage()))
         box.GuideX = shown.x(), box.GuideY = shown.y();
     return box;
 }
@@ -293,8 +293,8 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
             if (v)
                 List << v->GetName() + u' ' + v->ClassName();
     // Then the report's pages, so the inspector can show a page too.
-    if (Session() && Session()->FReport)
-        for (TDQCustomPage *page : Session()->FReport->Pages()->PagesList())
+    if (Session() && Session()->Report())
+        for (TDQCustomPage *page : Session()->Report()->Pages()->PagesList())
             if (page)
                 List << page->GetName() + u' ' + page->ClassName();
 }
@@ -302,9 +302,9 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
 void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
 {
     TDQDesignSession *d = Session();
-    if (!d || !d->Page || !d->FReport)
+    if (!d || !d->CurrentPage() || !d->Report())
         return;
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && v->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
             d->Selection().SelectOnly(v);
             FMouse.GetMultipleSelected();
@@ -314,10 +314,10 @@ void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
         }
     // Not an object here: a page of that name, shown when it is another.
     d->UnSelectAll();
-    const QList<TDQCustomPage *> &pages = d->FReport->Pages()->PagesList();
+    const QList<TDQCustomPage *> &pages = d->Report()->Pages()->PagesList();
     for (int i = 0; i < pages.size(); ++i)
-        if (pages[i] && pages[i] != d->Page && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
-            d->SelectTab(d->IsPreviewDesign ? i : i + 1);
+        if (pages[i] && pages[i] != d->CurrentPage() && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
+            d->SelectTab(d->PreviewDesign() ? i : i + 1);
             return;
         }
     Editor_SelectionChanged(true);

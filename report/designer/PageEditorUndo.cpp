@@ -9,10 +9,10 @@
 void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 {
     TDQDesignSession *d = Session();
-    if (!d || !d->Page || !DQUndoEnabled())
+    if (!d || !d->CurrentPage() || !DQUndoEnabled())
         return;
     QList<TDQView *> objects;
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && (IsSelected(v) || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
             objects << v;
     if (objects.isEmpty()) {

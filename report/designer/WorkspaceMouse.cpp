@@ -255,7 +255,7 @@ TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
 {
     TDQWorkspaceResponse r;
     TDQDesignSession *d = Session();
-    if (!d || !d->Page) {
+    if (!d || !d->CurrentPage()) {
         r.Cursor = FCursor;
         return r;
     }

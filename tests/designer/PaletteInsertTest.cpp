@@ -94,7 +94,7 @@ protected:
         Session->GridOptions.GridAlign = Grid > 0;
         Session->Start();
         Session->SelectTab(2);
-        ASSERT_EQ(Session->Page, Page1);
+        ASSERT_EQ(Session->CurrentPage(), Page1);
         Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
         ASSERT_NE(Editor, nullptr);
     }
