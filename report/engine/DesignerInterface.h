@@ -102,7 +102,7 @@ public:
     void StepAside() { this->Page = nullptr; }
     void Resume(TDQCustomPage *Page) { this->Page = Page; }
 
-    // --- what the designer holds, for reading --------------------------------
+    // --- its state, to read, and the few choices others make ----------------
     TDQReport *Report() const { return FReport; }
     // The page shown (null while stepped aside).
     TDQCustomPage *CurrentPage() const { return Page; }
@@ -128,6 +128,9 @@ public:
     bool ScriptCompiled() const { return FScriptCompiled; }
     void MarkScriptCompiled(bool Compiled) { FScriptCompiled = Compiled; }
 
+protected:
+    // The designer's own state; others change it through Prepare, Open,
+    // StepAside, Resume and the operations above.
     bool FUseTableName = true;
     TDQReport *FReport = nullptr;
     int FFactor = 100;
