@@ -199,7 +199,7 @@ public:
         FReport = std::move(Report);
         FSession = DQCreateDesignSession();
         FForm = dynamic_cast<TDQDesignerForm *>(FSession->Window());
-        FSession->FReport = FReport.get();
+        FSession->Prepare({.Report = FReport.get()});
         FReport->FDesigner = FSession.get();
         FReport->FDesigning = true;
         FForm->Open();

@@ -32,7 +32,7 @@ bool IsCrossBand(const TDQView *V)
 // millimetre.
 double PixelsOf(const TDQDesignSession &D, int64_t Mm)
 {
-    return DQFromMMThousandths(int32_t(Mm * D.FFactor / 100), dqutScreenPixels);
+    return DQFromMMThousandths(int32_t(Mm * D.Factor() / 100), dqutScreenPixels);
 }
 
 // Runs Change between the designer's before- and after-change steps.
@@ -87,7 +87,7 @@ bool CentreInWorkspace(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizon
     const int64_t l = Horizontal ? lo->FmmLeft : lo->FmmTop;
     const int64_t r = Horizontal ? int64_t(hi->FmmLeft) + hi->FmmWidth : int64_t(hi->FmmTop) + hi->FmmHeight;
     const int px = Horizontal ? E.Geometry().Workspace.width() : E.Geometry().Workspace.height();
-    const int64_t w = DQToMMThousandths(px * 100.0 / std::max(1, D.FFactor), dqutScreenPixels);
+    const int64_t w = DQToMMThousandths(px * 100.0 / std::max(1, D.Factor()), dqutScreenPixels);
     const int64_t f = (r - l - w) / 2;
     return AsOneStep(D, [&] {
         for (TDQView *v : SelectedViews(E, false)) {
@@ -147,8 +147,8 @@ TDQView *DQSelectedExtreme(TDQReportPageEditor &Editor, int Edge)
 
 bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
-    if (!d || !d->Page)
+    TDQDesignSession *d = Editor.Session();
+    if (!d || !d->CurrentPage())
         return false;
     TDQView *r = Editor.GetFirstSelected();
     switch (Command) {
@@ -202,9 +202,9 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
 
 bool DQSizeSelection(TDQReportPageEditor &Editor, TDQSizeCommand Command)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     TDQView *r = Editor.GetFirstSelected();
-    if (!d || !d->Page || d->Selection().Count() < 2 || !r)
+    if (!d || !d->CurrentPage() || d->Selection().Count() < 2 || !r)
         return false;
     const bool width = Command == dqszWidthToMin || Command == dqszWidthToMax;
     const bool toMin = Command == dqszWidthToMin || Command == dqszHeightToMin;

@@ -34,11 +34,11 @@ QList<TDQView *> ArrangeBandObjects(const QList<TDQView *> &Objects, const TDQVi
 
 void TDQReportPageEditor::OnpadAutoArrangeClick()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     TDQView *top = TopSelectedView();
-    if (!d || !d->Page || !top || !top->FIsBand)
+    if (!d || !d->CurrentPage() || !top || !top->FIsBand)
         return;
-    const QList<TDQView *> &objects = d->Page->PageObjects();
+    const QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     QList<TDQView *> bands;
     if (SelectedCount() == 1)
         bands << top;

@@ -73,6 +73,9 @@ public:
     bool GetModified() override;
     void SetModified(bool Value) override;
     void SetFactor(int Value) override;
+    // The zoom alone, the page not laid out again: the page editor shows a
+    // dialog page at its own size and gives the zoom back after it.
+    void SetFactorQuietly(int Value) { FFactor = Value; }
     TDQDesignerRestrictions GetDesignerRestrictions() override;
     void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
     void BeforeChange() override;

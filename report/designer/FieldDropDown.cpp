@@ -53,7 +53,7 @@ bool DQIsDropDownField(TDQView *View, int X, int Y)
 TDQView *DQDropDownTarget(TDQDesignSession &Session, int X, int Y, TDQBand *&Band)
 {
     Band = nullptr;
-    if (!Session.Page || DQDesignPageKind(Session.Page) == dqdpkDialog)
+    if (!Session.CurrentPage() || DQDesignPageKind(Session.CurrentPage()) == dqdpkDialog)
         return nullptr;
     const QList<TDQView *> &objects = Session.PageObjects();
     for (qsizetype i = objects.size() - 1; i >= 0; --i) {
@@ -86,7 +86,7 @@ QStringList DQDropDownFields(TDQDesignSession &Session, TDQBand *Band, TDQView *
 {
     Current = -1;
     QStringList out;
-    TDQReport *report = Session.FReport;
+    TDQReport *report = Session.Report();
     if (!Band || !report || !report->ReportDictionary())
         return out;
     TStringList list;
@@ -132,7 +132,7 @@ QString DQDroppedField(const QString &Text)
 
 bool DQAcceptsFieldDrop(TDQDesignSession &Session)
 {
-    return Session.Page && DQDesignPageKind(Session.Page) == dqdpkReport &&
+    return Session.CurrentPage() && DQDesignPageKind(Session.CurrentPage()) == dqdpkReport &&
            !Session.GetDesignerRestrictions().Contains(dqdrDontCreateObj);
 }
 
@@ -140,7 +140,7 @@ QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
 {
     int w = 96, h = 24;
     Editor.GetDefaultSize(w, h);
-    const bool align = Editor.FDesignerForm && Editor.FDesignerForm->Grid().GridAlign;
+    const bool align = Editor.Session() && Editor.Session()->Grid().GridAlign;
     const int x = int(DQTruncToGrid(X, Editor.FGridX, align));
     const int y = int(DQTruncToGrid(Y, Editor.FGridY, align));
     return QRect(x - 4, y - 4, w, h);
@@ -148,7 +148,7 @@ QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
 
 TDQView *DQDropField(TDQReportPageEditor &Editor, int X, int Y, const QString &DBField)
 {
-    TDQDesignSession *d = Editor.FDesignerForm;
+    TDQDesignSession *d = Editor.Session();
     if (!d || !DQAcceptsFieldDrop(*d) || DBField.isEmpty())
         return nullptr;
     const QRect preview = DQFieldDropPreview(Editor, X, Y);

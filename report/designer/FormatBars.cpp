@@ -204,8 +204,8 @@ QList<TDQFontFace> DQFontBoxFaces(const QList<TDQFontFace> &Screen, const QList<
 TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
 {
     TDQTextBarState s;
-    TDQDesignSession *d = Editor.FDesignerForm;
-    if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
+    TDQDesignSession *d = Editor.Session();
+    if (!d || !d->CurrentPage() || DQDesignPageKind(d->CurrentPage()) == dqdpkDialog)
         return s;
     const TDQSelectionType sel = Editor.GetSelectionStatus();
     s.Enabled = sel.Contains(dqssMemo) || sel.Contains(dqssMultiple);
@@ -213,7 +213,7 @@ TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
         return s;
     TDQCustomMemoView *memo = dynamic_cast<TDQCustomMemoView *>(Editor.TopSelectedView());
     if (!memo)
-        for (TDQView *v : d->Page->PageObjects())
+        for (TDQView *v : d->CurrentPage()->PageObjects())
             if (v && Editor.IsSelected(v) && !memo)
                 memo = dynamic_cast<TDQCustomMemoView *>(v);
     if (!memo || !memo->Font())
@@ -234,8 +234,8 @@ TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
 TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor)
 {
     TDQFrameBarState s;
-    TDQDesignSession *d = Editor.FDesignerForm;
-    if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
+    TDQDesignSession *d = Editor.Session();
+    if (!d || !d->CurrentPage() || DQDesignPageKind(d->CurrentPage()) == dqdpkDialog)
         return s;
     const TDQSelectionType sel = Editor.GetSelectionStatus();
     s.Enabled = Editor.SelectedCount() > 0 && !sel.Contains(dqssBand);

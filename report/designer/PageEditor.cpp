@@ -29,9 +29,9 @@ TClass DQPageEditorClassFor(const QString &PageClassName)
 
 void TDQDefaultPageEditor::Editor_SetCurPage()
 {
-    IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr;
-    if (window && FDesignerForm->Page)
-        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(FDesignerForm->Page->ClassName()));
+    IDQDesignerWindow *window = Session() ? Session()->Window() : nullptr;
+    if (window && Session()->CurrentPage())
+        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(Session()->CurrentPage()->ClassName()));
 }
 
 // ---------------------------------------------------------------------------
@@ -41,39 +41,39 @@ void TDQReportPageEditor::Editor_Init()
 {
     FInputs.clear();
     FMouse.Init();
-    if (FDesignerForm) {
-        FDesignerForm->SetBusy(false);
-        FDesignerForm->SetInspectorBusy(false);
+    if (Session()) {
+        Session()->SetBusy(false);
+        Session()->SetInspectorBusy(false);
     }
 }
 
 void TDQReportPageEditor::Editor_SetCurPage()
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage())
         return;
     IDQDesignerWindow *window = d->Window();
-    const TDQDesignPageKind kind = DQDesignPageKind(d->Page);
+    const TDQDesignPageKind kind = DQDesignPageKind(d->CurrentPage());
     if (kind == dqdpkDialog && !FDialogHost) {
         // A dialog page is edited at its own size in a window of its own.
         FDialogHost = true;
-        FOldFactor = d->FFactor;
-        d->FFactor = 100;
+        FOldFactor = d->Factor();
+        d->SetFactorQuietly(100);
         if (window)
             window->ShowZoom(100);
     } else if (kind != dqdpkDialog && FDialogHost) {
         if (FOldFactor > 0)
-            d->FFactor = FOldFactor;
-        FOldFactor = d->FFactor;
+            d->SetFactorQuietly(FOldFactor);
+        FOldFactor = d->Factor();
         FDialogHost = false;
         if (window) {
             window->ShowDialogHost(nullptr);
-            window->ShowZoom(d->FFactor);
+            window->ShowZoom(d->Factor());
         }
     }
     const TDQUnitType units = kind == dqdpkReport ? d->Grid().UnitType : dqutScreenPixels;
     DQUnits = units;
-    FGeometry = DQPageGeometry(d->Page, d->FFactor, d->Grid(), d->UnlimitedHeight());
+    FGeometry = DQPageGeometry(d->CurrentPage(), d->Factor(), d->Grid(), d->UnlimitedHeight());
     SetGridXY(units);
     SendBandsToDown();
     d->ResetSelection();
@@ -82,7 +82,7 @@ void TDQReportPageEditor::Editor_SetCurPage()
         if (kind == dqdpkDialog) {
             // Showing the host window is no change of the report.
             const bool modified = d->GetModified();
-            window->ShowDialogHost(static_cast<TDQDialogPage *>(d->Page));
+            window->ShowDialogHost(static_cast<TDQDialogPage *>(d->CurrentPage()));
             d->SetModified(modified);
         }
     }
@@ -90,53 +90,53 @@ void TDQReportPageEditor::Editor_SetCurPage()
 
 void TDQReportPageEditor::Editor_RedrawPage()
 {
-    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+    if (FDisableDraw || !Session() || !Session()->Window())
         return;
-    FDesignerForm->Window()->RedrawPage();
+    Session()->Window()->RedrawPage();
 }
 
 TDQPaintSnapshot TDQReportPageEditor::Editor_PaintSnapshot() const
 {
-    return FDesignerForm ? DQPaintSnapshot(FDesignerForm->Page, FDesignerForm->FFactor, FDesignerForm->Selection()) : TDQPaintSnapshot();
+    return Session() ? DQPaintSnapshot(Session()->CurrentPage(), Session()->Factor(), Session()->Selection()) : TDQPaintSnapshot();
 }
 
 void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
 {
-    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+    if (FDisableDraw || !Session() || !Session()->Window())
         return;
     QList<QRect> areas;
     if (DQChangedAreas(Before, Editor_PaintSnapshot(), areas))
-        FDesignerForm->Window()->RedrawAreas(areas);
+        Session()->Window()->RedrawAreas(areas);
     else
-        FDesignerForm->Window()->RedrawPage();
+        Session()->Window()->RedrawPage();
 }
 
 void TDQReportPageEditor::Editor_Tab1Changed()
 {
-    if (FDialogHost && FDesignerForm && FDesignerForm->Window())
-        FDesignerForm->Window()->ShowDialogHost(nullptr);
+    if (FDialogHost && Session() && Session()->Window())
+        Session()->Window()->ShowDialogHost(nullptr);
 }
 
 QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
 {
-    return FDesignerForm && FDesignerForm->Page ? &FDesignerForm->Page->PageObjects() : nullptr;
+    return Session() && Session()->CurrentPage() ? &Session()->CurrentPage()->PageObjects() : nullptr;
 }
 
 void TDQReportPageEditor::SetGridXY(TDQUnitType Units)
 {
-    if (!FDesignerForm)
+    if (!Session())
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), Units, FDesignerForm->Grid());
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->CurrentPage()), Units, Session()->Grid());
 }
 
 double TDQReportPageEditor::RoundX(double X) const
 {
-    return DQRoundToGrid(X, FGridX, FDesignerForm && FDesignerForm->Grid().GridAlign);
+    return DQRoundToGrid(X, FGridX, Session() && Session()->Grid().GridAlign);
 }
 
 double TDQReportPageEditor::RoundY(double Y) const
 {
-    return DQRoundToGrid(Y, FGridY, FDesignerForm && FDesignerForm->Grid().GridAlign);
+    return DQRoundToGrid(Y, FGridY, Session() && Session()->Grid().GridAlign);
 }
 
 void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
@@ -151,11 +151,11 @@ void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
 void TDQReportPageEditor::Editor_SetObjectsToAlign()
 {
     QList<TDQView *> *objects = Editor_PageObjects();
-    if (!objects || !FDesignerForm)
+    if (!objects || !Session())
         return;
-    FDesignerForm->BeforeChange();
+    Session()->BeforeChange();
     for (TDQView *v : *objects) {
-        if (!v || !FDesignerForm->Selection().Contains(v))
+        if (!v || !Session()->Selection().Contains(v))
             continue;
         const double l = v->GetspLeft_Designer1(0), t = v->GetspLeft_Designer1(1), w = v->GetspLeft_Designer1(2),
                      h = v->GetspLeft_Designer1(3);
@@ -179,26 +179,26 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
     // standard bar's drawing-order buttons stay enabled on every page tab
     // (they do nothing without a selection); the Edit menu's items follow
     // the selection through the page editor's own table.
-    const bool none = !FDesignerForm || FDesignerForm->Selection().IsEmpty();
+    const bool none = !Session() || Session()->Selection().IsEmpty();
     for (TDQDesignerCommand c : {dqcmCut, dqcmCopy})
         In.PageEditorMissing[c] = none;
-    IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
+    IDQDesignerClipboard *clip = Session() ? Session()->Clipboard() : nullptr;
     In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
     // Undo and redo while their history holds a step.
-    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || !FDesignerForm->History().CanUndo();
-    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || !FDesignerForm->History().CanRedo();
+    In.PageEditorMissing[dqcmUndo] = !Session() || !Session()->History().CanUndo();
+    In.PageEditorMissing[dqcmRedo] = !Session() || !Session()->History().CanRedo();
     // Pages are deleted except the data page.
-    if (FDesignerForm && FDesignerForm->CurPage() <= 0)
+    if (Session() && Session()->CurPage() <= 0)
         In.PageEditorMissing[dqcmDeletePage] = true;
 }
 
 void TDQReportPageEditor::Editor_BtnDeletePageClick()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     // A deleted page cannot be undone: the user confirms it, and a report
     // keeps its data page and one more.
-    if (!d || !d->FReport || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
-        d->FReport->Pages()->Count() <= 2)
+    if (!d || !d->Report() || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
+        d->Report()->Pages()->Count() <= 2)
         return;
     if (!d->Prompts() || d->Prompts()->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
         return;

@@ -86,7 +86,10 @@ class TDQCustomPageEditor : public TComponent
 public:
     explicit TDQCustomPageEditor(TComponent *AOwner = nullptr);
 
-    TDQDesignSession *FDesignerForm = nullptr;
+    // The design session the editor works for (not owned; null before the
+    // session takes the editor).
+    TDQDesignSession *Session() const { return FSession; }
+    void SetSession(TDQDesignSession *Session) { FSession = Session; }
 
     virtual void Editor_Init() {}
     virtual void Editor_SetCurPage() {}
@@ -114,6 +117,9 @@ public:
     virtual const TDQWorkspaceOverlay *Editor_Overlay() const { return nullptr; }
     virtual void Editor_BtnUndoClick() {}
     virtual void Editor_BtnRedoClick() {}
+
+private:
+    TDQDesignSession *FSession = nullptr;
 };
 
 class TDQDefaultPageEditor : public TDQCustomPageEditor

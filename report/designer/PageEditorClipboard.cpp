@@ -17,11 +17,11 @@
 
 void TDQReportPageEditor::CopyToClipboard()
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || !d->Clipboard())
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || !d->Clipboard())
         return;
     QList<TDQView *> selected;
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && IsSelected(v))
             selected << v;
     d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
@@ -32,10 +32,10 @@ void TDQReportPageEditor::CopyToClipboard()
 
 bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || !d->FReport)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || !d->Report())
         return false;
-    TDQCustomPage *page = d->Page;
+    TDQCustomPage *page = d->CurrentPage();
     // The new objects and the marks of the old selection are painted.
     const TDQPaintSnapshot before = Editor_PaintSnapshot();
     // The old selection goes and the pasted objects come as one change.
@@ -47,7 +47,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         return false;
     std::vector<std::unique_ptr<TDQView>> objects;
     QString error;
-    if (!DQDecodeClipboardObjects(clip->Objects(), objects, error, d->FReport))
+    if (!DQDecodeClipboardObjects(clip->Objects(), objects, error, d->Report()))
         return false;
     int minLeft = 32767, minTop = 32767;
     for (const auto &v : objects) {
@@ -77,11 +77,11 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
             if (!repeatable && d->DQCheckBand(int(kind)))
                 continue;
         }
-        const bool taken = !v->GetName().isEmpty() && d->FReport->FindObject(v->GetName());
+        const bool taken = !v->GetName().isEmpty() && d->Report()->FindObject(v->GetName());
         owned.release();
         v->SetParentPage(page);
         if (taken)
-            v->CreateName(d->FReport);
+            v->CreateName(d->Report());
         // Placed by the offset, on the grid when it is on.
         double x = v->DesignLeft() + dx, y = v->DesignTop() + dy;
         FMouse.RoundCoord(x, y);
@@ -110,10 +110,10 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
 
 void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || d->GetDesignerRestrictions().Contains(dqdrDontDeleteObj))
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || d->GetDesignerRestrictions().Contains(dqdrDontDeleteObj))
         return;
-    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     QList<TDQView *> going;
     for (TDQView *v : objects)
         if (v && IsSelected(v) && !v->Restrictions().Contains(dqrtDontDelete))
@@ -132,7 +132,7 @@ void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
     }
     for (int i = objects.size() - 1; i >= 0; --i)
         if (going.contains(objects[i])) {
-            d->Page->Delete(i);
+            d->CurrentPage()->Delete(i);
             d->SetModified(true);
         }
     d->ResetSelection();
@@ -148,19 +148,19 @@ void TDQReportPageEditor::CutToClipboard()
 
 void TDQReportPageEditor::SelectAll()
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage())
         return;
     TDQView *band = nullptr;
     TDQSelection::TBatch batch(d->Selection());
     if (IsBandsSelect(band)) {
         const int top = band->DesignTop(), bottom = band->DesignBottom();
-        for (TDQView *v : d->Page->PageObjects())
+        for (TDQView *v : d->CurrentPage()->PageObjects())
             if (v && !v->FIsBand && !IsSelected(v) && v->DesignTop() >= top &&
                 v->DesignBottom() <= bottom)
                 d->Selection().Select(v);
     } else {
-        d->Selection().SelectAll(d->Page->PageObjects());
+        d->Selection().SelectAll(d->CurrentPage()->PageObjects());
     }
     FMouse.GetMultipleSelected();
 }

@@ -18,8 +18,8 @@
 bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State)
 {
     using C = TDQFormatCommand;
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || d->Busy())
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || d->Busy())
         return false;
     // A frame width that does not read as a number changes nothing.
     int32_t frameWidth = 0;
@@ -38,7 +38,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
         return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
                                              v->FBottomFrame.get()};
     };
-    for (TDQView *v : d->Page->PageObjects()) {
+    for (TDQView *v : d->CurrentPage()->PageObjects()) {
         if (!v || !IsSelected(v) || v->FIsBand)
             continue;
         if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v)) {

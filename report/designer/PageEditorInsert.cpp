@@ -60,7 +60,7 @@ TDQView *CreateChosenBand(TDQDesignSession &Session)
     if (!view)
         return nullptr;
     made.release();
-    view->SetParentPage(Session.Page);
+    view->SetParentPage(Session.CurrentPage());
     view->AfterDesignerCreate(0);
     return view;
 }
@@ -69,8 +69,8 @@ TDQView *CreateChosenBand(TDQDesignSession &Session)
 // report page it prints, with the current page's paper and margins.
 TDQView *CreateSubReport(TDQDesignSession &Session, int &AddedPage)
 {
-    auto *current = dynamic_cast<TDQReportPage *>(Session.Page);
-    if (!current || !Session.FReport)
+    auto *current = dynamic_cast<TDQReportPage *>(Session.CurrentPage());
+    if (!current || !Session.Report())
         return nullptr;
     std::unique_ptr<TDQCustomView> made = DQCreateObject(uint8_t(dqtlSubReport), QString());
     auto *sub = dynamic_cast<TDQSubReportView *>(made.get());
@@ -88,7 +88,7 @@ TDQView *CreateSubReport(TDQDesignSession &Session, int &AddedPage)
 
 int DQAddSubReportPage(TDQDesignSession &Session, const TDQReportPage &Like)
 {
-    TDQPages *pages = Session.FReport->Pages();
+    TDQPages *pages = Session.Report()->Pages();
     const int index = pages->Count();
     TDQReportPage *page = pages->AddReportPage();
     page->ChangePaper(Like.PageSize(), Like.PageWidth(), Like.PageHeight(), Like.PageBin(), Like.PageOrientation());
@@ -100,7 +100,7 @@ int DQAddSubReportPage(TDQDesignSession &Session, const TDQReportPage &Like)
 
 bool DQRemoveSubReportPage(TDQDesignSession &Session, int Index)
 {
-    TDQPages *pages = Session.FReport ? Session.FReport->Pages() : nullptr;
+    TDQPages *pages = Session.Report() ? Session.Report()->Pages() : nullptr;
     // Only the page as it was added goes: once objects were put on it, it
     // is the user's work and stays.
     if (!pages || Index <= 0 || Index >= pages->Count() || Index == Session.CurPage() ||
@@ -119,7 +119,7 @@ int DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoStep &Entry)
         if (DQRemoveSubReportPage(Session, Entry.AddedPage))
             kept = Entry.AddedPage;
     } else if (Entry.Action == TDQUndoAction::Delete) {
-        auto *current = dynamic_cast<TDQReportPage *>(Session.Page);
+        auto *current = dynamic_cast<TDQReportPage *>(Session.CurrentPage());
         for (TDQView *v : Session.PageObjects()) {
             auto *sub = dynamic_cast<TDQSubReportView *>(v);
             if (current && sub && Entry.ObjectIDs.contains(v->ObjectID) && kept < 0) {
@@ -140,17 +140,17 @@ void TDQReportPageEditor::ChooseTool(int Tool)
 
 TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     const int tool = FSelectedObjIndex;
     TDQView *view = nullptr;
     int addedPage = -1;
-    if (d && d->Page && tool >= 0 && !d->GetDesignerRestrictions().Contains(dqdrDontCreateObj)) {
+    if (d && d->CurrentPage() && tool >= 0 && !d->GetDesignerRestrictions().Contains(dqdrDontCreateObj)) {
         if (tool == dqtlBand)
             view = CreateChosenBand(*d);
         else if (tool == dqtlSubReport)
             view = CreateSubReport(*d, addedPage);
         else
-            view = CreateToolObject(tool, d->Page);
+            view = CreateToolObject(tool, d->CurrentPage());
     }
     // The size a click gives is the chosen tool's (a band spans the workspace).
     int dw = 96, dh = 24;
@@ -188,7 +188,7 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     // Drawn on a band's top line, the object takes the band's own top: the
     // band's top need not be a whole pixel, and the object must stay in it.
     if (!band)
-        for (TDQView *b : d->Page->PageObjects())
+        for (TDQView *b : d->CurrentPage()->PageObjects())
             if (auto *other = dynamic_cast<TDQCustomBandView *>(b);
                 other && !DQIsCrossBandKind(other->BandType()) && other->DesignTop() == r.top()) {
                 view->FmmTop = other->FmmTop;
@@ -211,11 +211,11 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
 
 TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || Down == Up || !DQIsLineTool(FSelectedObjIndex) ||
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || Down == Up || !DQIsLineTool(FSelectedObjIndex) ||
         d->GetDesignerRestrictions().Contains(dqdrDontCreateObj))
         return nullptr;
-    TDQView *view = CreateToolObject(FSelectedObjIndex, d->Page);
+    TDQView *view = CreateToolObject(FSelectedObjIndex, d->CurrentPage());
     if (!view)
         return nullptr;
     d->SetModified(true);

@@ -16,7 +16,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
 {
     TDQWorkspaceResponse r;
     r.Cursor = FMouse.Cursor();
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d)
         return r;
     const bool noMods = !Key.Ctrl && !Key.Alt && !Key.Shift;
@@ -193,10 +193,10 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
 
 void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage())
         return;
-    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     if (Resize && (dx < 0 || dy < 0))
         for (TDQView *v : objects)
             if (v && IsSelected(v) && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
@@ -237,7 +237,7 @@ TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
               B = s->DesignBottom();
     TDQView *best = nullptr;
     int bestDistance = 10000;
-    for (TDQView *o : FDesignerForm->Page->PageObjects()) {
+    for (TDQView *o : Session()->CurrentPage()->PageObjects()) {
         if (!o || IsSelected(o) || o->FIsBand)
             continue;
         const int ol = o->DesignLeft(), ot = o->DesignTop(), orr = o->DesignRight(),

@@ -17,7 +17,7 @@ bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQ
     // The editor's changes are one undo step; a Cancel, or an OK that
     // changed nothing, leaves the histories and the modified flag as they
     // were.
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !View || !Edit)
         return false;
     const QByteArray before = DQSaveObjectRecords({View});
@@ -38,14 +38,14 @@ bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQ
 
 void TDQReportPageEditor::ShowEditor()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     TDQView *v = TopSelectedView();
     if (!d || !v || v->Restrictions().Contains(dqrtDontModify) ||
         d->GetDesignerRestrictions().Contains(dqdrDontEditObj))
         return;
     if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
         const int page = sub->SubPage();
-        if (d->FReport && page >= 0 && page < d->FReport->Pages()->Count())
+        if (d->Report() && page >= 0 && page < d->Report()->Pages()->Count())
             d->SelectTab(page + 1);
         return;
     }
@@ -63,11 +63,11 @@ void TDQReportPageEditor::ShowEditor()
 
 void TDQReportPageEditor::padpopClearContentsClick()
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage())
         return;
     d->BeforeChange();
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && IsSelected(v) && !v->FIsBand)
             v->ClearContents();
     d->AfterChange();
@@ -84,11 +84,11 @@ void TDQReportPageEditor::SendToBack() { MoveSelectionInOrder(false); }
 // page's drawing order, keeping their order among themselves.
 void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || SelectedCount() <= 0)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || SelectedCount() <= 0)
         return;
     Editor_AddUndoAction(TDQUndoAction::ZOrder);
-    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
     QList<TDQView *> selected;
     for (TDQView *v : objects)
         if (v && IsSelected(v))

@@ -42,22 +42,22 @@ TDQView *TDQReportPageEditor::TopSelectedView() const
 
 TDQView *TDQReportPageEditor::GetFirstSelected() const
 {
-    if (FDesignerForm && FDesignerForm->Selection().First())
-        return FDesignerForm->Selection().First();
+    if (Session() && Session()->Selection().First())
+        return Session()->Selection().First();
     return TopSelectedView();
 }
 
 bool TDQReportPageEditor::IsSelected(const TDQView *View) const
 {
-    return FDesignerForm && FDesignerForm->Selection().Contains(View);
+    return Session() && Session()->Selection().Contains(View);
 }
 
-int TDQReportPageEditor::SelectedCount() const { return FDesignerForm ? FDesignerForm->Selection().Count() : 0; }
+int TDQReportPageEditor::SelectedCount() const { return Session() ? Session()->Selection().Count() : 0; }
 
 TDQSelectionType TDQReportPageEditor::GetSelectionStatus() const
 {
     TDQSelectionType s;
-    if (!FDesignerForm)
+    if (!Session())
         return s;
     if (SelectedCount() > 1) {
         s.Include(dqssMultiple);
@@ -87,7 +87,7 @@ bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
 
 void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || d->Busy())
         return;
     d->SetBusy(true);
@@ -101,7 +101,7 @@ void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
 
 void TDQReportPageEditor::Editor_FillInspFields()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     IDQInspectorLink *insp = d ? d->Inspector() : nullptr;
     if (!insp || d->InspectorBusy())
         return;
@@ -112,10 +112,10 @@ void TDQReportPageEditor::Editor_FillInspFields()
     insp->SetReadOnly(false);
     TDQView *top = TopSelectedView();
     if (!top) {
-        if (d->Page) {
-            insp->AddObject(d->Page);
-            insp->SetCurrentObject(d->Page->ClassName(), d->Page->GetName());
-            FInspName = d->Page->GetName();
+        if (d->CurrentPage()) {
+            insp->AddObject(d->CurrentPage());
+            insp->SetCurrentObject(d->CurrentPage()->ClassName(), d->CurrentPage()->GetName());
+            FInspName = d->CurrentPage()->GetName();
         }
         insp->EndUpdate();
         return;
@@ -137,18 +137,18 @@ void TDQReportPageEditor::Editor_FillInspFields()
 
 void TDQReportPageEditor::Editor_OnInspAfterModify()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d)
         return;
     // What the inspector shows first: the top-most selected object, else
     // the page.
     TDQView *top = TopSelectedView();
-    TObject *first = top ? static_cast<TObject *>(top) : static_cast<TObject *>(d->Page);
+    TObject *first = top ? static_cast<TObject *>(top) : static_cast<TObject *>(d->CurrentPage());
     // A dialog page's window takes the page's form properties again.
     if (!top && FDialogHost && d->Window())
-        if (auto *dialog = dynamic_cast<TDQDialogPage *>(d->Page))
+        if (auto *dialog = dynamic_cast<TDQDialogPage *>(d->CurrentPage()))
             d->Window()->ShowDialogHost(dialog);
-    const QString name = top ? top->GetName() : d->Page ? d->Page->GetName() : QString();
+    const QString name = top ? top->GetName() : d->CurrentPage() ? d->CurrentPage()->GetName() : QString();
     if (IDQInspectorLink *insp = d->Inspector(); insp && first && name != FInspName) {
         // Renamed: the inspector finds it again under the new name.
         insp->SetCurrentObject(first->ClassName(), name);
@@ -164,7 +164,7 @@ void TDQReportPageEditor::Editor_OnInspAfterModify()
 
 void TDQReportPageEditor::Editor_ShowPosition()
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d)
         return;
     if (d->PageTabActive())
@@ -174,7 +174,7 @@ void TDQReportPageEditor::Editor_ShowPosition()
 
 void TDQReportPageEditor::Editor_ShowPositionBox()
 {
-    if (IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr) {
+    if (IDQDesignerWindow *window = Session() ? Session()->Window() : nullptr) {
         const TDQPositionBox box = PositionBox();
         window->ShowStatus(1, box.Size.isEmpty() ? box.Position : box.Position + QStringLiteral("  ") + box.Size);
         window->ShowPositionBox(box);
@@ -184,7 +184,7 @@ void TDQReportPageEditor::Editor_ShowPositionBox()
 TDQPositionBox TDQReportPageEditor::PositionBox() const
 {
     TDQPositionBox box;
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->PageTabActive())
         return box;
     box.Position = PositionText();
@@ -222,7 +222,7 @@ TDQPositionBox TDQReportPageEditor::PositionBox() const
     } else if (FSelectedObjIndex < 0)
         shown = FMouse.MousePos();
     // Dialog pages have no rulers.
-    if (d->Page && !dynamic_cast<TDQDialogPage *>(d->Page))
+    if (d->CurrentPage() && !dynamic_cast<TDQDialogPage *>(d->CurrentPage()))
         box.GuideX = shown.x(), box.GuideY = shown.y();
     return box;
 }
@@ -245,7 +245,7 @@ QString TDQReportPageEditor::Editor_ShowContent() const
 
 QString TDQReportPageEditor::PositionText() const
 {
-    TDQDesignSession *d = FDesignerForm;
+    TDQDesignSession *d = Session();
     if (!d || !d->PageTabActive())
         return {};
     // A new object being drawn shows where its rectangle starts.
@@ -293,18 +293,18 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
             if (v)
                 List << v->GetName() + u' ' + v->ClassName();
     // Then the report's pages, so the inspector can show a page too.
-    if (FDesignerForm && FDesignerForm->FReport)
-        for (TDQCustomPage *page : FDesignerForm->FReport->Pages()->PagesList())
+    if (Session() && Session()->Report())
+        for (TDQCustomPage *page : Session()->Report()->Pages()->PagesList())
             if (page)
                 List << page->GetName() + u' ' + page->ClassName();
 }
 
 void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || !d->FReport)
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || !d->Report())
         return;
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && v->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
             d->Selection().SelectOnly(v);
             FMouse.GetMultipleSelected();
@@ -314,10 +314,10 @@ void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
         }
     // Not an object here: a page of that name, shown when it is another.
     d->UnSelectAll();
-    const QList<TDQCustomPage *> &pages = d->FReport->Pages()->PagesList();
+    const QList<TDQCustomPage *> &pages = d->Report()->Pages()->PagesList();
     for (int i = 0; i < pages.size(); ++i)
-        if (pages[i] && pages[i] != d->Page && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
-            d->SelectTab(d->IsPreviewDesign ? i : i + 1);
+        if (pages[i] && pages[i] != d->CurrentPage() && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
+            d->SelectTab(d->PreviewDesign() ? i : i + 1);
             return;
         }
     Editor_SelectionChanged(true);

@@ -8,11 +8,11 @@
 
 void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 {
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || !DQUndoEnabled())
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || !DQUndoEnabled())
         return;
     QList<TDQView *> objects;
-    for (TDQView *v : d->Page->PageObjects())
+    for (TDQView *v : d->CurrentPage()->PageObjects())
         if (v && (IsSelected(v) || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
             objects << v;
     if (objects.isEmpty()) {
@@ -26,12 +26,12 @@ void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 
 void TDQReportPageEditor::Editor_BtnUndoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanUndo())
-        FDesignerForm->History().Undo();
+    if (Session() && Session()->PageTabActive() && Session()->History().CanUndo())
+        Session()->History().Undo();
 }
 
 void TDQReportPageEditor::Editor_BtnRedoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanRedo())
-        FDesignerForm->History().Redo();
+    if (Session() && Session()->PageTabActive() && Session()->History().CanRedo())
+        Session()->History().Redo();
 }

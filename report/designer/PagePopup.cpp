@@ -10,10 +10,10 @@ TDQPageCommandInputs DQPageCommandInputs(TDQDesignSession &Session)
     TDQPageCommandInputs in;
     in.Restrictions = Session.GetDesignerRestrictions();
     in.PageTab = Session.PageTabActive();
-    const TDQDesignPageKind kind = Session.Page ? DQDesignPageKind(Session.Page) : dqdpkOther;
+    const TDQDesignPageKind kind = Session.CurrentPage() ? DQDesignPageKind(Session.CurrentPage()) : dqdpkOther;
     in.ReportPage = kind == dqdpkReport;
     in.DialogPage = kind == dqdpkDialog;
-    in.PreviewDesignReport = Session.IsPreviewDesignReport;
+    in.PreviewDesignReport = Session.PreviewDesignReport();
     in.SelCount = Session.Selection().Count();
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor())) {
         const TDQSelectionType sel = editor->GetSelectionStatus();

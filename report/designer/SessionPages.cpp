@@ -151,7 +151,7 @@ void TDQDesignSession::ChoosePageEditor()
             throw EInvalidCast(QStringLiteral("%1 is no page editor").arg(cls->ClassName()));
         made.release();
         FCurPageEditor.reset(editor);
-        FCurPageEditor->FDesignerForm = this;
+        FCurPageEditor->SetSession(this);
     }
     FCurPageEditor->Editor_Init();
     FCurPageEditor->Editor_SetCurPage();

@@ -136,9 +136,9 @@ void TDQUndoHistory::Record(std::vector<TDQUndoStep> &Stack, TDQUndoAction Actio
         e.ObjectIDs << v->ObjectID;
     if (Action == TDQUndoAction::Delete || Action == TDQUndoAction::Change)
         e.Stream = DQSaveObjectRecords(Objects);
-    if (Action == TDQUndoAction::Delete && FSession.Page)
+    if (Action == TDQUndoAction::Delete && FSession.CurrentPage())
         for (TDQView *v : Objects)
-            e.Positions << int(FSession.Page->PageObjects().indexOf(v));
+            e.Positions << int(FSession.CurrentPage()->PageObjects().indexOf(v));
     Push(Stack, std::move(e));
     FSession.SetModified(true);
 }
@@ -195,7 +195,7 @@ bool TDQUndoHistory::Replay(bool Redo)
     std::vector<TDQUndoStep> &buffer = Redo ? FRedo : FUndo;
     std::vector<TDQUndoStep> &other = Redo ? FUndo : FRedo;
     TDQDesignSession &Session = FSession;
-    TDQCustomPage *page = Session.Page;
+    TDQCustomPage *page = Session.CurrentPage();
     if (!DQUndoEnabled() || buffer.empty() || !page || buffer.back().Page != Session.CurPage() || FBusy)
         return false;
     const TDQUndoStep e = buffer.back();

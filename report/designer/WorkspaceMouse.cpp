@@ -113,7 +113,7 @@ void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overl
 
 TDQWorkspaceMouse::TDQWorkspaceMouse(TDQReportPageEditor *Editor) : FEditor(Editor) {}
 
-TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->FDesignerForm : nullptr; }
+TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->Session() : nullptr; }
 
 bool TDQWorkspaceMouse::IsSelected(const TDQView *V) const { return FEditor && FEditor->IsSelected(V); }
 
@@ -255,7 +255,7 @@ TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
 {
     TDQWorkspaceResponse r;
     TDQDesignSession *d = Session();
-    if (!d || !d->Page) {
+    if (!d || !d->CurrentPage()) {
         r.Cursor = FCursor;
         return r;
     }

@@ -63,6 +63,6 @@ void TDQToolbarAddinTools::Reflect()
     const bool expression = FSession->Dialogs.ExpressionBuilder != nullptr;
     const bool script = FSession->ActiveTab() == 0;
     const bool writable = script ? !FSession->ScriptReadOnly() : !FSession->Selection().IsEmpty();
-    FDBField->setEnabled(field && writable && !FSession->IsPreviewDesign);
-    FExpression->setEnabled(expression && writable && !FSession->IsPreviewDesign);
+    FDBField->setEnabled(field && writable && !FSession->PreviewDesign());
+    FExpression->setEnabled(expression && writable && !FSession->PreviewDesign());
 }

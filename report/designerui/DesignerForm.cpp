@@ -119,7 +119,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     addToolBar(FPreparedBar);
     FPreparedBar->hide();
     FInsFields = new TDQInsFieldsForm(this);
-    FInsFields->ReportSource = [this] { return FSession->FReport; };
+    FInsFields->ReportSource = [this] { return FSession->Report(); };
     FInsFields->FOnCloseEvent = [bar = QPointer<TDQToolbarAddinTools>(FAddinBar)] {
         if (bar)
             bar->BtnInsertFields()->setChecked(false);
@@ -319,7 +319,7 @@ void TDQDesignerForm::ZoomEntered()
         return;
     RunGuarded([this, text] {
         if (!FSession->SetZoomText(text))
-            ShowZoom(FSession->FFactor);
+            ShowZoom(FSession->Factor());
     });
 }
 
@@ -444,7 +444,7 @@ const std::array<TDQDesignerForm::TCommandAction, dqcmCount> &TDQDesignerForm::C
 
 bool TDQDesignerForm::RunScriptCommand(TDQDesignerCommand Command)
 {
-    if (FSession->PageTabActive() || FSession->IsPreviewDesign)
+    if (FSession->PageTabActive() || FSession->PreviewDesign())
         return false;
     TDQCodeEditor *editor = FScriptPage->Editor();
     switch (Command) {
@@ -479,7 +479,7 @@ TDQScriptEditorState TDQDesignerForm::ScriptEditorState()
 {
     TDQScriptEditorState s;
     // In a prepared page's design tab 0 is a page, not the script.
-    if (!FScriptPage || FSession->PageTabActive() || FSession->IsPreviewDesign)
+    if (!FScriptPage || FSession->PageTabActive() || FSession->PreviewDesign())
         return s;
     TDQCodeEditor *editor = FScriptPage->Editor();
     TStrings *lines = editor->Core()->Lines();
@@ -548,7 +548,7 @@ void TDQDesignerForm::Open()
     FActions[dqcmShowGrid]->setChecked(FSession->Grid().ShowGrid);
     FActions[dqcmAlignToGrid]->setChecked(FSession->Grid().GridAlign);
     FScriptPage->LoadScript();
-    FPreparedBar->setVisible(FSession->ShowModifyToolbar);
+    FPreparedBar->setVisible(FSession->ModifyToolbarShown());
     FPreparedBar->Reflect();
     FInsFields->SetSplitterPos(FSession->Settings().InsFieldsSplitPos);
     show();
@@ -623,7 +623,7 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
     }
     FTabs->setCurrentIndex(ActiveTab);
     FUpdatingTabs = false;
-    FStack->setCurrentWidget(ActiveTab == 0 && !FSession->IsPreviewDesign ? static_cast<QWidget *>(FScriptPage)
+    FStack->setCurrentWidget(ActiveTab == 0 && !FSession->PreviewDesign() ? static_cast<QWidget *>(FScriptPage)
                                                                           : FPageView);
 }
 

@@ -119,7 +119,7 @@ public:
     }
     void FindBeforeReplace(const QList<TDQView *> &Objects) override
     {
-        if (FSession->Page && DQUndoEnabled()) {
+        if (FSession->CurrentPage() && DQUndoEnabled()) {
             FSession->History().AddStep(TDQUndoAction::Change, Objects);
         }
         FSession->SetModified(true);
@@ -224,7 +224,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
         return DQUi().FontDialog && DQUi().FontDialog->ChooseFont(window, Font);
     };
     session->Dialogs.ExpressionBuilder = [session = session.get(), window = form.get()](QString &Expression) {
-        return DQGetExpression(QString(), Expression, window, false, session->FReport);
+        return DQGetExpression(QString(), Expression, window, false, session->Report());
     };
     session->Dialogs.BandChooser = [window = form.get()](const TDQBandChoice &Choice, int &Kind) {
         return DQRunBandChooser(window, Choice, Kind);
@@ -238,7 +238,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
         return [session, window, Pages](TDQReport *Report) {
             // Changed styles reach the text objects: those of the page shown are
             // one undo step. An OK that changed nothing is no change at all.
-            const QList<TDQView *> objects = session->Page ? session->PageObjects() : QList<TDQView *>();
+            const QList<TDQView *> objects = session->CurrentPage() ? session->PageObjects() : QList<TDQView *>();
             const QByteArray before = DQSaveObjectRecords(objects);
             const TDQUndoCheckpoint mark = session->History().Checkpoint();
             if (!objects.isEmpty() && DQUndoEnabled())

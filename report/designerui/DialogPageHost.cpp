@@ -36,7 +36,7 @@ void TDQDialogForm::SetPageFormProp(TDQDialogPage *Page)
 
 void TDQDialogForm::OnFormResizeEvent()
 {
-    if (!FAttached || !FPage || FSession->Page != FPage)
+    if (!FAttached || !FPage || FSession->CurrentPage() != FPage)
         return;
     const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint();
     const QPoint at = pos() - origin;

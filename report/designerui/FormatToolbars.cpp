@@ -153,7 +153,7 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     FcmbFont = new TDQFontComboBox(this, {dqfoTrueTypeOnly});
     FcmbFont->setObjectName(QStringLiteral("FcmbFont"));
     FcmbFont->SetFontSources(&DQScreenFontFaces, [this] {
-        TDQReport *report = FSession ? FSession->FReport : nullptr;
+        TDQReport *report = FSession ? FSession->Report() : nullptr;
         TDQPrinterInfo *info = report ? report->GetPrinter()->PrinterInfo() : nullptr;
         return DQPrinterFontFaces(info ? info->Device() : QString());
     });

@@ -131,7 +131,7 @@ TDQReport *TDQInsFieldsForm::Report() const
 {
     if (ReportSource)
         return ReportSource();
-    return DQDesigner ? DQDesigner->FReport : nullptr;
+    return DQDesigner ? DQDesigner->Report() : nullptr;
 }
 
 void TDQInsFieldsForm::RefreshData()

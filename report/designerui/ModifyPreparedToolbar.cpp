@@ -34,7 +34,7 @@ TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSes
     connect(FLast, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsLast); }); });
     connect(FPageNumberEdit, &QLineEdit::returnPressed, this,
             [this] { Run([this] { return FSession->GoToPreparedPage(FPageNumberEdit->text()); }); });
-    connect(FAutoSave, &QToolButton::toggled, this, [this](bool On) { FSession->AutoSave = On; });
+    connect(FAutoSave, &QToolButton::toggled, this, [this](bool On) { FSession->SetAutoSave(On); });
 }
 
 QToolButton *TDQToolbarModifyPrepared::AddButton(const char *Name, int TextId, int Width, int Image)
@@ -58,10 +58,10 @@ bool TDQToolbarModifyPrepared::AutoSave() const { return FAutoSave->isChecked();
 
 void TDQToolbarModifyPrepared::Reflect()
 {
-    FPageNumberEdit->setText(QString::number(FSession->EndPageNo + 1));
-    if (FAutoSave->isChecked() != FSession->AutoSave) {
+    FPageNumberEdit->setText(QString::number(FSession->PreparedPageNo() + 1));
+    if (FAutoSave->isChecked() != FSession->AutoSaveOn()) {
         const QSignalBlocker block(FAutoSave);
-        FAutoSave->setChecked(FSession->AutoSave);
+        FAutoSave->setChecked(FSession->AutoSaveOn());
     }
 }
 

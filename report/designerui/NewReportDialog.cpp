@@ -407,7 +407,7 @@ void DQInstallReportDialogs(TDQDesignSession *Session, QWidget *Window)
     Session->Dialogs.ReportInfo = [Window](TDQReportInfo &Info) { return TDQReportProperty(Window).Execute(Info); };
     Session->Dialogs.About = [Window] { DQShowAboutBox(Window); };
     Session->Dialogs.FieldChooser = [Session, Window](QString &Field, bool &FieldOnly, bool &UseTableName) {
-        TDQFieldsForm form(Session->FReport ? Session->FReport->Dictionary() : nullptr, DQ_Dsg_LastDataSet, Window);
+        TDQFieldsForm form(Session->Report() ? Session->Report()->Dictionary() : nullptr, DQ_Dsg_LastDataSet, Window);
         form.UseTableNameCheck()->setChecked(UseTableName);
         const bool ok = form.Execute();
         UseTableName = form.UseTableNameCheck()->isChecked();

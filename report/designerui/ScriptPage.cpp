@@ -327,7 +327,7 @@ bool TDQScriptPage::FillCompletion()
     const QString expression = DQCompletionExpression(line, caret.Char - 1);
     if (expression.isEmpty())
         return true; // nothing changes; the list opens as it stands
-    const QList<TDQCompletionItem> items = DQCompletionItems(FSession->FReport, expression);
+    const QList<TDQCompletionItem> items = DQCompletionItems(FSession->Report(), expression);
     TCodeCompletionProposal *list = FCodeMemo->Completion();
     list->ClearList();
     for (const TDQCompletionItem &item : items)

@@ -117,7 +117,7 @@ void TDQWorkSpace::OnFieldClicked(const QString &Field)
     TDQBand *band = FListBand;
     HideFieldList();
     // The object may have gone while the list was open.
-    if (!view || Field.isEmpty() || !FSession->Page || !FSession->PageObjects().contains(view))
+    if (!view || Field.isEmpty() || !FSession->CurrentPage() || !FSession->PageObjects().contains(view))
         return;
     try {
         DQBindField(*FSession, view, band, Field);
@@ -243,7 +243,7 @@ void TDQWorkSpace::paintEvent(QPaintEvent *event)
         if (const TDQWorkspaceOverlay *overlay = FSession->WorkspaceOverlay())
             DQPaintWorkspaceOverlay(p, *overlay);
         // The drop-down button of the data-bound object under the pointer.
-        if (TDQReportPageEditor *editor = ReportEditor(); editor && FSession->Page && !FMouseButtonDown)
+        if (TDQReportPageEditor *editor = ReportEditor(); editor && FSession->CurrentPage() && !FMouseButtonDown)
             if (TDQView *v = editor->Mouse().DropDownView(); v && FSession->PageObjects().contains(v)) {
                 PaintDropDownButton(p, v->DesignRight(), v->DesignTop());
                 FDropDownButton = DropDownButtonRect(v->DesignRight(), v->DesignTop());

@@ -56,7 +56,7 @@ QImage DataSetImage()
 
 TDQReportPage *DesignerReportPage()
 {
-    return DQDesigner ? dynamic_cast<TDQReportPage *>(DQDesigner->Page) : nullptr;
+    return DQDesigner ? dynamic_cast<TDQReportPage *>(DQDesigner->CurrentPage()) : nullptr;
 }
 
 double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }

@@ -330,13 +330,13 @@ public:
     int CurrentPageNo() const override { return FBuild.FPageNo + 1; }
     TDQDrawCanvas *DrawCanvas() override;
     bool Designing() const override { return FDesigning; }
-    int DesignerFactor() const override { return FDesigner ? FDesigner->FFactor : 100; }
+    int DesignerFactor() const override { return FDesigner ? FDesigner->Factor() : 100; }
     // The open designer's restrictions; nothing is restricted without one.
     TDQDesignerRestrictions DesignerRestrictions() const override
     {
         return FDesigner ? FDesigner->GetDesignerRestrictions() : TDQDesignerRestrictions{};
     }
-    IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
+    IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->CurrentPage() : nullptr; }
     bool DesignerSelected(const TDQView *View) const override { return FDesigner && FDesigner->IsSelected(View); }
     void SetCurrentView(TDQView *View) override { FBuild.FCurrentView = View; }
     void BeforeChange() override

@@ -102,6 +102,35 @@ public:
     void StepAside() { this->Page = nullptr; }
     void Resume(TDQCustomPage *Page) { this->Page = Page; }
 
+    // --- its state, to read, and the few choices others make ----------------
+    TDQReport *Report() const { return FReport; }
+    // The page shown (null while stepped aside).
+    TDQCustomPage *CurrentPage() const { return Page; }
+    // The zoom in percent.
+    int Factor() const { return FFactor; }
+    // One prepared page is edited (the request's PreparedPage), with the
+    // modify tool bar shown.
+    bool PreviewDesign() const { return IsPreviewDesign; }
+    bool ModifyToolbarShown() const { return ShowModifyToolbar; }
+    // The template of a previewed report is edited.
+    bool PreviewDesignReport() const { return IsPreviewDesignReport; }
+    // The 0-based number of the prepared page edited.
+    int PreparedPageNo() const { return EndPageNo; }
+    // Changes to a prepared page are kept without asking.
+    bool AutoSaveOn() const { return AutoSave; }
+    void SetAutoSave(bool On) { AutoSave = On; }
+    // The field chooser's "field only" choice of the last inserted field.
+    bool FieldOnly() const { return DBFieldOnly; }
+    // Data fields are named with their table.
+    bool UseTableName() const { return FUseTableName; }
+    void SetUseTableName(bool Use) { FUseTableName = Use; }
+    // The script was compiled since its last change.
+    bool ScriptCompiled() const { return FScriptCompiled; }
+    void MarkScriptCompiled(bool Compiled) { FScriptCompiled = Compiled; }
+
+protected:
+    // The designer's own state; others change it through Prepare, Open,
+    // StepAside, Resume and the operations above.
     bool FUseTableName = true;
     TDQReport *FReport = nullptr;
     int FFactor = 100;
@@ -113,7 +142,6 @@ public:
     TDQCustomPage *Page = nullptr;
     bool DBFieldOnly = false;
     bool UseDefaultSave = true;
-    // The script was compiled since its last change.
     bool FScriptCompiled = false;
 };
 

@@ -21,8 +21,8 @@ TObjectRef<TDQReport> GFallbackReport;
 
 TDQReport *DQEditorReport(TDQReport *Fallback)
 {
-    if (DQDesigner && DQDesigner->FReport)
-        return DQDesigner->FReport;
+    if (DQDesigner && DQDesigner->Report())
+        return DQDesigner->Report();
     return Fallback ? Fallback : GFallbackReport.Get();
 }
 

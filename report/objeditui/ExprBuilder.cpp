@@ -95,7 +95,7 @@ TDQFormExpressionBuilder::TDQFormExpressionBuilder(bool IsScript, TDQReport *Rep
     BuildArgumentPage(FPages->widget(4));
     // The box starts as the designer's flag (or this process's last state
     // without a designer) and gives its state back when the form goes.
-    FChkUseTableName->setChecked(DQDesigner ? DQDesigner->FUseTableName : UseTableNameFlag);
+    FChkUseTableName->setChecked(DQDesigner ? DQDesigner->UseTableName() : UseTableNameFlag);
     FillLists();
     resize(452, 300);
 }
@@ -104,7 +104,7 @@ TDQFormExpressionBuilder::~TDQFormExpressionBuilder()
 {
     UseTableNameFlag = FChkUseTableName->isChecked();
     if (DQDesigner)
-        DQDesigner->FUseTableName = UseTableNameFlag;
+        DQDesigner->SetUseTableName(UseTableNameFlag);
 }
 
 void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)

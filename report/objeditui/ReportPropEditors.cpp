@@ -286,7 +286,7 @@ void TMethodEditor::SetValue(const QString &value)
     const TDQEventChange change = DQEventChangeProc(DQDesigner, old, name, GetPropTypeInfo());
     TDQReport *report = TDQInspForm::CurReport();
     if (!report && DQDesigner)
-        report = DQDesigner->FReport;
+        report = DQDesigner->Report();
     if (change.RenameBindings && report)
         report->ReportEventVars()->RenameEventProc(old, name);
     if (!change.Bind)

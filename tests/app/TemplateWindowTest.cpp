@@ -803,7 +803,7 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
         for (int i = 0; i < form->Tabs()->count(); ++i)
             tabs << form->Tabs()->tabText(i);
         title = form->windowTitle();
-        memo = session->Page && session->Page->FindObject(QStringLiteral("memo1"));
+        memo = session->CurrentPage() && session->CurrentPage()->FindObject(QStringLiteral("memo1"));
         form->CloseWindow(1);
     });
     FWin->designButton->click();

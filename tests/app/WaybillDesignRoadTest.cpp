@@ -245,9 +245,9 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
     bool modifiedBeforeSave = false, modifiedAfterSave = true;
     DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
         // The designer opens on the printable page.
-        auto *page = dynamic_cast<TDQReportPage *>(session.FReport->Pages()->Pages(1));
+        auto *page = dynamic_cast<TDQReportPage *>(session.Report()->Pages()->Pages(1));
         ASSERT_NE(page, nullptr);
-        ASSERT_EQ(session.Page, page);
+        ASSERT_EQ(session.CurrentPage(), page);
         TDQView *memo13 = page->FindObject(QStringLiteral("memo13"));
         TDQView *memo1 = page->FindObject(QStringLiteral("memo1"));
         ASSERT_TRUE(memo13 && memo1);
@@ -366,13 +366,13 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
     const QByteArray original = TemplateBytes();
     ASSERT_FALSE(original.isEmpty());
     const auto dragBanner = [](TDQDesignSession &session, TDQDesignerForm &form) {
-        TDQView *memo13 = session.Page->FindObject(QStringLiteral("memo13"));
+        TDQView *memo13 = session.CurrentPage()->FindObject(QStringLiteral("memo13"));
         ASSERT_NE(memo13, nullptr);
         const QPoint grab = CentreOf(memo13);
         DragOnWorkspace(form, grab, grab + QPoint(0, -120));
     };
     const auto typeFontSize = [](TDQDesignSession &session, TDQDesignerForm &form) {
-        TDQView *memo13 = session.Page->FindObject(QStringLiteral("memo13"));
+        TDQView *memo13 = session.CurrentPage()->FindObject(QStringLiteral("memo13"));
         ASSERT_NE(memo13, nullptr);
         ClickOnWorkspace(form, CentreOf(memo13));
         TDQInspForm *insp = Inspector(form);
@@ -381,7 +381,7 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
         TypeIntoRow(*insp, QStringLiteral("Font.Size"), QStringLiteral("16"));
     };
     const auto justSelect = [](TDQDesignSession &session, TDQDesignerForm &form) {
-        ClickOnWorkspace(form, CentreOf(session.Page->FindObject(QStringLiteral("memo13"))));
+        ClickOnWorkspace(form, CentreOf(session.CurrentPage()->FindObject(QStringLiteral("memo13"))));
     };
     const struct
     {
@@ -407,7 +407,7 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
         TFakeUi ui;
         ui.BoxAnswer = c.answer;
         DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
-            ASSERT_NE(session.Page, nullptr);
+            ASSERT_NE(session.CurrentPage(), nullptr);
             c.act(session, form);
         });
         EXPECT_EQ(ui.BoxTexts.size(), c.asked ? 1 : 0) << ui.BoxTexts.join(u'|').toStdString();
@@ -473,7 +473,7 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
         TFakeUi ui;
         ui.BoxAnswer = mrYes;
         DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
-            TDQView *memo13 = session.Page->FindObject(QStringLiteral("memo13"));
+            TDQView *memo13 = session.CurrentPage()->FindObject(QStringLiteral("memo13"));
             ASSERT_NE(memo13, nullptr);
             if (c.dragBefore)
                 DragOnWorkspace(form, CentreOf(memo13), CentreOf(memo13) + QPoint(0, -120));
@@ -507,11 +507,11 @@ TEST_F(WaybillDesignRoad, AFieldDeletedInTheDesignerIsLeftOutOfTheWaybill)
 {
     TFakeUi ui;
     DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
-        TDQView *memo7 = session.Page->FindObject(QStringLiteral("memo7"));
+        TDQView *memo7 = session.CurrentPage()->FindObject(QStringLiteral("memo7"));
         ASSERT_NE(memo7, nullptr);
         ClickOnWorkspace(form, CentreOf(memo7));
         QTest::keyClick(Workspace(form), Qt::Key_Delete);
-        EXPECT_EQ(session.Page->FindObject(QStringLiteral("memo7")), nullptr);
+        EXPECT_EQ(session.CurrentPage()->FindObject(QStringLiteral("memo7")), nullptr);
         ClickSave(form);
     });
     EXPECT_TRUE(ui.BoxTexts.isEmpty()) << ui.BoxTexts.join(u'|').toStdString();
@@ -519,8 +519,8 @@ TEST_F(WaybillDesignRoad, AFieldDeletedInTheDesignerIsLeftOutOfTheWaybill)
     bool reopened = false;
     DesignWith([&](TDQDesignSession &session, TDQDesignerForm &) {
         reopened = true;
-        EXPECT_EQ(session.Page->FindObject(QStringLiteral("memo7")), nullptr);
-        EXPECT_NE(session.Page->FindObject(QStringLiteral("memo8")), nullptr);
+        EXPECT_EQ(session.CurrentPage()->FindObject(QStringLiteral("memo7")), nullptr);
+        EXPECT_NE(session.CurrentPage()->FindObject(QStringLiteral("memo8")), nullptr);
     });
     EXPECT_TRUE(reopened);
     EXPECT_TRUE(ui.BoxTexts.isEmpty()) << ui.BoxTexts.join(u'|').toStdString();

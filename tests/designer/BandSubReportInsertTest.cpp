@@ -67,7 +67,7 @@ protected:
         };
         Session->Start();
         Session->SelectTab(2);
-        ASSERT_EQ(Session->Page, Page1);
+        ASSERT_EQ(Session->CurrentPage(), Page1);
         Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
         ASSERT_NE(Editor, nullptr);
     }

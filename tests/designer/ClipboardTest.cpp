@@ -202,7 +202,7 @@ TEST_F(DesignerClipboard, PasteDropsWhatThePageCannotHold)
     Select({memo});
     Editor()->CopyToClipboard();
     Session->SelectTab(4);
-    ASSERT_EQ(Session->Page, Dialog);
+    ASSERT_EQ(Session->CurrentPage(), Dialog);
     const int before = Dialog->PageObjects().size();
     Editor()->PasteFromClipboard(QPoint(5, 5));
     EXPECT_EQ(Dialog->PageObjects().size(), before);

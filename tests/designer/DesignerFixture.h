@@ -140,7 +140,7 @@ protected:
             ++PageSetups;
             return PageSetupAnswer;
         };
-        Session->FReport = Report.get();
+        Session->Prepare({.Report = Report.get()});
         Report->FDesigner = Session.get();
         Report->FDesigning = true;
     }

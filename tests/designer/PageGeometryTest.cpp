@@ -152,19 +152,19 @@ TEST_F(DesignerGeometry, SessionSwitchesPagesThroughTheirEditor)
     // Another printable page keeps the editor; the zoom lays it out anew.
     Session->SelectTab(3);
     EXPECT_EQ(Session->PageEditor(), editor);
-    EXPECT_EQ(Session->Page, Page2);
+    EXPECT_EQ(Session->CurrentPage(), Page2);
     Session->SetFactor(200);
     EXPECT_EQ(Window->Geometry.Workspace, QRect(76, 76, 1436, 2094));
 
     // A dialog page is edited at 100 % in its host window; leaving it
     // restores the zoom.
     Session->SelectTab(4);
-    EXPECT_EQ(Session->FFactor, 100);
+    EXPECT_EQ(Session->Factor(), 100);
     EXPECT_EQ(Window->DialogHost, Dialog);
     EXPECT_FALSE(Window->Geometry.ShowRulers);
     EXPECT_FALSE(Session->GetModified());
     Session->SelectTab(2);
-    EXPECT_EQ(Session->FFactor, 200);
+    EXPECT_EQ(Session->Factor(), 200);
     EXPECT_EQ(Window->DialogHost, nullptr);
 
     // The script tab.
@@ -186,7 +186,7 @@ TEST_F(DesignerGeometry, ZoomTextIsANumberWithinTheRange)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(Session->SetZoomText(QString::fromUtf8(c.Text)), c.Taken);
-        EXPECT_EQ(Session->FFactor, c.Factor);
+        EXPECT_EQ(Session->Factor(), c.Factor);
         EXPECT_EQ(Window->Zoom, c.Factor);  // the box shows the zoom in force
     }
     // Not while a dialog page is current.
@@ -222,7 +222,7 @@ TEST_F(DesignerGeometry, PageWithoutEditorShowsTheNoticeInsteadOfThePage)
     Report->Pages()->Append(orphan);
     Session->Start();
     Session->SelectTab(5);
-    EXPECT_EQ(Session->Page, orphan);
+    EXPECT_EQ(Session->CurrentPage(), orphan);
     EXPECT_EQ(Window->Notice, QStringLiteral("Need [TDesignerOrphanPage] Designer!!!"));
     EXPECT_TRUE(dynamic_cast<TDQDefaultPageEditor *>(Session->PageEditor()));
     // Back on a printable page the report page editor returns.

@@ -23,10 +23,8 @@ protected:
         ASSERT_EQ(Report->EndPages()->Count(), 4);
         Report->FCanRebuild = true;
         // As the engine opens the designer on prepared page 0.
-        Session->IsPreviewDesign = true;
-        Session->ShowModifyToolbar = true;
+        Session->Prepare({.Report = Report.get(), .PreparedPage = true, .EndPageNo = 0});
         Report->OpenPreparedPageAsTemplate(0);
-        Session->EndPageNo = 0;
         Session->Start();
         Original = Stored();
     }
@@ -41,7 +39,7 @@ protected:
     // inspector would write it.
     void MoveFirstObject()
     {
-        TDQView *v = Session->Page->PageObjects().value(0);
+        TDQView *v = Session->CurrentPage()->PageObjects().value(0);
         ASSERT_TRUE(v);
         Session->BeforeChange();
         v->FmmLeft += 5000;
@@ -75,10 +73,10 @@ TEST_F(PreparedEditing, ThePreparedPageIsTheOnlyPageAndHasNoScriptTab)
 {
     ASSERT_EQ(Report->Pages()->Count(), 1);
     EXPECT_EQ(Report->Pages()->Pages(0), Report->EndPages()->Pages(0)->CachePage());
-    EXPECT_EQ(Session->Page, Report->Pages()->Pages(0));
+    EXPECT_EQ(Session->CurrentPage(), Report->Pages()->Pages(0));
     EXPECT_EQ(Window->Tabs.size(), 1);
     EXPECT_TRUE(Session->PageTabActive());
-    EXPECT_EQ(Session->Page->PageObjects().size(), 2);
+    EXPECT_EQ(Session->CurrentPage()->PageObjects().size(), 2);
     // The page editor takes the workspace's events on that tab.
     EXPECT_EQ(Session->CommandInputs().PageTabActive, true);
 }
@@ -112,13 +110,13 @@ TEST_F(PreparedEditing, StepsAndPageNumbersGoWhereTheyShould)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(Session->EditPreparedPage(c.From) || Session->EndPageNo == c.From);
+        ASSERT_TRUE(Session->EditPreparedPage(c.From) || Session->PreparedPageNo() == c.From);
         EXPECT_EQ(c.Act(*Session), c.Moved);
-        EXPECT_EQ(Session->EndPageNo, c.To);
+        EXPECT_EQ(Session->PreparedPageNo(), c.To);
         // The page shown is that prepared page's own.
         ASSERT_EQ(Report->Pages()->Count(), 1);
         EXPECT_EQ(Report->Pages()->Pages(0), Report->EndPages()->Pages(c.To)->CachePage());
-        EXPECT_EQ(Session->Page, Report->Pages()->Pages(0));
+        EXPECT_EQ(Session->CurrentPage(), Report->Pages()->Pages(0));
     }
     // Moving without edits asks nothing and stores nothing.
     EXPECT_TRUE(Prompts.Questions.isEmpty());
@@ -151,15 +149,15 @@ TEST_F(PreparedEditing, LeavingAModifiedPageStoresDropsOrKeepsItByTheAnswer)
         SetUp();
         Prompts.Questions.clear();
         Prompts.Answer = c.Answer;
-        Session->AutoSave = c.AutoSave;
+        Session->SetAutoSave(c.AutoSave);
         MoveFirstObject();
-        const int movedLeft = Session->Page->PageObjects().value(0)->FmmLeft;
+        const int movedLeft = Session->CurrentPage()->PageObjects().value(0)->FmmLeft;
         EXPECT_EQ(Session->StepPreparedPage(TDQDesignSession::dqpsNext), c.Left);
         EXPECT_EQ(Prompts.Questions.size(), c.Questions);
         if (c.Questions) {
             EXPECT_EQ(Prompts.Questions.value(0), DQLoadStr(47306) + u'?');
         }
-        EXPECT_EQ(Session->EndPageNo, c.Left ? 1 : 0);
+        EXPECT_EQ(Session->PreparedPageNo(), c.Left ? 1 : 0);
         const QStringList stored = Stored();
         EXPECT_EQ(stored.value(1) != leftBefore, c.Stored) << stored.value(1).toStdString();
         EXPECT_EQ(Report->FCanRebuild, !c.Stored);
@@ -168,12 +166,12 @@ TEST_F(PreparedEditing, LeavingAModifiedPageStoresDropsOrKeepsItByTheAnswer)
         EXPECT_EQ(stored.mid(2), Original.mid(2));
         if (!c.Left) {
             EXPECT_TRUE(Session->GetModified());
-            EXPECT_EQ(Session->Page->PageObjects().value(0)->FmmLeft, movedLeft);
+            EXPECT_EQ(Session->CurrentPage()->PageObjects().value(0)->FmmLeft, movedLeft);
         } else {
             EXPECT_FALSE(Session->GetModified());
             // Back on the page left: stored edits are there, dropped ones not.
             Session->StepPreparedPage(TDQDesignSession::dqpsPrior);
-            EXPECT_EQ(Session->Page->PageObjects().value(0)->FmmLeft, c.Stored ? movedLeft : movedLeft - 5000);
+            EXPECT_EQ(Session->CurrentPage()->PageObjects().value(0)->FmmLeft, c.Stored ? movedLeft : movedLeft - 5000);
         }
     }
 }
@@ -199,7 +197,7 @@ TEST_F(PreparedEditing, ClosingStoresThePageOnYesOrUnderAutoSaveOnly)
         TearDown();
         SetUp();
         Prompts.Answer = c.Answer;
-        Session->AutoSave = c.AutoSave;
+        Session->SetAutoSave(c.AutoSave);
         const QString before = Stored().value(1);
         MoveFirstObject();
         int result = 0;
@@ -215,7 +213,7 @@ TEST_F(PreparedEditing, ClosingStoresThePageOnYesOrUnderAutoSaveOnly)
 
 TEST_F(PreparedEditing, APageStoredOnTheWayCountsAsAChangeWhenClosing)
 {
-    Session->AutoSave = true;
+    Session->SetAutoSave(true);
     MoveFirstObject();
     ASSERT_TRUE(Session->StepPreparedPage(TDQDesignSession::dqpsNext));
     ASSERT_FALSE(Session->GetModified());
@@ -234,9 +232,9 @@ TEST_F(PreparedEditing, ADamagedPageDoesNotOpenAndThePageEditedStays)
     bytes.chop(bytes.size() - 3);
     bad->SetStoredBytes(bytes, false);
     EXPECT_THROW(Session->GoToPreparedPage(QStringLiteral("3")), Exception);
-    EXPECT_EQ(Session->EndPageNo, 0);
+    EXPECT_EQ(Session->PreparedPageNo(), 0);
     ASSERT_EQ(Report->Pages()->Count(), 1);
-    EXPECT_EQ(Session->Page, Report->EndPages()->Pages(0)->CachePage());
+    EXPECT_EQ(Session->CurrentPage(), Report->EndPages()->Pages(0)->CachePage());
     EXPECT_TRUE(Session->StepPreparedPage(TDQDesignSession::dqpsNext));
-    EXPECT_EQ(Session->EndPageNo, 1);
+    EXPECT_EQ(Session->PreparedPageNo(), 1);
 }

@@ -208,7 +208,7 @@ TEST_F(DesignerPages, TabDropMovesThePageAndItsReferences)
     Reference(Page1, QStringLiteral("D"), 5);
     Session->Start();
     Session->SelectTab(5);  // page 4
-    ASSERT_EQ(Session->Page, p4);
+    ASSERT_EQ(Session->CurrentPage(), p4);
     Session->History().Clear();
     Session->History().PushStep({});
 
@@ -220,7 +220,7 @@ TEST_F(DesignerPages, TabDropMovesThePageAndItsReferences)
     // The fourth page's tab dropped on the second page's tab.
     EXPECT_TRUE(Session->DropTab(3));
     EXPECT_EQ(Report->Pages()->Pages(2), p4);
-    EXPECT_EQ(Session->Page, p4);
+    EXPECT_EQ(Session->CurrentPage(), p4);
     EXPECT_EQ(Session->CurPage(), 2);
     EXPECT_EQ(References(), QStringLiteral("|A>2,B>3,C>4,D>5||||"));
     EXPECT_TRUE(Session->GetModified());
@@ -300,7 +300,7 @@ TEST_F(DesignerPages, AddedPagesAndCancelledPageSetup)
     EXPECT_TRUE(Session->GetModified());
 
     EXPECT_TRUE(Session->AddDialogPage());
-    EXPECT_TRUE(dynamic_cast<TDQDialogPage *>(Session->Page));
+    EXPECT_TRUE(dynamic_cast<TDQDialogPage *>(Session->CurrentPage()));
     EXPECT_EQ(Window->Tabs.size(), count + 3);
     EXPECT_EQ(PageSetups, 2);
 
@@ -518,20 +518,20 @@ TEST_F(DesignerFiles, PreCompileTakesTheEditorsScript)
     Session->SetEditorScriptText(QStringLiteral("procedure Hello;\nbegin\nend;\n\nbegin\nend."));
     Session->SetModified(true);
     EXPECT_TRUE(Session->PreCompile());
-    EXPECT_TRUE(Session->FScriptCompiled);
+    EXPECT_TRUE(Session->ScriptCompiled());
     EXPECT_TRUE(Report->Script()->Text().contains(QStringLiteral("procedure Hello")));
 
     // A script error answers false and leaves the compiled mark alone.
     Session->SetEditorScriptText(QStringLiteral("procedure Broken(\nbegin\nend."));
     EXPECT_FALSE(Session->PreCompile());
-    EXPECT_TRUE(Session->FScriptCompiled);
-    Session->FScriptCompiled = false;
+    EXPECT_TRUE(Session->ScriptCompiled());
+    Session->MarkScriptCompiled(false);
     EXPECT_FALSE(Session->PreCompile());
-    EXPECT_FALSE(Session->FScriptCompiled);
+    EXPECT_FALSE(Session->ScriptCompiled());
 
     // Nothing changed since the last compile: nothing to do.
     Session->SetModified(false);
-    Session->FScriptCompiled = true;
+    Session->MarkScriptCompiled(true);
     EXPECT_TRUE(Session->PreCompile());
 }
 
@@ -580,12 +580,12 @@ TEST_F(DesignerPages, InsertedFieldsAndExpressionsAreBracketed)
         return answer;
     };
     EXPECT_EQ(Session->InsertDBField(memo), QStringLiteral("[Orders.Amount]"));
-    EXPECT_TRUE(Session->DBFieldOnly);
-    EXPECT_FALSE(Session->FUseTableName);
-    Session->FUseTableName = true;
+    EXPECT_TRUE(Session->FieldOnly());
+    EXPECT_FALSE(Session->UseTableName());
+    Session->SetUseTableName(true);
     answer = false;
     EXPECT_EQ(Session->InsertDBField(memo), QString());
-    EXPECT_FALSE(Session->FUseTableName);
+    EXPECT_FALSE(Session->UseTableName());
 }
 
 TEST_F(DesignerPages, InspectorWritesFollowTheRestrictions)

@@ -51,7 +51,7 @@ protected:
         Session->SetGrid(grid);
         Session->Start();
         Session->SelectTab(2);
-        ASSERT_EQ(Session->Page, Page1);
+        ASSERT_EQ(Session->CurrentPage(), Page1);
         Session->SetObjectsID();
     }
     template <class T = TDQMemoView> T *Put(const QString &Name, int L, int T0, int W, int H)
@@ -419,6 +419,6 @@ TEST_F(DesignerMouse, DoubleClickOnASubReportShowsItsPageUnlessLocked)
         Send(MouseAt(TDQWorkspaceInput::Release, 80, 60));
         ASSERT_EQ(Session->Selection().Count(), 1);
         EXPECT_TRUE(Send(MouseAt(TDQWorkspaceInput::DoubleClick, 80, 60)).OpenEditor);
-        EXPECT_EQ(Session->Page, locked ? static_cast<TDQCustomPage *>(Page1) : static_cast<TDQCustomPage *>(Page2));
+        EXPECT_EQ(Session->CurrentPage(), locked ? static_cast<TDQCustomPage *>(Page1) : static_cast<TDQCustomPage *>(Page2));
     }
 }

@@ -186,15 +186,15 @@ TEST_F(DesignerWindow, ZoomBoxTakesNumbersOnly)
         QCoreApplication::processEvents();
     };
     enter(QStringLiteral("150"));
-    EXPECT_EQ(Session->FFactor, 150);
+    EXPECT_EQ(Session->Factor(), 150);
     EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
     for (const char *bad : {"abc", "0", "-20"}) {
         enter(QString::fromLatin1(bad));
-        EXPECT_EQ(Session->FFactor, 150) << bad;
+        EXPECT_EQ(Session->Factor(), 150) << bad;
         EXPECT_EQ(zoom->currentText(), QStringLiteral("150%")) << bad;
     }
     enter(QStringLiteral("2000%"));
-    EXPECT_EQ(Session->FFactor, 800);
+    EXPECT_EQ(Session->Factor(), 800);
     const int margin = Page->GetspMarginLeft(0);
     EXPECT_EQ(Form->PageView()->WorkSpace()->geometry().topLeft(), QPoint(margin * 8, margin * 8));
 }

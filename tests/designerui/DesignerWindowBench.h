@@ -38,7 +38,7 @@ protected:
     {
         Session = DQCreateDesignSession();
         Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
+        Session->Prepare({.Report = Report.get()});
         Report->FDesigner = Session.get();
         Report->FDesigning = true;
         Form->Open();

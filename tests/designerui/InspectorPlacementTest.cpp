@@ -116,7 +116,7 @@ TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
     TearDown();
     Session = DQCreateDesignSession();
     Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-    Session->FReport = Report.get();
+    Session->Prepare({.Report = Report.get()});
     Report->FDesigner = Session.get();
     TDQInspForm *again = Inspector();
     ASSERT_TRUE(again);

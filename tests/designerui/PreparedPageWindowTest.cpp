@@ -137,8 +137,7 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
     std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
     session->SetPrompts(&prompts);
     auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
-    session->FReport = &report;
-    session->IsPreviewDesign = session->ShowModifyToolbar = true;
+    session->Prepare({.Report = &report, .PreparedPage = true});
     report.FDesigner = session.get();
     report.OpenPreparedPageAsTemplate(0);
     form->Open();
@@ -188,13 +187,13 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.Name);
         s.Act();
-        EXPECT_EQ(session->EndPageNo, s.Page);
+        EXPECT_EQ(session->PreparedPageNo(), s.Page);
         EXPECT_EQ(bar->PageNumberEdit()->text(), QString::number(s.Page + 1));
-        EXPECT_EQ(session->Page, report.EndPages()->Pages(s.Page)->CachePage());
+        EXPECT_EQ(session->CurrentPage(), report.EndPages()->Pages(s.Page)->CachePage());
     }
     // The auto-save button is the session's switch.
     bar->BtnAutoSave()->click();
-    EXPECT_TRUE(session->AutoSave);
+    EXPECT_TRUE(session->AutoSaveOn());
     EXPECT_TRUE(bar->AutoSave());
     EXPECT_TRUE(prompts.Questions.isEmpty());
     session.reset();

@@ -131,7 +131,7 @@ TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
         }
         std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
         auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
-        session->FReport = &report;
+        session->Prepare({.Report = &report});
         EXPECT_EQ(form->Action(dqcmHelp)->isVisible(), withFile);
         session->EnableControls();
         EXPECT_EQ(session->Commands()[dqcmHelp], withFile);

@@ -311,7 +311,7 @@ TEST_F(ToolDocking, TheDesignerOpensMaximizedTheFirstTime)
     Report->FDesigner = nullptr;
     Session = DQCreateDesignSession();
     Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-    Session->FReport = Report.get();
+    Session->Prepare({.Report = Report.get()});
     Report->FDesigner = Session.get();
     QTimer::singleShot(0, Form, [&] {
         maximized = Form->isMaximized();

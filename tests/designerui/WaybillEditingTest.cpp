@@ -28,7 +28,7 @@ QByteArray WaybillAfter(const QStringList &Events, const QString &SaveAs)
     EXPECT_TRUE(report.LoadFromFile(DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
     std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
     auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
-    session->FReport = &report;
+    session->Prepare({.Report = &report});
     report.FDesigning = true;
     report.FDocMode = dqdmDesigning;
     report.FDesigner = session.get();

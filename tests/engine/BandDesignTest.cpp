@@ -79,7 +79,7 @@ class Designer : public TFakeDesignerBase
 public:
     bool GetModified() override { return false; }
     void SetModified(bool) override {}
-    void SetFactor(int) override {}
+    void SetFactor(int Value) override { FFactor = Value; }
     void BeforeChange() override { Log << QStringLiteral("before"); }
     void AfterChange() override { Log << QStringLiteral("after"); }
     QList<TDQView *> &PageObjects() override { return Objects; }
@@ -135,7 +135,7 @@ protected:
         if (DQBandNames[0].isEmpty())
             DQLocalizeGlobals();
         Page = templateparts::AddPage(Report);
-        D.Page = Page;
+        D.Resume(Page);
         Report.FDocMode = dqdmDesigning;
         Report.FDesigning = true;
         Report.FDesigner = &D;
@@ -324,7 +324,7 @@ TEST_F(BandDrawing, DataBandColumnsAreDottedRectangles)
 TEST_F(BandDrawing, ZoomScalesBandAndStrip)
 {
     auto *b = AddBand<TDQBandHeader>(QStringLiteral("Header1"), 40, 30);
-    D.FFactor = 200;
+    D.SetFactor(200);
     DQShowBandTitles = true;
     const QImage img = Paint(b);
     const int W = 2 * PrintableWidth();
@@ -425,7 +425,7 @@ TEST_F(BandDrawing, ClipRegionTakesInTheTitleStrip)
                          .arg(k.Zoom)
                          .toStdString());
         DQShowBandTitles = k.Titles;
-        D.FFactor = k.Zoom;
+        D.SetFactor(k.Zoom);
         const TRegion r = k.Band->GetClipRgn(k.Type);
         EXPECT_EQ(r.BoundingRect(), k.Box);
         EXPECT_EQ(r.Rects().size(), 1);

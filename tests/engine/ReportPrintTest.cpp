@@ -586,14 +586,14 @@ TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
                                             QStringLiteral("first"));
     ASSERT_TRUE(r.PrepareReport());
     PreviewDesigner outer;
-    outer.Page = r.Pages()->Pages(0);
+    outer.Resume(r.Pages()->Pages(0));
     DQDesigner = &outer;
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
         DQDesignerClass = [fail, &outer] {
             auto d = std::make_unique<PreviewDesigner>();
             d->Fail = fail;
-            d->Edit = [&outer](TDQReport *) { EXPECT_EQ(outer.Page, nullptr); };
+            d->Edit = [&outer](TDQReport *) { EXPECT_EQ(outer.CurrentPage(), nullptr); };
             return d;
         };
         if (fail)
@@ -604,7 +604,7 @@ TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
         EXPECT_EQ(r.FDesigner, nullptr);
         EXPECT_FALSE(r.FDesigning);
         // The template was reloaded: the page is the report's new first page.
-        EXPECT_EQ(outer.Page, r.Pages()->Pages(0));
+        EXPECT_EQ(outer.CurrentPage(), r.Pages()->Pages(0));
     }
     DQDesigner = nullptr;
     DQDesignerClass = nullptr;

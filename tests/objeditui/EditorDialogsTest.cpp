@@ -356,14 +356,14 @@ TEST(ExprBuilderDialog, UseTableNameGoesBackToTheDesigner)
 {
     TEditorTemplate t;
     TFakeDesignerBase designer;
-    designer.FUseTableName = false;
+    designer.SetUseTableName(false);
     DQDesigner = &designer;
     {
         TDQFormExpressionBuilder b(false, &t.Report);
         EXPECT_FALSE(b.UseTableName()->isChecked());
         b.UseTableName()->setChecked(true);
     }
-    EXPECT_TRUE(designer.FUseTableName);
+    EXPECT_TRUE(designer.UseTableName());
     DQDesigner = nullptr;
 }
 

@@ -516,7 +516,7 @@ int DQToolDesigner(const QStringList &Args)
         report.FDesigning = false;
         DQDesigner = nullptr;
     });
-    session->FReport = &report;
+    session->Prepare({.Report = &report});
     report.FDesigning = true;
     report.FDocMode = dqdmDesigning;
     report.FDesigner = session.get();
