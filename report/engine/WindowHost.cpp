@@ -10,6 +10,13 @@ TDQWindowHost &DQWindowHostForChange()
 
 const TDQWindowHost &DQWindowHost() { return DQWindowHostForChange(); }
 
+TDQWindowHost DQWindowHostWith(const std::function<void(TDQWindowHost &)> &Change)
+{
+    TDQWindowHost host = DQWindowHost();
+    Change(host);
+    return host;
+}
+
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
 {
     TDQWindowHost &installed = DQWindowHostForChange();
