@@ -751,6 +751,6 @@ void DQShowPreview(TDQReport *aDoc)
     if (!aDoc)
         return;
     if (!DQEngineUi())
-        DQRegisterReportUi();
+        DQInstallReportUi();
     aDoc->ShowPreparedReport();
 }
