@@ -54,7 +54,6 @@ protected:
         Session.reset();
         if (Report)
             Report->FDesigner = nullptr;
-        Host.reset();
     }
 
     std::optional<TFakeWindowHost> Host;

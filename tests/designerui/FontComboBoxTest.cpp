@@ -139,6 +139,8 @@ protected:
         TDesignerWindowBench::TearDown();
         DQFreePrinter();
         DQFreePrinters();
+        // The designer's host was installed over the printers' one.
+        Host.reset();
         Printers.reset();
     }
     // The screen's fonts as a stub: no test depends on the machine's.
