@@ -21,9 +21,12 @@ TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
 {
     TDQWindowHost &installed = DQWindowHostForChange();
     TDQWindowHost old = installed;
-    // These two live with their own layers, where a test may also have
-    // changed them: the previous host gets the ones in use.
-    old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
+    // These two live with their own layers: the previous host gets the
+    // ones in use. A host installed with the print system it had (a copy of
+    // the installed one with another service changed) leaves the print
+    // layer's backend alone, the CUPS one it made on first use included.
+    if (Host.PrintSystem != installed.PrintSystem)
+        old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
     old.PrinterProperties = DQSetPrinterPropertiesHook(Host.PrinterProperties);
     installed = std::move(Host);
     return old;

@@ -61,7 +61,9 @@ struct TDQWindowHost
 // is then none) and returns the one it replaced. The print system and the
 // printer's settings dialog are handed to their own layers below the engine
 // (DQSetPrintBackend, DQSetPrinterPropertiesHook), which answer for them;
-// the returned host holds the ones those layers had in use.
+// the returned host holds the ones those layers had in use. The print
+// system the installed host already has is not handed again: the print
+// layer keeps the backend it uses.
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host);
 // The installed host (every field empty when none was installed).
 const TDQWindowHost &DQWindowHost();

@@ -85,3 +85,16 @@ TEST(WindowHost, TheFakeGivesBackThePrintSystemOfTheHostBefore)
     }
     EXPECT_EQ(DQPrintBackendShared(), backend);
 }
+
+TEST(WindowHost, ACopyWithAnotherServiceChangedKeepsThePrintLayersBackend)
+{
+    TFakeWindowHost none{TDQWindowHost{}};
+    // The print layer makes its CUPS backend on first use.
+    const std::shared_ptr<PrintBackend> made = DQPrintBackendShared();
+    ASSERT_TRUE(made);
+    {
+        TFakeWindowHost noEngineUi(DQWindowHostWith([](TDQWindowHost &H) { H.EngineUi = nullptr; }));
+        EXPECT_EQ(DQPrintBackendShared(), made);
+    }
+    EXPECT_EQ(DQPrintBackendShared(), made);
+}
