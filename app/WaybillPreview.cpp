@@ -87,18 +87,15 @@ void TWaybillReportPreview::ShowWaybill(TDQReport &report)
     // The program registers the report windows at start-up; a caller that
     // did not still gets the preview rather than nothing.
     if (!DQEngineUi())
-        DQRegisterReportUi();
+        DQInstallReportUi();
     IDQEngineUi *installed = DQEngineUi();
     if (!FKept || !installed) {
         report.ShowReport();
         return;
     }
+    // The installed host answers the preview with the kept window while
+    // the report shows, and comes back after.
     TKeptPreviewUi kept(*installed, *FKept);
-    DQSetEngineUi(&kept);
-    struct TRestore
-    {
-        IDQEngineUi *Ui;
-        ~TRestore() { DQSetEngineUi(Ui); }
-    } restore{installed};
+    TDQWindowHostScope scope(DQWindowHostWith([&kept](TDQWindowHost &Host) { Host.EngineUi = &kept; }));
     report.ShowReport();
 }

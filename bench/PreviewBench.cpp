@@ -228,7 +228,7 @@ int main(int argc, char **argv)
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
     DQInitReportUnit();
-    DQRegisterReportUi();
+    DQInstallReportUi();
     // The window keeps its place in the settings: not the user's.
     QTemporaryDir settings;
     SetRegistryFileName(settings.filePath(QStringLiteral("reg.ini")));

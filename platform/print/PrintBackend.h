@@ -199,7 +199,9 @@ QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd);
 
 // The backend the printer objects use: CUPS unless another was installed.
 PrintBackend &DQPrintBackend();
-// Installs a backend (tests install a fake); nullptr goes back to CUPS.
-// Returns the one it replaced (null when none was installed or made yet).
+// Installs a backend; nullptr goes back to CUPS. Returns the one it
+// replaced (null when none was installed or made yet). The window host's
+// install calls it (report/engine/WindowHost.h): programs and tests install
+// a host, whose print system this is.
 std::shared_ptr<PrintBackend> DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend);
 std::shared_ptr<PrintBackend> DQPrintBackendShared();

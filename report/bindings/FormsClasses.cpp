@@ -15,13 +15,6 @@ namespace DQForms {
 
 IDQFormsUi *DQFormsUi() { return DQWindowHost().FormsUi; }
 
-IDQFormsUi *DQSetFormsUi(IDQFormsUi *Ui)
-{
-    IDQFormsUi *old = DQWindowHost().FormsUi;
-    DQWindowHostForChange().FormsUi = Ui;
-    return old;
-}
-
 IDQFormsUi &DQRequireFormsUi(const QString &What)
 {
     if (IDQFormsUi *ui = DQFormsUi())

@@ -122,11 +122,9 @@ public:
 };
 
 // The installed window layer (the window host's), or null (headless).
-IDQFormsUi *DQFormsUi();
-// Changes the window host's window layer (null: none); not owned. Returns
-// the previous one. Programs and tests install a whole host
+// Programs and tests install it with a whole host
 // (report/engine/WindowHost.h).
-IDQFormsUi *DQSetFormsUi(IDQFormsUi *Ui);
+IDQFormsUi *DQFormsUi();
 // The window layer, or the error a headless run gives for What.
 IDQFormsUi &DQRequireFormsUi(const QString &What);
 

@@ -50,6 +50,6 @@ public:
 };
 
 // The window host's inspector maker (TDQInspectorLinkFactory, in
-// report/engine/WindowHost.h); the setter changes that one field.
-void DQSetInspectorLinkFactory(TDQInspectorLinkFactory Factory);
+// report/engine/WindowHost.h); programs and tests install it with a whole
+// host.
 const TDQInspectorLinkFactory &DQInspectorLinkFactory();

@@ -12,7 +12,17 @@
 #include "report/model/AddIns.h"
 #include "report/model/ReportStream.h"
 
-QString DQTemplatePath;
+namespace {
+
+QString &TemplatePath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+const QString &DQTemplatePath() { return TemplatePath(); }
 
 QList<TDQWizardClass> &DQGetWizardClassList()
 {
@@ -57,7 +67,7 @@ QString DQNewReportTemplateFolder(const QString &Dir)
         folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
         folder += u'/';
-    DQTemplatePath = folder;
+    TemplatePath() = folder;
     return folder;
 }
 

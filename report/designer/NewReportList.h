@@ -66,10 +66,13 @@ struct TDQNewReportEntry
 
 // The folder searched for templates: Dir (DQTemplateDir when not given),
 // or the running program's folder when that is empty, always with a
-// trailing separator. Remembered in DQTemplatePath.
+// trailing separator. Remembered as DQTemplatePath().
 QString DQNewReportTemplateFolder(const QString &Dir);
 QString DQNewReportTemplateFolder();
-extern QString DQTemplatePath;
+// The folder the template list was last read from; empty before any. Kept
+// for the process, like the registered wizards that may look there: it
+// outlives every new-report window.
+const QString &DQTemplatePath();
 
 // The blank entries, then every file of Folder matching Mask ("*.dqt"),
 // by file name; folders are skipped. A missing folder gives the blank

@@ -282,16 +282,6 @@ void DQAddDesignerUi(TDQWindowHost &Host)
     Host.DesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };
 }
 
-void DQRegisterDesignerUi()
-{
-    DQRegisterDesigner();
-    TDQWindowHost host;
-    DQAddDesignerUi(host);
-    DQSetInspectorRegistration(std::move(host.InspectorRegistration));
-    DQSetInspectorLinkFactory(std::move(host.InspectorLink));
-    DQDesignerClass = std::move(host.DesignerClass);
-}
-
 TDQWindowHost DQProgramWindowHost()
 {
     TDQWindowHost host;

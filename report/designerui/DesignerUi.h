@@ -49,10 +49,6 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession();
 // Puts into Host the designer's services: the designer class, the
 // inspector beside its window and the report's editors in that inspector.
 void DQAddDesignerUi(TDQWindowHost &Host);
-// The designer's start-up registration, then changes just the designer's
-// services of the installed host (for the tools and tests that add the
-// designer to the report windows).
-void DQRegisterDesignerUi();
 // Every window service of the program: the report windows', the
 // designer's and the inspector's dialogs. The program installs it once
 // (DQInstallWindowHost) when the application object exists.

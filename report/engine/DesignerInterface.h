@@ -1,6 +1,6 @@
 #pragma once
-// What the engine knows of the visual designer. The designer library sets
-// DQDesignerClass at start-up; the engine creates the designer through it,
+// What the engine knows of the visual designer. The program's window host
+// holds DQDesignerClass; the engine creates the designer through it,
 // and views, the inspector and the editor dialogs reach the open designer
 // through DQDesigner. Without a designer linked, the designer entries of
 // the report answer false.
@@ -146,7 +146,7 @@ protected:
 };
 
 // The designer class reference of the installed window host (empty when
-// no designer is linked).
-extern TDQDesignerClass &DQDesignerClass;
+// no designer is linked); programs and tests install it with a whole host.
+extern const TDQDesignerClass &DQDesignerClass;
 // The designer currently open, or null.
 extern TDQReportDesigner *DQDesigner;

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 IDQEngineUi *DQEngineUi() { return DQWindowHost().EngineUi; }
-void DQSetEngineUi(IDQEngineUi *Ui) { DQWindowHostForChange().EngineUi = Ui; }
 
 void DQShowMessage(const QString &Text, const QString &Caption, TDQMessageIcon Icon)
 {

@@ -154,11 +154,9 @@ public:
     virtual IDQPreviewWindow *CreatePreviewWindow(TDQReport *) { return nullptr; }
 };
 
-// The installed implementation (the window host's), or null.
+// The installed implementation (the window host's), or null. Programs and
+// tests install it with a whole host (report/engine/WindowHost.h).
 IDQEngineUi *DQEngineUi();
-// Changes the window host's implementation (null: none); not owned.
-// Programs and tests install a whole host (report/engine/WindowHost.h).
-void DQSetEngineUi(IDQEngineUi *Ui);
 // Lets pending window events run (a progress window's Cancel among them);
 // nothing without an application object.
 void DQRunPendingEvents();

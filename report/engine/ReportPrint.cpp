@@ -24,7 +24,7 @@
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
 
-TDQDesignerClass &DQDesignerClass = DQWindowHostForChange().DesignerClass;
+const TDQDesignerClass &DQDesignerClass = DQWindowHost().DesignerClass;
 TDQReportDesigner *DQDesigner = nullptr;
 
 bool TDQReportDesigner::PreCompile()

@@ -158,7 +158,6 @@ void LoadBandNames()
 
 } // namespace
 
-void DQSetFunctionDialogs(IDQFunctionDialogs *aDialogs) { DQWindowHostForChange().FunctionDialogs = aDialogs; }
 IDQFunctionDialogs *DQFunctionDialogs() { return DQWindowHost().FunctionDialogs; }
 
 QString DQChinaDate(double aDate)

@@ -54,7 +54,8 @@ public:
     virtual int MessageBox(const QString &aText, const QString &aCaption, int aFlags) = 0;
     virtual void ShowMessage(const QString &aText) = 0;
 };
-void DQSetFunctionDialogs(IDQFunctionDialogs *aDialogs);
+// The installed dialogs (the window host's), or null. Programs and tests
+// install them with a whole host (report/engine/WindowHost.h).
 IDQFunctionDialogs *DQFunctionDialogs();
 
 // The date in Chinese numerals: 2014-12-25 gives 二○一四年十二月二十五日.

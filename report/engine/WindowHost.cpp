@@ -10,13 +10,23 @@ TDQWindowHost &DQWindowHostForChange()
 
 const TDQWindowHost &DQWindowHost() { return DQWindowHostForChange(); }
 
+TDQWindowHost DQWindowHostWith(const std::function<void(TDQWindowHost &)> &Change)
+{
+    TDQWindowHost host = DQWindowHost();
+    Change(host);
+    return host;
+}
+
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
 {
     TDQWindowHost &installed = DQWindowHostForChange();
     TDQWindowHost old = installed;
-    // These two live with their own layers, where a test may also have
-    // changed them: the previous host gets the ones in use.
-    old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
+    // These two live with their own layers: the previous host gets the
+    // ones in use. A host installed with the print system it had (a copy of
+    // the installed one with another service changed) leaves the print
+    // layer's backend alone, the CUPS one it made on first use included.
+    if (Host.PrintSystem != installed.PrintSystem)
+        old.PrintSystem = DQSetPrintBackend(Host.PrintSystem);
     old.PrinterProperties = DQSetPrinterPropertiesHook(Host.PrinterProperties);
     installed = std::move(Host);
     return old;

@@ -10,6 +10,7 @@
 // through forward-declared interfaces, so this header names no window.
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "report/output/DQPrinter.h"
 
@@ -60,10 +61,31 @@ struct TDQWindowHost
 // is then none) and returns the one it replaced. The print system and the
 // printer's settings dialog are handed to their own layers below the engine
 // (DQSetPrintBackend, DQSetPrinterPropertiesHook), which answer for them;
-// the returned host holds the ones those layers had in use.
+// the returned host holds the ones those layers had in use. The print
+// system the installed host already has is not handed again: the print
+// layer keeps the backend it uses.
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host);
 // The installed host (every field empty when none was installed).
 const TDQWindowHost &DQWindowHost();
+// A copy of the installed host with Change made to it: the host with one
+// service swapped or a layer's services added (DQWindowHostWith(DQAddReportUi)).
+TDQWindowHost DQWindowHostWith(const std::function<void(TDQWindowHost &)> &Change);
+
+// Installs Host for the life of the object and puts back the one it
+// replaced: a window that answers one service in its own way while it runs
+// (TDQWindowHostScope scope(DQWindowHostWith(...))).
+class TDQWindowHostScope
+{
+public:
+    explicit TDQWindowHostScope(TDQWindowHost Host) : FOld(DQInstallWindowHost(std::move(Host))) {}
+    ~TDQWindowHostScope() { DQInstallWindowHost(std::move(FOld)); }
+    TDQWindowHostScope(const TDQWindowHostScope &) = delete;
+    TDQWindowHostScope &operator=(const TDQWindowHostScope &) = delete;
+
+private:
+    TDQWindowHost FOld;
+};
+
 // The installed host for a layer's own setter to change its one field
 // (kept for the layers' internal use; programs and tests install a host).
 TDQWindowHost &DQWindowHostForChange();

@@ -17,6 +17,10 @@ public:
     virtual bool PickFont(TFont &font) = 0;
     virtual bool EditStrings(TStrings &lines) = 0;
 };
+// The installed dialogs (the window host's), or null. Programs and tests
+// install them with a whole host (report/engine/WindowHost.h); the setter
+// changes that one field, for the inspector window that brings its own
+// when the host has none.
 void DQSetPropEditorDialogs(IDQPropEditorDialogs *dialogs);
 IDQPropEditorDialogs *DQPropEditorDialogs();
 

@@ -124,11 +124,6 @@ void TDQEventNamePropEditor::SetValue(const QString &value)
     Modified();
 }
 
-void DQSetInspectorRegistration(TDQInspectorRegistration registration)
-{
-    DQWindowHostForChange().InspectorRegistration = std::move(registration);
-}
-
 IDQPropEditorDialogs *DQInspectorDialogs()
 {
     static TInspectorDialogs dialogs;

@@ -44,11 +44,6 @@ public:
 QString DQBoundEventProc(TObject *object, const QString &eventName);
 void DQBindEventProc(TDQReport *report, TObject *object, const QString &eventName, const QString &procName);
 
-// The window host's editor registrations (TDQInspectorRegistration, in
-// report/engine/WindowHost.h), which every inspector window makes when it
-// is created; the setter changes that one field.
-void DQSetInspectorRegistration(TDQInspectorRegistration registration);
-
 // The colour and font dialogs of the property editors, through the UI
 // services (tests install fakes there).
 IDQPropEditorDialogs *DQInspectorDialogs();

@@ -139,7 +139,7 @@ bool TDQBandEditorForm::Store(TDQCustomBandView *Band)
         TDQChangeBracket change;
         const QString remembered = DQBandSourceApply(Band, e);
         if (!remembered.isEmpty())
-            TDQFormExpressionBuilder::LastDataSet = remembered;
+            TDQFormExpressionBuilder::Remembered().LastDataSet = remembered;
     } catch (const EDQObjEditor &err) {
         DQMessageBox(err.Message(), windowTitle(), mtError, mbOK);
         return false;

@@ -27,9 +27,11 @@
 #include "report/objeditui/AtLeastButton.h"
 #include "report/objeditui/EditorCommon.h"
 
-QString TDQFormExpressionBuilder::LastDataSet;
-QString TDQFormExpressionBuilder::LastVariableFolder;
-bool TDQFormExpressionBuilder::UseTableNameFlag = true;
+TDQFormExpressionBuilder::TRemembered &TDQFormExpressionBuilder::Remembered()
+{
+    static TRemembered remembered;
+    return remembered;
+}
 
 namespace {
 
@@ -95,16 +97,16 @@ TDQFormExpressionBuilder::TDQFormExpressionBuilder(bool IsScript, TDQReport *Rep
     BuildArgumentPage(FPages->widget(4));
     // The box starts as the designer's flag (or this process's last state
     // without a designer) and gives its state back when the form goes.
-    FChkUseTableName->setChecked(DQDesigner ? DQDesigner->UseTableName() : UseTableNameFlag);
+    FChkUseTableName->setChecked(DQDesigner ? DQDesigner->UseTableName() : Remembered().UseTableNameFlag);
     FillLists();
     resize(452, 300);
 }
 
 TDQFormExpressionBuilder::~TDQFormExpressionBuilder()
 {
-    UseTableNameFlag = FChkUseTableName->isChecked();
+    Remembered().UseTableNameFlag = FChkUseTableName->isChecked();
     if (DQDesigner)
-        DQDesigner->SetUseTableName(UseTableNameFlag);
+        DQDesigner->SetUseTableName(Remembered().UseTableNameFlag);
 }
 
 void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
@@ -295,7 +297,7 @@ void TDQFormExpressionBuilder::FillLists()
         dict->GetDataSets(&sets);
         FLstDatasets->addItems(ListOf(sets));
     }
-    const auto found = FLstDatasets->findItems(LastDataSet, Qt::MatchExactly);
+    const auto found = FLstDatasets->findItems(Remembered().LastDataSet, Qt::MatchExactly);
     FLstDatasets->setCurrentRow(!found.isEmpty() ? FLstDatasets->row(found.first()) : FLstDatasets->count() ? 0 : -1);
     FillFields();
 
@@ -306,7 +308,7 @@ void TDQFormExpressionBuilder::FillLists()
         FLstVariableFolder->addItems(ListOf(cats));
     }
     FLstVariableFolder->addItem(DQLoadStr(47075));
-    const auto folder = FLstVariableFolder->findItems(LastVariableFolder, Qt::MatchExactly);
+    const auto folder = FLstVariableFolder->findItems(Remembered().LastVariableFolder, Qt::MatchExactly);
     FLstVariableFolder->setCurrentRow(!folder.isEmpty() ? FLstVariableFolder->row(folder.first()) : 0);
     FillVariables();
 
@@ -405,9 +407,9 @@ void TDQFormExpressionBuilder::DataFieldOk()
 {
     if (!FLstDatasets->currentItem())
         return;
-    LastDataSet = FLstDatasets->currentItem()->text();
+    Remembered().LastDataSet = FLstDatasets->currentItem()->text();
     const QString field = FLstFields->currentItem() ? FLstFields->currentItem()->text() : QString();
-    InsertText(DQExprFieldText(LastDataSet, field, FChkUseTableName->isChecked(), FIsScript));
+    InsertText(DQExprFieldText(Remembered().LastDataSet, field, FChkUseTableName->isChecked(), FIsScript));
     ShowPage(0);
 }
 
@@ -417,7 +419,7 @@ void TDQFormExpressionBuilder::VariableOk()
     if (row < 0)
         return;
     const bool system = FLstVariableFolder->currentRow() == FLstVariableFolder->count() - 1;
-    LastVariableFolder = FLstVariableFolder->currentItem()->text();
+    Remembered().LastVariableFolder = FLstVariableFolder->currentItem()->text();
     const QString name = system && row < 10 ? DQSystemVariableNames()[row] : FLstVariables->item(row)->text();
     InsertText(DQExprVariableText(name, FIsScript));
     ShowPage(0);

@@ -57,10 +57,18 @@ public:
     // right and, if not, what and where. Returns whether it is right.
     bool Validate();
 
-    // The remembered choices of the pickers.
-    static QString LastDataSet;
-    static QString LastVariableFolder;
-    static bool UseTableNameFlag;
+    // The remembered choices of the pickers, shared by every builder
+    // window and kept for the process (they outlive each window): the data
+    // set and the variable folder last chosen (the band editor's data
+    // source too), and the table-name box while no designer is open (an
+    // open designer keeps its own).
+    struct TRemembered
+    {
+        QString LastDataSet;
+        QString LastVariableFolder;
+        bool UseTableNameFlag = true;
+    };
+    static TRemembered &Remembered();
 
 private:
     void BuildExpressionPage(QWidget *page);

@@ -72,4 +72,3 @@ TDQInspectorRegistration DQObjectEditorsRegistration()
     };
 }
 
-void DQRegisterObjectEditors() { DQSetInspectorRegistration(DQObjectEditorsRegistration()); }

@@ -27,5 +27,3 @@ TModalResult DQEditHighlight(TDQView *View, QWidget *Host = nullptr);
 // The registration of the report-specific property editors (and the event
 // editor of the events tab) in every inspector window, for the window host.
 TDQInspectorRegistration DQObjectEditorsRegistration();
-// Changes just that service of the installed window host.
-void DQRegisterObjectEditors();

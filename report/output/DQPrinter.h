@@ -349,8 +349,8 @@ private:
 // copy, possibly changed, then becomes the printer's). The report library's
 // windows install one at start-up; without one PropertiesDlg answers false.
 using TDQPrinterPropertiesHook = std::function<bool(const QString &Printer, const PrinterCapabilities &Caps, TDQDevMode &DevMode)>;
-// Installs the dialog (the window host's install calls it); returns the one
-// it replaced.
+// Installs the dialog (the window host's install calls it: programs and
+// tests install a host); returns the one it replaced.
 TDQPrinterPropertiesHook DQSetPrinterPropertiesHook(TDQPrinterPropertiesHook Hook);
 
 // The process-wide printer: list entry 0, the driver's defaults read.

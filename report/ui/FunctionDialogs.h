@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs of the report functions INPUT, MESSAGEBOX and SHOWMESSAGE
 // (and of the scripts' message boxes), shown through the UI services so
-// tests answer them with fakes. Installed by DQRegisterReportUi.
+// tests answer them with fakes. Put into the window host by DQAddReportUi.
 #include "platform/widgets/UiServices.h"
 #include "report/engine/StdFunctions.h"
 

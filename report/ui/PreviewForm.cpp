@@ -37,20 +37,29 @@
 namespace {
 
 const int ZoomSteps[] = {200, 150, 100, 75, 50, 25, 10};
-// The folders of the last opened and the last saved or exported file,
-// shared by every preview window; a window's Execute starts them at the
-// report's preview folder.
-QString SaveOpenDialogDir;
-QString SaveSaveDialogDir;
-
-// The zoom last chosen from a toolbar button or the menu in this process;
-// a report with the default initial zoom opens with it.
-struct
+// What every preview window of the process shares, kept for the process
+// (it outlives each window).
+struct TPreviewShared
 {
-    double Scale = 1.0;
-    TDQScaleMode Mode = dqmdNone;
-    bool Set = false;
-} SavedZoom;
+    // The folders of the last opened and the last saved or exported file;
+    // a window's Execute starts them at the report's preview folder.
+    QString SaveOpenDialogDir;
+    QString SaveSaveDialogDir;
+    // The zoom last chosen from a toolbar button or the menu; a report
+    // with the default initial zoom opens with it.
+    struct
+    {
+        double Scale = 1.0;
+        TDQScaleMode Mode = dqmdNone;
+        bool Set = false;
+    } SavedZoom;
+};
+
+TPreviewShared &Shared()
+{
+    static TPreviewShared shared;
+    return shared;
+}
 
 QString PreparedFilter()
 {
@@ -212,15 +221,15 @@ void TDQPreviewForm::Execute(TDQReport *aDoc)
 {
     FDoc = aDoc;
     if (aDoc) {
-        SaveOpenDialogDir = aDoc->FPreviewInitialDir;
-        SaveSaveDialogDir = aDoc->FPreviewInitialDir;
+        Shared().SaveOpenDialogDir = aDoc->FPreviewInitialDir;
+        Shared().SaveSaveDialogDir = aDoc->FPreviewInitialDir;
     }
     FViewer->Connect(aDoc);
-    if (aDoc && aDoc->FInitialZoom == pzDefault && SavedZoom.Set) {
-        if (SavedZoom.Mode == dqmdNone)
-            FViewer->SetZoom(SavedZoom.Scale * 100);
+    if (const auto &zoom = Shared().SavedZoom; aDoc && aDoc->FInitialZoom == pzDefault && zoom.Set) {
+        if (zoom.Mode == dqmdNone)
+            FViewer->SetZoom(zoom.Scale * 100);
         else
-            ZoomMenu(SavedZoom.Mode == dqmdPageWidth ? 1 : SavedZoom.Mode == dqmdOnePage ? 2 : 3);
+            ZoomMenu(zoom.Mode == dqmdPageWidth ? 1 : zoom.Mode == dqmdOnePage ? 2 : 3);
     }
     // The box starts on its first item; show the scale the pages are drawn at.
     UpdateZoomBox();
@@ -286,10 +295,10 @@ void TDQPreviewForm::OpenFile(bool Append)
 {
     if (!FDoc)
         return;
-    QString name = SaveOpenDialogDir;
+    QString name = Shared().SaveOpenDialogDir;
     if (!DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), PreparedFilter(), name))
         return;
-    SaveOpenDialogDir = QFileInfo(name).absolutePath();
+    Shared().SaveOpenDialogDir = QFileInfo(name).absolutePath();
     QString error;
     if (!FViewer->OpenPreparedReport(name, Append, &error) && !error.isEmpty())
         DQMessageBox(error, windowTitle(), mtError, mbOK);
@@ -324,10 +333,10 @@ void TDQPreviewForm::SaveFile()
         filter << QStringLiteral("%1 (%2)").arg(f->Description.isEmpty() ? names[i] : f->Description, f->FileMask);
         extensions << f->FileMask.mid(2);
     }
-    QString name = SaveSaveDialogDir;
+    QString name = Shared().SaveSaveDialogDir;
     if (!DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter.join(QStringLiteral(";;")), name))
         return;
-    SaveSaveDialogDir = QFileInfo(name).absolutePath();
+    Shared().SaveSaveDialogDir = QFileInfo(name).absolutePath();
     const int found = extensions.indexOf(QFileInfo(name).suffix().toLower());
     const int index = found > 0 ? found + 1 : 1;
     Guarded([&] { FViewer->SaveToFile(name, index); });
@@ -350,12 +359,13 @@ void TDQPreviewForm::ExportClicked(int aIndex)
     if (proposed.isEmpty())
         proposed = DQLoadStr(47209);
     proposed = QFileInfo(proposed).completeBaseName();
-    QString name = SaveSaveDialogDir.isEmpty() ? proposed : QDir(SaveSaveDialogDir).filePath(proposed);
+    const QString &folder = Shared().SaveSaveDialogDir;
+    QString name = folder.isEmpty() ? proposed : QDir(folder).filePath(proposed);
     const QString filter =
         QStringLiteral("%1 (%2)").arg(f->Description.isEmpty() ? names[aIndex] : f->Description, f->FileMask);
     if (!DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter, name))
         return;
-    SaveSaveDialogDir = QFileInfo(name).absolutePath();
+    Shared().SaveSaveDialogDir = QFileInfo(name).absolutePath();
     Guarded([&] { FViewer->SaveToFile(name, aIndex + 2); });
 }
 
@@ -517,9 +527,9 @@ void TDQPreviewForm::keyPressEvent(QKeyEvent *Event)
 
 void TDQPreviewForm::RememberZoom()
 {
-    SavedZoom.Scale = FViewer->Zoom() / 100;
-    SavedZoom.Mode = FViewer->ZoomMode();
-    SavedZoom.Set = true;
+    Shared().SavedZoom.Scale = FViewer->Zoom() / 100;
+    Shared().SavedZoom.Mode = FViewer->ZoomMode();
+    Shared().SavedZoom.Set = true;
 }
 
 void TDQPreviewForm::ZoomMenu(int Tag)
@@ -659,7 +669,7 @@ void TDQPreviewForm::TransferIni(bool aDefault, bool Saving)
         o->SetAutoLoadSaveSetting(autoLoad);
         o->SetIniFileName(iniFile);
     });
-    QString name = SaveOpenDialogDir;
+    QString name = Shared().SaveOpenDialogDir;
     const QString filter = QStringLiteral("Ini Files (*.ini)");
     const bool chosen = Saving ? DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter, name)
                                : DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), filter, name);
@@ -751,6 +761,6 @@ void DQShowPreview(TDQReport *aDoc)
     if (!aDoc)
         return;
     if (!DQEngineUi())
-        DQRegisterReportUi();
+        DQInstallReportUi();
     aDoc->ShowPreparedReport();
 }

@@ -61,12 +61,7 @@ void DQAddReportUi(TDQWindowHost &Host)
     Host.PrinterProperties = DQPrinterPropertiesDialog();
 }
 
-void DQRegisterReportUi()
+void DQInstallReportUi()
 {
-    TDQWindowHost host;
-    DQAddReportUi(host);
-    DQSetEngineUi(host.EngineUi);
-    DQSetFunctionDialogs(host.FunctionDialogs);
-    DQForms::DQSetFormsUi(host.FormsUi);
-    DQSetPrinterPropertiesHook(std::move(host.PrinterProperties));
+    DQInstallWindowHost(DQWindowHostWith(DQAddReportUi));
 }

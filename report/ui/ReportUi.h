@@ -25,6 +25,7 @@ public:
 // of the scripts' forms and dialogs and the printer's settings dialog (the
 // program's whole host is DQProgramWindowHost, report/designerui).
 void DQAddReportUi(TDQWindowHost &Host);
-// Changes just those services of the installed window host, for the tools
-// and tests that show the report windows without the designer.
-void DQRegisterReportUi();
+// Installs the installed window host with those services added, for the
+// tools that show the report windows without the designer and for the
+// preview shown before any host was installed.
+void DQInstallReportUi();

@@ -2,8 +2,8 @@
 // The window layer behind the forms and dialogs that report scripts use:
 // a script's form is a library dialog (TDQForm) held by a guarded pointer,
 // message and input boxes and the file, colour and font dialogs go through
-// the UI services (so tests answer them with fakes). Installed by
-// DQRegisterReportUi. Without a widget application every call fails with
+// the UI services (so tests answer them with fakes). Put into the window
+// host by DQAddReportUi. Without a widget application every call fails with
 // an error instead of showing anything.
 #include <functional>
 

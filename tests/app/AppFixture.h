@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
@@ -48,7 +49,8 @@ private:
 };
 
 // The printers of a test: a laser (the default) and a dot-matrix printer
-// for waybills on the fake printer system, never the machine's.
+// for waybills on the fake printer system, never the machine's, installed
+// in the window host it holds (the host from before comes back at its end).
 class TFakePrinterSystem
 {
 public:
@@ -57,17 +59,20 @@ public:
         Backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
         Backend->AddPrinter(QString::fromUtf8(DotMatrix), fakeprinters::Laser());
         Backend->SetDefault(QStringLiteral("Laser"));
-        Install(Backend);
+        DQFreePrinter();
+        DQFreePrinters();
+        FHost.emplace(DQWindowHostWith([this](TDQWindowHost &H) { H.PrintSystem = Backend; }));
     }
-    ~TFakePrinterSystem() { Install(nullptr); }
-    static void Install(std::shared_ptr<FakePrintBackend> backend)
+    ~TFakePrinterSystem()
     {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::move(backend));
     }
     static constexpr const char *DotMatrix = "针式 LQ";
     std::shared_ptr<FakePrintBackend> Backend;
+
+private:
+    std::optional<TFakeWindowHost> FHost;
 };
 
 // A small JPEG: a red field with a blue band at the top.

@@ -30,6 +30,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/FakeWindowHost.h"
 #include "tools/dqtool/WaybillCommands.h"
 
 namespace {
@@ -495,8 +496,6 @@ TEST_F(PrintWindow, PrintersGoneWhileThePreviewIsOpenAreNotOffered)
 class TDialogUi : public IDQEngineUi
 {
 public:
-    TDialogUi() : FOld(DQEngineUi()) { DQSetEngineUi(this); }
-    ~TDialogUi() override { DQSetEngineUi(FOld); }
     void MessageBox(const QString &text, const QString &, TDQMessageIcon) override { Messages << text; }
     std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
     bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &options, bool) override
@@ -514,7 +513,7 @@ public:
     QStringList Messages;
 
 private:
-    IDQEngineUi *FOld;
+    TFakeWindowHost FHost{DQWindowHostWith([this](TDQWindowHost &H) { H.EngineUi = this; })};
 };
 
 // The preview as the clerk uses it: page setup perhaps, then the print

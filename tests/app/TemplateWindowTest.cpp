@@ -18,6 +18,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/DesignerHost.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/FakeDesigner.h"
 #include "report/designer/DesignSession.h"
@@ -767,10 +768,12 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     auto *memo2 = dynamic_cast<TDQCustomMemoView *>(report->FindObject(QStringLiteral("memo2")));
     EXPECT_EQ(memo2->FmmLeft, DQToMMThousandths(10 + 20 * 2, dqutScreenPixels));
 
-    DQDesignerClass = [] { return std::make_unique<TFakeDesigner>(); };
-    ui.BoxTexts.clear();
-    FWin->designButton->click();
-    DQDesignerClass = nullptr;
+    {
+        TFakeWindowHost designer(DQWindowHostWith(
+            [](TDQWindowHost &H) { H.DesignerClass = [] { return std::make_unique<TFakeDesigner>(); }; }));
+        ui.BoxTexts.clear();
+        FWin->designButton->click();
+    }
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
     EXPECT_EQ(TFakeDesigner::Shown, 1);
     EXPECT_EQ(TFakeDesigner::Memo1, QStringLiteral("发件人地址"));
@@ -790,7 +793,7 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     Select(1);
     TFakeUi ui;
-    DQRegisterDesignerUi();
+    TFakeWindowHost designer(DQWindowHostWithDesigner());
     // What the designer shows, read while it runs; then it is closed.
     QStringList tabs;
     QString title;
@@ -807,7 +810,6 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
         form->CloseWindow(1);
     });
     FWin->designButton->click();
-    DQDesignerClass = nullptr;
     EXPECT_EQ(tabs.value(0), QStringLiteral("脚本"));
     EXPECT_EQ(tabs.value(1), QStringLiteral("数据源"));
     EXPECT_EQ(tabs.size(), 3);

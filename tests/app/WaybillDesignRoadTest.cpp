@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 #include "app/DataModule.h"
 #include "app/TemplateWindow.h"
@@ -33,6 +34,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/Units.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/DesignerHost.h"
 #include "tests/support/FakeUi.h"
 
 namespace {
@@ -106,11 +108,11 @@ protected:
         WaitForTree();
         FWin->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FWin->templateTree, 1));
         ASSERT_TRUE(FWin->HasPicture());
-        DQRegisterDesignerUi();
+        FDesigner.emplace(DQWindowHostWithDesigner());
     }
     void TearDown() override
     {
-        DQDesignerClass = nullptr;
+        FDesigner.reset();
         AppFormsFixture::TearDown();
     }
 
@@ -233,6 +235,7 @@ protected:
     }
 
     TTemplateWindow *FWin = nullptr;
+    std::optional<TFakeWindowHost> FDesigner;
 };
 
 TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)

@@ -3,10 +3,12 @@
 // modal forms, message and input boxes, range-checked enumeration writes,
 // and the error a run without a window layer gives.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "BindingsTestSupport.h"
 #include "report/bindings/FormsClasses.h"
 #include "report/interp/InterpreterErrors.h"
+#include "tests/support/FakeWindowHost.h"
 
 namespace {
 
@@ -95,11 +97,11 @@ protected:
     void SetUp() override
     {
         EnsureBoundUnits();
-        FSaved = DQSetFormsUi(&Ui);
+        FHost.emplace(DQWindowHostWith([this](TDQWindowHost &H) { H.FormsUi = &Ui; }));
     }
     void TearDown() override
     {
-        DQSetFormsUi(FSaved);
+        FHost.reset();
         TApplication::Instance()->FOnException = nullptr;
         TApplication::Instance()->FOnIdle = nullptr;
         TApplication::Instance()->FOnShowHint = TMethod{};
@@ -107,7 +109,7 @@ protected:
     FormsFakeUi Ui;
 
 private:
-    IDQFormsUi *FSaved = nullptr;
+    std::optional<TFakeWindowHost> FHost;
 };
 
 // A program whose form f (made by the script, counted from n) gets the
@@ -311,7 +313,7 @@ TEST_F(FormsDialogsTest, CommonDialogsKeepTheirPropertiesAndExecuteThroughTheWin
 
 TEST_F(FormsDialogsTest, WithoutAWindowLayerEveryBoxAndFormFailsAtOnce)
 {
-    DQSetFormsUi(nullptr);
+    TFakeWindowHost none(DQWindowHostWith([](TDQWindowHost &H) { H.FormsUi = nullptr; }));
     const char *sources[] = {
         "ShowMessage('x')",
         "MessageDlg('x', mtError, [mbOK], 0)",

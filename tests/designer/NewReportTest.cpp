@@ -112,7 +112,7 @@ TEST(NewReportList, TemplateFolderIsTheSetOneOrTheProgramsOwn)
     const QString saved = DQTemplateDir;
     DQTemplateDir.clear();
     EXPECT_EQ(DQNewReportTemplateFolder(), QCoreApplication::applicationDirPath() + u'/');
-    EXPECT_EQ(DQTemplatePath, QCoreApplication::applicationDirPath() + u'/');
+    EXPECT_EQ(DQTemplatePath(), QCoreApplication::applicationDirPath() + u'/');
     DQTemplateDir = QStringLiteral("/tmp/templates");
     EXPECT_EQ(DQNewReportTemplateFolder(), QStringLiteral("/tmp/templates/"));
     DQTemplateDir = QStringLiteral("/tmp/templates/");

@@ -11,7 +11,7 @@
 TEST(DesignerToolPreview, AFailedBuildShowsItsMessage)
 {
     TFakeUi ui;
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("broken.dqf")), events = dir.filePath(QStringLiteral("p.events"));
     {

@@ -1,17 +1,19 @@
 #pragma once
 // The designer window tests' bench: a report with its named data page and a
 // named report page, designed in the real designer window over the fake UI
-// services.
+// services, with the designer's services added to the window host.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <memory>
+#include <optional>
 
 #include "report/designer/DesignSession.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "tests/support/DesignerHost.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 
@@ -22,7 +24,7 @@ protected:
     // the page's own.
     void MakeReport(int ScreenWidth = 0, int ScreenHeight = 0)
     {
-        DQRegisterDesignerUi();
+        Host.emplace(DQWindowHostWithDesigner());
         Report = std::make_unique<TDQReport>();
         Report->GetDataPage()->CreateName(false);
         Page = templateparts::AddPage(*Report);
@@ -54,6 +56,7 @@ protected:
             Report->FDesigner = nullptr;
     }
 
+    std::optional<TFakeWindowHost> Host;
     TFakeUi Ui;
     std::unique_ptr<TDQReport> Report;
     TDQReportPage *Page = nullptr;

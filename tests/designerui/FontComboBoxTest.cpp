@@ -125,7 +125,9 @@ protected:
         Backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
         Backend->SetDefault(QStringLiteral("Laser"));
         Backend->SetFonts(QStringLiteral("Laser"), {QStringLiteral("Courier"), QStringLiteral("Alpha Sans")});
-        InstallBackend(Backend);
+        DQFreePrinter();
+        DQFreePrinters();
+        Printers.emplace(DQWindowHostWith([this](TDQWindowHost &H) { H.PrintSystem = Backend; }));
         MakeReport(600, 500);
         templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo1"), 10, 10, 30, 6);
         OpenDesigner(1000, 760, 2);
@@ -135,13 +137,11 @@ protected:
     void TearDown() override
     {
         TDesignerWindowBench::TearDown();
-        InstallBackend(nullptr);
-    }
-    static void InstallBackend(std::shared_ptr<FakePrintBackend> B)
-    {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::move(B));
+        // The designer's host was installed over the printers' one.
+        Host.reset();
+        Printers.reset();
     }
     // The screen's fonts as a stub: no test depends on the machine's.
     void StubScreen()
@@ -161,6 +161,7 @@ protected:
 
     std::shared_ptr<FakePrintBackend> Backend;
     TDQFontComboBox *Box = nullptr;
+    std::optional<TFakeWindowHost> Printers;
 };
 
 TEST_F(DesignerFontBox, OptionsAndDeviceChooseTheFontsAndKeepTheName)

@@ -23,6 +23,7 @@
 #include "report/engine/Pages.h"
 #include "report/ui/Preview.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/DesignerHost.h"
 #include "tests/support/TestFiles.h"
 #include "tools/dqtool/DesignerCommands.h"
 
@@ -63,7 +64,7 @@ void LoadPreparedWindowReport(TDQReport &Report)
 
 TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     struct Case
     {
@@ -79,9 +80,8 @@ TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
         const QStringList before = DQDumpEndPages(&report);
         TPreparedWindowPrompts prompts;
         prompts.Answer = c.Answer;
-        const TDQDesignerClass made = DQDesignerClass;
         QStringList seen;
-        DQDesignerClass = [&]() -> std::unique_ptr<TDQReportDesigner> {
+        const TDQDesignerClass opening = [&]() -> std::unique_ptr<TDQReportDesigner> {
             std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
             session->SetPrompts(&prompts);
             auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
@@ -98,8 +98,11 @@ TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
             });
             return session;
         };
-        const bool confirmed = report.EditPreparedReport(1);
-        DQDesignerClass = made;
+        bool confirmed = false;
+        {
+            TFakeWindowHost designer(DQWindowHostWith([&](TDQWindowHost &H) { H.DesignerClass = opening; }));
+            confirmed = report.EditPreparedReport(1);
+        }
         // The bar showed page 2; the prepared page was the only page.
         EXPECT_EQ(seen, (QStringList{"1", "2", "1"}));
         EXPECT_EQ(prompts.Questions.size(), 1);
@@ -128,7 +131,7 @@ TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
 
 TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     TDQReport report;
     LoadPreparedWindowReport(report);
@@ -239,7 +242,7 @@ TEST(PreparedPageWindow, ThePreviewEditPageCommandOfDqtoolChangesOnlyTheObjectMo
 
 TEST(PreparedPageWindow, APageThatDoesNotReadBackIsNotOpenedAndTheUserIsTold)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     TDQReport report;
     LoadPreparedWindowReport(report);

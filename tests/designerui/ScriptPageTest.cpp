@@ -120,7 +120,7 @@ TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     TDQReport report;
     for (bool withFile : {false, true}) {

@@ -15,6 +15,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/DesignerHost.h"
 #include "tests/support/TestFiles.h"
 #include "tools/dqtool/DesignerCommands.h"
 
@@ -52,7 +53,7 @@ QByteArray WaybillAfter(const QStringList &Events, const QString &SaveAs)
 
 TEST(DesignerWaybill, DraggedFieldIsSavedMovedByWholeGridStepsAndUndoRestoresIt)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain.dqf")), moved = dir.filePath(QStringLiteral("moved.dqf")),
@@ -109,7 +110,7 @@ QByteArray ToolDesignerSave(const QString &File, const QStringList &Events, cons
 // opening its own file and saving changes nothing.
 TEST(DesignerWaybill, DragUndoneThroughTheToolSavesTheOpenedBytes)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     QTemporaryDir dir;
     const QString source = DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"));
@@ -131,7 +132,7 @@ TEST(DesignerWaybill, DragUndoneThroughTheToolSavesTheOpenedBytes)
 // from its own edge moves it.
 TEST(DesignerWaybill, ADragOnTheScanIsARubberBandUnlessItsEdgeIsTaken)
 {
-    DQRegisterDesignerUi();
+    TFakeWindowHost host(DQWindowHostWithDesigner());
     TFakeUi ui;
     QTemporaryDir dir;
     const QString source = DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"));

@@ -63,26 +63,38 @@ TEST(WindowHost, AFakeReplacesEveryServiceAndGivesThemBack)
     EXPECT_TRUE(DQInspectorLinkFactory());
 }
 
-TEST(WindowHost, ALayersOwnSetterChangesOnlyItsService)
+TEST(WindowHost, TheHostWithOneServiceChangedChangesOnlyThatService)
 {
     TFakeWindowHost program(DQProgramWindowHost());
-    DQSetEngineUi(nullptr);
+    TFakeWindowHost noEngineUi(DQWindowHostWith([](TDQWindowHost &H) { H.EngineUi = nullptr; }));
     EXPECT_EQ(DQWindowHost().EngineUi, nullptr);
     EXPECT_TRUE(DQFunctionDialogs());
     EXPECT_TRUE(DQForms::DQFormsUi());
-    DQDesignerClass = nullptr;
+    TFakeWindowHost noDesigner(DQWindowHostWith([](TDQWindowHost &H) { H.DesignerClass = nullptr; }));
     EXPECT_FALSE(DQWindowHost().DesignerClass);
     EXPECT_TRUE(DQInspectorLinkFactory());
 }
 
-TEST(WindowHost, TheFakeGivesBackThePrintSystemATestInstalledDirectly)
+TEST(WindowHost, TheFakeGivesBackThePrintSystemOfTheHostBefore)
 {
     auto backend = std::make_shared<FakePrintBackend>();
-    DQSetPrintBackend(backend);
+    TFakeWindowHost before{TDQWindowHost{.PrintSystem = backend}};
     {
         TFakeWindowHost withOwnSystem{TDQWindowHost{.PrintSystem = std::make_shared<FakePrintBackend>()}};
         EXPECT_NE(DQPrintBackendShared(), backend);
     }
     EXPECT_EQ(DQPrintBackendShared(), backend);
-    DQSetPrintBackend(nullptr);
+}
+
+TEST(WindowHost, ACopyWithAnotherServiceChangedKeepsThePrintLayersBackend)
+{
+    TFakeWindowHost none{TDQWindowHost{}};
+    // The print layer makes its CUPS backend on first use.
+    const std::shared_ptr<PrintBackend> made = DQPrintBackendShared();
+    ASSERT_TRUE(made);
+    {
+        TFakeWindowHost noEngineUi(DQWindowHostWith([](TDQWindowHost &H) { H.EngineUi = nullptr; }));
+        EXPECT_EQ(DQPrintBackendShared(), made);
+    }
+    EXPECT_EQ(DQPrintBackendShared(), made);
 }

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        DQSetEngineUi(&Filtering);
+        UseUi(&Filtering);
         Db.SetParam(QStringLiteral("Database"), Dir.filePath(QStringLiteral("orders.sqlite")));
         Db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
         Db.Open();

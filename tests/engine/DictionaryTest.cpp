@@ -65,8 +65,7 @@ struct DictionaryFixture : ::testing::Test
     FakeReportData R;
     DialogsScope D;
     RecordingUi Ui;
-    void SetUp() override { DQSetEngineUi(&Ui); }
-    void TearDown() override { DQSetEngineUi(nullptr); }
+    TFakeWindowHost UiHost{DQWindowHostWith([this](TDQWindowHost &H) { H.EngineUi = &Ui; })};
     TDQDictionary &Dict = R.Dictionary;
 
     bool Load(const QByteArray &bytes)

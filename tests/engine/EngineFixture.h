@@ -45,12 +45,24 @@ protected:
         DQFreePrinters();
         Host.reset();
     }
-    // Changes the printer system in the middle of a test.
+    // Changes the printer system of the test's host in the middle of a
+    // test (the host from before the test still comes back at its end).
     static void Install(std::shared_ptr<FakePrintBackend> backend)
     {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::move(backend));
+        DQInstallWindowHost(DQWindowHostWith([&](TDQWindowHost &H) { H.PrintSystem = std::move(backend); }));
+    }
+    // Answers the engine's UI with another one in the test's host.
+    static void UseUi(IDQEngineUi *ui)
+    {
+        DQInstallWindowHost(DQWindowHostWith([ui](TDQWindowHost &H) { H.EngineUi = ui; }));
+    }
+    // Opens Design and the preview's edit with another designer class in
+    // the test's host (empty: no designer linked).
+    static void UseDesigner(TDQDesignerClass designer)
+    {
+        DQInstallWindowHost(DQWindowHostWith([&](TDQWindowHost &H) { H.DesignerClass = std::move(designer); }));
     }
 
     std::shared_ptr<FakePrintBackend> Backend;

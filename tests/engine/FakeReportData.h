@@ -12,6 +12,7 @@
 #include "report/model/Parser.h"
 #include "report/model/Persistent.h"
 #include "tests/support/FakeReport.h"
+#include "tests/support/FakeWindowHost.h"
 
 class FakeReportData : public TFakeReport, public IDQReportData
 {
@@ -108,8 +109,7 @@ struct FakeDialogs : IDQFunctionDialogs
 struct DialogsScope
 {
     FakeDialogs Dialogs;
-    DialogsScope() { DQSetFunctionDialogs(&Dialogs); }
-    ~DialogsScope() { DQSetFunctionDialogs(nullptr); }
+    TFakeWindowHost Host{DQWindowHostWith([this](TDQWindowHost &H) { H.FunctionDialogs = &Dialogs; })};
 };
 
 // A dataset with fixed rows: field names and one value list per row.

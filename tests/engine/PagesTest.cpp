@@ -386,7 +386,7 @@ TEST_F(Pages, DialogPageBecomesAModalForm)
         SCOPED_TRACE(result);
         FormUi ui;
         ui.Result = result;
-        DQSetEngineUi(&ui);
+        TFakeWindowHost host(DQWindowHostWith([&](TDQWindowHost &H) { H.EngineUi = &ui; }));
         TDQReport r;
         TDQDialogPage *d = r.Pages()->AddDialogPage();
         d->SetCaption(QStringLiteral("Ask"));
@@ -413,7 +413,6 @@ TEST_F(Pages, DialogPageBecomesAModalForm)
         Variant v;
         EXPECT_TRUE(d->GetPropValue(d, QStringLiteral("MODALRESULT"), v));
         EXPECT_EQ(v.AsInteger(), result);
-        DQSetEngineUi(&Ui);
     }
 }
 

@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        DQSetEngineUi(&Ui);
+        UseUi(&Ui);
     }
     ProgressUi Ui;
 };
@@ -169,7 +169,7 @@ TEST_F(ProgressWindow, OnlyWithoutAHandlerAndWithShowProgress)
             }
         }
     // Without a UI (the headless tool) there is no window and no harm.
-    DQSetEngineUi(nullptr);
+    TFakeWindowHost headless(DQWindowHostWith([](TDQWindowHost &H) { H.EngineUi = nullptr; }));
     TDQReport r;
     Rows(r);
     EXPECT_TRUE(r.PrepareReport());
@@ -300,7 +300,7 @@ TEST_F(ProgressWindow, ExportShowsPagesAndTheFilterBarAndStopsOnCancel)
     }
     {
         // Without a window the bar calls do nothing.
-        DQSetEngineUi(nullptr);
+        TFakeWindowHost headless(DQWindowHostWith([](TDQWindowHost &H) { H.EngineUi = nullptr; }));
         BarFilter f;
         EXPECT_TRUE(r.ExportTo(&f, dir.filePath(QStringLiteral("plain.txt"))));
         EXPECT_EQ(f.Exported.size(), 4);
@@ -371,7 +371,7 @@ TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
     for (int result : {1, 2}) {
         SCOPED_TRACE(result);
         DialogUi ui;
-        DQSetEngineUi(&ui);
+        TFakeWindowHost host(DQWindowHostWith([&](TDQWindowHost &H) { H.EngineUi = &ui; }));
         TDQReport r;
         ui.Report = &r;
         Rows(r);
@@ -396,7 +396,6 @@ TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
         // Anything but OK: no report.
         EXPECT_EQ(r.Build().FDontShowReport, result != 1);
         EXPECT_EQ(r.EndPages()->Count(), result == 1 ? 4 : 0);
-        DQSetEngineUi(&Ui);
     }
 }
 

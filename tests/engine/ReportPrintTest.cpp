@@ -444,23 +444,22 @@ public:
 TEST_F(ReportPrint, DesignReportNeedsALinkedDesigner)
 {
     TDQReport r;
-    DQDesignerClass = nullptr;
+    UseDesigner(nullptr);
     EXPECT_FALSE(r.DesignReport());
     EXPECT_EQ(DQDesigner, nullptr);
 
     for (int result : {1, 2}) {
-        DQDesignerClass = [result] {
+        UseDesigner([result] {
             auto d = std::make_unique<FakeDesigner>();
             d->Result = result;
             return d;
-        };
+        });
         FakeDesigner::SeenDesigning = false;
         EXPECT_EQ(r.DesignReport(), result == 1);
         EXPECT_TRUE(FakeDesigner::SeenDesigning);
         EXPECT_EQ(DQDesigner, nullptr);
         EXPECT_FALSE(r.FDesigning);
     }
-    DQDesignerClass = nullptr;
 }
 
 // A designer opened on the report shown in the preview: the test says what
@@ -524,12 +523,12 @@ TEST_F(ReportPrint, DesignPreviewedReport)
 
     // Without a designer, or with preview design refused, nothing opens.
     int made = 0;
-    DQDesignerClass = nullptr;
+    UseDesigner(nullptr);
     EXPECT_FALSE(r.DesignPreviewedReport());
-    DQDesignerClass = [&made] {
+    UseDesigner([&made] {
         ++made;
         return std::make_unique<PreviewDesigner>();
-    };
+    });
     r.CanPreviewDesign = false;
     EXPECT_FALSE(r.DesignPreviewedReport());
     EXPECT_EQ(made, 0);
@@ -551,13 +550,13 @@ TEST_F(ReportPrint, DesignPreviewedReport)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        DQDesignerClass = [&c] {
+        UseDesigner([&c] {
             auto d = std::make_unique<PreviewDesigner>();
             d->Result = c.Result;
             d->Modified = c.Modified;
             d->Edit = [](TDQReport *rep) { TitleMemo(rep)->Memo()->SetText(QStringLiteral("second")); };
             return d;
-        };
+        });
         PreviewDesigner::Seen.clear();
         EXPECT_EQ(r.DesignPreviewedReport(), c.Answer);
         EXPECT_EQ(PreviewDesigner::Seen, QStringLiteral("designing=1 current=1 report=1 preview=0/1/0"));
@@ -576,7 +575,6 @@ TEST_F(ReportPrint, DesignPreviewedReport)
         EXPECT_EQ(m->GetspLeft(0), 25);
         EXPECT_EQ(r.DesignerPage(), nullptr);
     }
-    DQDesignerClass = nullptr;
 }
 
 TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
@@ -590,12 +588,12 @@ TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
     DQDesigner = &outer;
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
-        DQDesignerClass = [fail, &outer] {
+        UseDesigner([fail, &outer] {
             auto d = std::make_unique<PreviewDesigner>();
             d->Fail = fail;
             d->Edit = [&outer](TDQReport *) { EXPECT_EQ(outer.CurrentPage(), nullptr); };
             return d;
-        };
+        });
         if (fail)
             EXPECT_THROW(r.DesignPreviewedReport(), Exception);
         else
@@ -607,7 +605,6 @@ TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
         EXPECT_EQ(outer.CurrentPage(), r.Pages()->Pages(0));
     }
     DQDesigner = nullptr;
-    DQDesignerClass = nullptr;
 }
 
 TEST_F(ReportPrint, MissingPreparedReportIsToldAndChangesNothing)

@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        DQSetEngineUi(&Ui);
+        UseUi(&Ui);
     }
     // Four pages of eight rows (25 records).
     static std::unique_ptr<TDQReport> FourPages()

@@ -149,7 +149,7 @@ TEST_F(StdFunctionsFixture, DialogsGetTheirArguments)
     EXPECT_EQ(D.Dialogs.Shown, QStringList({QStringLiteral("box:text|title|0"), QStringLiteral("input:|prompt|def"),
                                             QStringLiteral("show:hi")}));
 
-    DQSetFunctionDialogs(nullptr);
+    TFakeWindowHost none(DQWindowHostWith([](TDQWindowHost &H) { H.FunctionDialogs = nullptr; }));
     EXPECT_THROW(R.Eval(QStringLiteral("MESSAGEBOX('text', 'title')")), Exception);
 }
 

@@ -15,6 +15,7 @@
 #include "report/objeditui/ReportPropEditors.h"
 #include "tests/support/FakeDesigner.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/FakeWindowHost.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
@@ -23,6 +24,8 @@ namespace {
 // inspector window with the report's editors registered.
 struct TPropRowsFixture
 {
+    TFakeWindowHost Host{DQWindowHostWith(
+        [](TDQWindowHost &H) { H.InspectorRegistration = DQObjectEditorsRegistration(); })};
     TDQReport Report;
     TDQReportPage *Page = templateparts::AddPage(Report);
     TDQBandMasterData *Master = templateparts::AddBand<TDQBandMasterData>(Page, "MasterData1", 0);
@@ -34,7 +37,6 @@ struct TPropRowsFixture
 
     TPropRowsFixture()
     {
-        DQRegisterObjectEditors();
         Form = std::make_unique<TDQInspForm>();
         Form->SetCurReport(&Report);
     }
@@ -42,7 +44,6 @@ struct TPropRowsFixture
     {
         Form->ClearObjects();
         Form->SetCurReport(nullptr);
-        DQSetInspectorRegistration(nullptr);
     }
     TDQPropEditor *Row(TObject *object, const QString &path, bool events = false)
     {

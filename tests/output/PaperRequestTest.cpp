@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "tests/support/FakePrinters.h"
 
@@ -294,20 +295,25 @@ TEST_F(PaperRequest, PropertiesDialogEditsACopy)
 {
     auto p = On(LaserIndex);
     EXPECT_FALSE(p->PropertiesDlg());  // no dialog registered
-    DQSetPrinterPropertiesHook([](const QString &printer, const PrinterCapabilities &, TDQDevMode &dm) {
+    std::optional<TFakeWindowHost> dialog;
+    const auto useDialog = [&dialog](TDQPrinterPropertiesHook hook) {
+        dialog.reset();
+        dialog.emplace(DQWindowHostWith([&](TDQWindowHost &H) { H.PrinterProperties = std::move(hook); }));
+    };
+    useDialog([](const QString &printer, const PrinterCapabilities &, TDQDevMode &dm) {
         EXPECT_EQ(printer, QStringLiteral("Laser"));
         dm.dmCopies = 4;
         return true;
     });
     EXPECT_TRUE(p->PropertiesDlg());
     EXPECT_EQ(DevMode(*p).dmCopies, 4);
-    DQSetPrinterPropertiesHook([](const QString &, const PrinterCapabilities &, TDQDevMode &dm) {
+    useDialog([](const QString &, const PrinterCapabilities &, TDQDevMode &dm) {
         dm.dmCopies = 9;
         return false;
     });
     EXPECT_FALSE(p->PropertiesDlg());
     EXPECT_EQ(DevMode(*p).dmCopies, 4);
-    DQSetPrinterPropertiesHook(nullptr);
+    dialog.reset();
     auto virt = On(1);
     EXPECT_FALSE(virt->PropertiesDlg());
 }

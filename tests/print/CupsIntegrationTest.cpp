@@ -12,6 +12,7 @@
 
 #include "platform/print/CupsPrintBackend.h"
 #include "report/output/DQPrinter.h"
+#include "tests/support/FakeWindowHost.h"
 #include "tests/print/PdfProbe.h"
 #include "tests/print/TestScheduler.h"
 #include "tests/support/TestFiles.h"
@@ -93,7 +94,8 @@ protected:
     {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::make_shared<CupsPrintBackend>());
+        DQInstallWindowHost(
+            DQWindowHostWith([](TDQWindowHost &H) { H.PrintSystem = std::make_shared<CupsPrintBackend>(); }));
     }
 
     // Prints one page with a frame through a printer object on `queue`.
@@ -118,6 +120,9 @@ protected:
         p->GetSettings();
         return p;
     }
+
+    // The host from before the test comes back at its end.
+    TFakeWindowHost Host{DQWindowHost()};
 };
 
 TEST_F(CupsIntegration, EnumerationBehindTheBuiltInEntries)

@@ -10,6 +10,7 @@
 
 #include "platform/print/CupsPrintBackend.h"
 #include "report/output/DQPrinter.h"
+#include "tests/support/FakeWindowHost.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ protected:
     {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::make_shared<CupsPrintBackend>());
+        DQInstallWindowHost(
+            DQWindowHostWith([](TDQWindowHost &H) { H.PrintSystem = std::make_shared<CupsPrintBackend>(); }));
     }
+
+    // The host from before the test comes back at its end.
+    TFakeWindowHost Host{DQWindowHost()};
 };
 
 TEST_P(CupsWithoutLibrary, NoPrintersAndJobsFailNamingTheLibrary)

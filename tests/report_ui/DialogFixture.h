@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FakePrinters.h"
+#include "report/ui/ReportUi.h"
 #include "tests/support/FakeUi.h"
 
 class DialogTest : public FakePrinterWorld
@@ -14,6 +15,9 @@ protected:
     {
         InstallPrinters({{"Laser", fakeprinters::Laser()}, {"Labels", fakeprinters::Labels()}}, "Laser");
     }
+
+    // Adds the report windows to the test's host, as start-up does.
+    static void AddReportUi() { ChangeHost(DQAddReportUi); }
 
     static constexpr int LaserIndex = 2;
     static constexpr int LabelsIndex = 3;

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         DQInitReportUnit();
     }
     // One title band whose text object shows Expression.
@@ -108,8 +109,8 @@ TEST_F(FunctionDialogsBuild, EachFunctionShowsItsBoxAndGivesTheAnswer)
 
 TEST_F(FunctionDialogsBuild, WithoutWindowsTheBuildFailsWithAClearError)
 {
-    IDQFunctionDialogs *registered = DQFunctionDialogs();
-    DQSetFunctionDialogs(nullptr);
+    std::optional<TFakeWindowHost> none(std::in_place,
+                                        DQWindowHostWith([](TDQWindowHost &H) { H.FunctionDialogs = nullptr; }));
     for (const char *expression : {"INPUT('Name?', 'abc')", "MESSAGEBOX('a', 't', 4)", "SHOWMESSAGE('Hello')"}) {
         SCOPED_TRACE(expression);
         auto r = AskingReport(QString::fromUtf8(expression));
@@ -119,7 +120,7 @@ TEST_F(FunctionDialogsBuild, WithoutWindowsTheBuildFailsWithAClearError)
         EXPECT_TRUE(r->ErrorMsg.contains(function + QStringLiteral(" cannot show a dialog")))
             << r->ErrorMsg.toStdString();
     }
-    DQSetFunctionDialogs(registered);
+    none.reset();
     EXPECT_TRUE(Ui.InputCalls.isEmpty());
     EXPECT_TRUE(Ui.BoxCalls.isEmpty());
 }

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQSetEngineUi(&EngineUi);
+        ChangeHost([this](TDQWindowHost &H) { H.EngineUi = &EngineUi; });
         DQRegisterEngineExportFilters();
         SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
         R = PreparedReport(4);
@@ -84,7 +84,6 @@ protected:
         Form.reset();
         R.reset();
         SetRegistryFileName(QString());
-        DQRegisterReportUi();
         DialogTest::TearDown();
     }
     QTemporaryDir Dir;

@@ -95,12 +95,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQSetEngineUi(&EngineUi);
-    }
-    void TearDown() override
-    {
-        DQRegisterReportUi();
-        DialogTest::TearDown();
+        ChangeHost([this](TDQWindowHost &H) { H.EngineUi = &EngineUi; });
     }
     QTemporaryDir Dir;
     ConfirmingUi EngineUi;

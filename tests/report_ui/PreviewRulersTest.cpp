@@ -226,13 +226,12 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
     }
     void TearDown() override
     {
         Form.reset();
-        DQDesignerClass = nullptr;
         SetRegistryFileName(QString());
         DialogTest::TearDown();
     }
@@ -418,7 +417,8 @@ TEST_F(PreviewOptionsWindow, DesignButtonOpensTheTemplateAndShowsWhatItBuilds)
 
     DesignButtonDesigner::Opened = 0;
     DesignButtonDesigner::Change = false;
-    DQDesignerClass = [] { return std::make_unique<DesignButtonDesigner>(); };
+    ChangeHost(
+        [](TDQWindowHost &H) { H.DesignerClass = [] { return std::make_unique<DesignButtonDesigner>(); }; });
     Form->SetButtonsVisible();
     ASSERT_TRUE(design->isEnabled());
     // Closed unchanged: the same pages.

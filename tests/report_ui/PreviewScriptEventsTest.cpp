@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         DQInitReportUnit();
     }
     // The value of a variable of the report's script.

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
     }
     void TearDown() override

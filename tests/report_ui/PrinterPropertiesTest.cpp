@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         Backend->SetOptions(QStringLiteral("Laser"),
                             {QueueOption("InputSlot", "纸张来源", "Auto", {{"Auto", "自动"}, {"Tray2", "纸盒 2"}, {"Manual", "手动"}}),
                              QueueOption("Duplex", "双面", "None", {{"None", "关"}, {"DuplexNoTumble", "长边"}})});

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 #include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
@@ -14,7 +15,11 @@ namespace {
 class RegisterUi : public ::testing::Environment
 {
 public:
-    void SetUp() override { DQRegisterReportUi(); }
+    void SetUp() override { Host.emplace(DQWindowHostWith(DQAddReportUi)); }
+    void TearDown() override { Host.reset(); }
+
+private:
+    std::optional<TFakeWindowHost> Host;
 };
 const auto *const Registered = ::testing::AddGlobalTestEnvironment(new RegisterUi);
 

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        DQRegisterReportUi();
+        AddReportUi();
         DQInitReportUnit();
         SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
     }

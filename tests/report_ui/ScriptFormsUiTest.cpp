@@ -23,8 +23,6 @@ namespace {
 class TScriptPrintDialogUi : public IDQEngineUi
 {
 public:
-    TScriptPrintDialogUi() : FOld(DQEngineUi()) { DQSetEngineUi(this); }
-    ~TScriptPrintDialogUi() override { DQSetEngineUi(FOld); }
     void MessageBox(const QString &, const QString &, TDQMessageIcon) override {}
     std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
     bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) override
@@ -48,7 +46,7 @@ public:
     QStringList Seen;
 
 private:
-    IDQEngineUi *FOld;
+    TFakeWindowHost FHost{DQWindowHostWith([this](TDQWindowHost &H) { H.EngineUi = this; })};
 };
 
 class ScriptWindowLayer : public DialogTest
@@ -58,7 +56,7 @@ protected:
     {
         DialogTest::SetUp();
         EnsureBoundUnits();
-        FOldForms = DQSetFormsUi(&Layer);
+        ChangeHost([this](TDQWindowHost &H) { H.FormsUi = &Layer; });
         // The page-setup and find windows as a person answers them.
         Layer.RunDialog = [this](TDQForm &form) {
             if (auto *find = dynamic_cast<TDQPreviewSearchForm *>(&form)) {
@@ -89,7 +87,6 @@ protected:
     }
     void TearDown() override
     {
-        DQSetFormsUi(FOldForms);
         TApplication::Instance()->SetTitle(QString());
         DialogTest::TearDown();
     }
@@ -97,9 +94,6 @@ protected:
     TDQScriptFormsUi Layer;
     TScriptPrintDialogUi Print;
     bool Answer = true;
-
-private:
-    IDQFormsUi *FOldForms = nullptr;
 };
 
 QString ScriptProgram(const char *Body)
@@ -243,8 +237,7 @@ TEST_F(ScriptWindowLayer, AFormPrintsThroughThePrintDialog)
 TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
 {
     TDQReportUi realUi;
-    IDQEngineUi *oldUi = DQEngineUi();
-    DQSetEngineUi(&realUi);
+    TFakeWindowHost real(DQWindowHostWith([&](TDQWindowHost &H) { H.EngineUi = &realUi; }));
     QStringList typed, seen;
     // The dialog as a person answers it: what it shows is kept, a page
     // list is typed when one is due, and OK is pressed.
@@ -307,7 +300,6 @@ TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
         EXPECT_EQ(DQPrinter()->FileName(), QString());
     }
     answer.stop();
-    DQSetEngineUi(oldUi);
 }
 
 // The native side of the same dialog keeps the file chosen without a
@@ -315,8 +307,7 @@ TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
 TEST_F(ScriptWindowLayer, WithoutAPrinterTheChosenFileComesBack)
 {
     TDQReportUi realUi;
-    IDQEngineUi *oldUi = DQEngineUi();
-    DQSetEngineUi(&realUi);
+    TFakeWindowHost real(DQWindowHostWith([&](TDQWindowHost &H) { H.EngineUi = &realUi; }));
     Install(std::make_shared<FakePrintBackend>());
     Ui.FileAnswer = true;
     Ui.FileName = QStringLiteral("/tmp/dq-chosen.any");
@@ -329,7 +320,6 @@ TEST_F(ScriptWindowLayer, WithoutAPrinterTheChosenFileComesBack)
     EXPECT_TRUE(dialog.PrintToFile);
     EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/dq-chosen.pdf"));
     EXPECT_EQ(DQPrinter()->FileName(), QString());
-    DQSetEngineUi(oldUi);
 }
 
 // The find dialog searches down when frDown is set and up otherwise, hides

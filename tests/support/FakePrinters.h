@@ -4,6 +4,7 @@
 // process-wide printer object around it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/print/FakePrintBackend.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
+#include "tests/support/FakeWindowHost.h"
 
 namespace fakeprinters {
 
@@ -82,8 +84,9 @@ inline std::unique_ptr<TDQPrinter> On(int Index)
 } // namespace fakeprinters
 
 // A test that owns the process's printer system: the fake backend it
-// installs (the printer list and printer object are dropped around it, so
-// nothing built on another backend survives).
+// installs in the window host it holds (the printer list and printer
+// object are dropped around it, so nothing built on another backend
+// survives; the host from before the test comes back at its end).
 class FakePrinterWorld : public ::testing::Test
 {
 protected:
@@ -102,9 +105,15 @@ protected:
     {
         DQFreePrinter();
         DQFreePrinters();
-        DQSetPrintBackend(std::move(backend));
+        ChangeHost([&](TDQWindowHost &H) { H.PrintSystem = std::move(backend); });
+    }
+    // Changes a service of the test's host.
+    static void ChangeHost(const std::function<void(TDQWindowHost &)> &Change)
+    {
+        DQInstallWindowHost(DQWindowHostWith(Change));
     }
 
+    TFakeWindowHost Host{DQWindowHost()};
     std::shared_ptr<FakePrintBackend> Backend;
 };
 

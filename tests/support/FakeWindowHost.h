@@ -1,19 +1,12 @@
 #pragma once
 // One window host for the life of a test: the services the test fills
 // answer, every other one is none; the host installed before comes back
-// at the end.
-#include <utility>
-
+// at the end. A test or fixture that swaps one service and keeps the rest
+// installs DQWindowHostWith([&](TDQWindowHost &H) { H.EngineUi = &ui; }).
 #include "report/engine/WindowHost.h"
 
-class TFakeWindowHost
+class TFakeWindowHost : public TDQWindowHostScope
 {
 public:
-    explicit TFakeWindowHost(TDQWindowHost Host) : FOld(DQInstallWindowHost(std::move(Host))) {}
-    ~TFakeWindowHost() { DQInstallWindowHost(std::move(FOld)); }
-    TFakeWindowHost(const TFakeWindowHost &) = delete;
-    TFakeWindowHost &operator=(const TFakeWindowHost &) = delete;
-
-private:
-    TDQWindowHost FOld;
+    using TDQWindowHostScope::TDQWindowHostScope;
 };

@@ -117,13 +117,11 @@ private:
 
 int GrabDialogPage(const QString &File, const QString &Out)
 {
-    DQRegisterReportUi();
+    DQInstallReportUi();
     // The script bindings the page's scripts use.
     DQInitReportUnit();
     TGrabPageUi ui(Out);
-    IDQEngineUi *saved = DQEngineUi();
-    DQSetEngineUi(&ui);
-    TScopeExit restore([saved] { DQSetEngineUi(saved); });
+    TDQWindowHostScope scope(DQWindowHostWith([&ui](TDQWindowHost &Host) { Host.EngineUi = &ui; }));
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;
@@ -160,7 +158,7 @@ int DQToolDialog(const QStringList &Args)
     // A template of its own: its first dialog page.
     if (positional.size() == 1 && QFileInfo(kind).isFile())
         return GrabDialogPage(kind, grab);
-    DQRegisterReportUi();
+    DQInstallReportUi();
 
     TDQReport report;
     if (positional.size() > 1) {

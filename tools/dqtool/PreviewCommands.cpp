@@ -58,9 +58,8 @@ bool EditPageInPreview(TDQVirtualPreview *Viewer, int Page, const QList<TDQEvent
                        TDQDesignerAnswer Answer, QString &Error)
 {
     TToolAnswerPrompts prompts(Answer);
-    const TDQDesignerClass made = DQDesignerClass;
     bool played = false;
-    DQDesignerClass = [&]() -> std::unique_ptr<TDQReportDesigner> {
+    const TDQDesignerClass playing = [&]() -> std::unique_ptr<TDQReportDesigner> {
         std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
         session->SetPrompts(&prompts);
         auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
@@ -75,7 +74,7 @@ bool EditPageInPreview(TDQVirtualPreview *Viewer, int Page, const QList<TDQEvent
         });
         return session;
     };
-    TScopeExit restore([&made] { DQDesignerClass = made; });
+    TDQWindowHostScope scope(DQWindowHostWith([&playing](TDQWindowHost &Host) { Host.DesignerClass = playing; }));
     Viewer->SetPage(Page);
     try {
         Viewer->EditPage(Page - 1);
@@ -206,7 +205,7 @@ int DQToolPreview(const QStringList &Arguments)
         if (!data.Open(error))
             return Fail(error);
         DQInitReportUnit();
-        DQRegisterReportUi();
+        DQInstallReportUi();
         if (!report.LoadFromFile(file))
             return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
         report.ShowReport();

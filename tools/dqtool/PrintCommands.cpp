@@ -7,6 +7,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/WindowHost.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/PageText.h"
 #include "report/output/DQPrinter.h"
@@ -30,8 +31,6 @@ void Out(const QString &Line)
 class ConsoleUi : public IDQEngineUi
 {
 public:
-    ConsoleUi() { DQSetEngineUi(this); }
-    ~ConsoleUi() override { DQSetEngineUi(nullptr); }
     void MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon) override
     {
         Err(Caption + QStringLiteral(": ") + QString(Text).replace(u'\r', u' '));
@@ -40,6 +39,10 @@ public:
     bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &, bool) override { return false; }
     std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override { return nullptr; }
     bool FilterDialog(const QList<TDQFilterField> &, QString &) override { return false; }
+
+private:
+    // The engine's UI while the command runs.
+    TDQWindowHostScope FHost{DQWindowHostWith([this](TDQWindowHost &Host) { Host.EngineUi = this; })};
 };
 
 // FILE then --name value pairs; flags listed in Flags take no value.

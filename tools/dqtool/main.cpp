@@ -517,7 +517,8 @@ int main(int argc, char **argv)
 #if DQTOOL_WINDOWS
     // The inspector's report-specific rows and the object editors.
     if (widgets) {
-        DQRegisterObjectEditors();
+        DQInstallWindowHost(DQWindowHostWith(
+            [](TDQWindowHost &Host) { Host.InspectorRegistration = DQObjectEditorsRegistration(); }));
         // The standard dialogs speak the program's language, as in the program.
         DQInstallChineseQtTexts();
     }
