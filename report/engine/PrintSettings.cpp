@@ -29,13 +29,17 @@ namespace {
 
 QString PageKey(int Index, const char *What) { return QStringLiteral("Page_%1_%2").arg(Index).arg(QLatin1String(What)); }
 
-const char *const MarginNames[] = {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin", "PageBin"};
-
-int32_t &PageField(TDQPageSettings &s, int i)
+// The page values kept per page: each key beside the field it stores.
+struct TPageValue
 {
-    int32_t *fields[] = {&s.LeftMargin, &s.TopMargin, &s.RightMargin, &s.BottomMargin, &s.PageBin};
-    return *fields[i];
-}
+    const char *Key;
+    int32_t TDQPageSettings::*Field;
+};
+constexpr TPageValue PageValues[] = {{"LeftMargin", &TDQPageSettings::LeftMargin},
+                                     {"TopMargin", &TDQPageSettings::TopMargin},
+                                     {"RightMargin", &TDQPageSettings::RightMargin},
+                                     {"BottomMargin", &TDQPageSettings::BottomMargin},
+                                     {"PageBin", &TDQPageSettings::PageBin}};
 
 } // namespace
 
@@ -110,8 +114,8 @@ void TDQSaveReportOptions::LoadReportSetting(IDQSettingsReport *aReport, const Q
         if (!aReport->IsReportPage(i))
             continue;
         TDQPageSettings s = aReport->PageSettings(i);
-        for (int k = 0; k < 5; ++k)
-            PageField(s, k) = store->ReadInteger(section, PageKey(i, MarginNames[k]), PageField(s, k));
+        for (const TPageValue &v : PageValues)
+            s.*v.Field = store->ReadInteger(section, PageKey(i, v.Key), s.*v.Field);
         aReport->SetPageSettings(i, s);
     }
 }
@@ -135,8 +139,8 @@ void TDQSaveReportOptions::SaveReportSetting(IDQSettingsReport *aReport, const Q
         if (!aReport->IsReportPage(i))
             continue;
         TDQPageSettings s = aReport->PageSettings(i);
-        for (int k = 0; k < 5; ++k)
-            store->WriteInteger(section, PageKey(i, MarginNames[k]), PageField(s, k));
+        for (const TPageValue &v : PageValues)
+            store->WriteInteger(section, PageKey(i, v.Key), s.*v.Field);
     }
     store->UpdateFile();
 }

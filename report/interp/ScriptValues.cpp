@@ -33,8 +33,15 @@ public:
 
     QString TypeName() const override
     {
-        static const char *names[] = {"Record", "Object", "Class", "Pointer", "Set", "Array"};
-        return QString::fromLatin1(names[FKind]);
+        switch (FKind) {
+        case skRecord: return QStringLiteral("Record");
+        case skObject: return QStringLiteral("Object");
+        case skClass: return QStringLiteral("Class");
+        case skPointer: return QStringLiteral("Pointer");
+        case skSet: return QStringLiteral("Set");
+        case skArray: return QStringLiteral("Array");
+        }
+        return QString();
     }
 
     void CastTo(Variant &dest, const Variant &src, VarType code) override
