@@ -128,11 +128,24 @@ function(_dq_add_test_shards name)
   if(shards LESS 1)
     set(shards 1)
   endif()
+  set_property(TARGET ${name} PROPERTY DQ_TEST_SHARDS ${shards})
+  _dq_add_shard_tests(${name} ${name} "")
+endfunction()
+
+# The executable's cases once more, in the same shards, with more settings
+# in the environment ("NAME=value;..."): the tests name_variant.0, ...
+function(dq_add_test_variant name variant env)
+  _dq_add_shard_tests(${name} ${name}_${variant} "${env}")
+endfunction()
+
+function(_dq_add_shard_tests exe test env)
+  get_property(shards TARGET ${exe} PROPERTY DQ_TEST_SHARDS)
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
-    add_test(NAME ${name}.${i} COMMAND ${name})
-    set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;DQ_RESOURCES=${DQ_RESOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    add_test(NAME ${test}.${i} COMMAND ${exe})
+    set(vars ${env} QT_QPA_PLATFORM=offscreen DQ_RESOURCES=${DQ_RESOURCE_DIR} GTEST_TOTAL_SHARDS=${shards}
+        GTEST_SHARD_INDEX=${i})
+    set_tests_properties(${test}.${i} PROPERTIES ENVIRONMENT "${vars}")
   endforeach()
 endfunction()
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "ScriptTestSupport.h"
 #include "tests/support/TestFiles.h"
@@ -63,6 +64,16 @@ QString ReadScript(const QString &Path)
 
 } // namespace
 
+// A speed script at a test's size: every count of ten thousand or more
+// becomes a thousand, and Fib's argument twelve. The routines and their
+// shapes stay; only the number of rounds falls.
+static QString AtTestSize(QString Source)
+{
+    Source.replace(QRegularExpression(QStringLiteral("\\b[0-9]{5,}\\b")), QStringLiteral("1000"));
+    Source.replace(QRegularExpression(QStringLiteral("Fib\\([0-9]+\\);")), QStringLiteral("Fib(12);"));
+    return Source;
+}
+
 // The speed scripts: the routines that compile must compile, and give what
 // the token interpreter gives.
 TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
@@ -77,7 +88,10 @@ TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
                  {"loop_program", 1}, {"append_program", 1}};
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.Name);
-        EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
+        const QString source = ReadScript(dir + "/" + name + ".pas");
+        const QString small = AtTestSize(source);
+        EXPECT_NE(small, source) << c.Name;
+        EXPECT_GE(ExpectSamePaths(name, small), c.MinCompiled) << c.Name;
     }
 }
 
