@@ -2,13 +2,17 @@
 
 #include "platform/print/PrintBackend.h"
 
-TDQWindowHost &DQWindowHostForChange()
+namespace {
+
+TDQWindowHost &Installed()
 {
     static TDQWindowHost host;
     return host;
 }
 
-const TDQWindowHost &DQWindowHost() { return DQWindowHostForChange(); }
+} // namespace
+
+const TDQWindowHost &DQWindowHost() { return Installed(); }
 
 TDQWindowHost DQWindowHostWith(const std::function<void(TDQWindowHost &)> &Change)
 {
@@ -19,7 +23,7 @@ TDQWindowHost DQWindowHostWith(const std::function<void(TDQWindowHost &)> &Chang
 
 TDQWindowHost DQInstallWindowHost(TDQWindowHost Host)
 {
-    TDQWindowHost &installed = DQWindowHostForChange();
+    TDQWindowHost &installed = Installed();
     TDQWindowHost old = installed;
     // These two live with their own layers: the previous host gets the
     // ones in use. A host installed with the print system it had (a copy of

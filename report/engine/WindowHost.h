@@ -86,6 +86,3 @@ private:
     TDQWindowHost FOld;
 };
 
-// The installed host for a layer's own setter to change its one field
-// (kept for the layers' internal use; programs and tests install a host).
-TDQWindowHost &DQWindowHostForChange();

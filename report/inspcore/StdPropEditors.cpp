@@ -109,7 +109,6 @@ bool HasFraction(double v) { return std::isfinite(v) && v != std::trunc(v); }
 
 } // namespace
 
-void DQSetPropEditorDialogs(IDQPropEditorDialogs *dialogs) { DQWindowHostForChange().PropEditorDialogs = dialogs; }
 IDQPropEditorDialogs *DQPropEditorDialogs() { return DQWindowHost().PropEditorDialogs; }
 
 const char *const DQVarTypeNames[21] = {

@@ -18,10 +18,8 @@ public:
     virtual bool EditStrings(TStrings &lines) = 0;
 };
 // The installed dialogs (the window host's), or null. Programs and tests
-// install them with a whole host (report/engine/WindowHost.h); the setter
-// changes that one field, for the inspector window that brings its own
-// when the host has none.
-void DQSetPropEditorDialogs(IDQPropEditorDialogs *dialogs);
+// install them with a whole host (report/engine/WindowHost.h); an inspector
+// window adds its own to the host when it has none.
 IDQPropEditorDialogs *DQPropEditorDialogs();
 
 // Tables behind the value lists.

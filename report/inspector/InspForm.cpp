@@ -16,6 +16,7 @@
 #include "platform/widgets/DQForm.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/WindowHost.h"
 #include "report/inspector/PropGrid.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/Persistent.h"
@@ -149,7 +150,7 @@ TDQInspForm::TDQInspForm(QWidget *parent)
     // Its name is how a dock site's layout names it.
     setObjectName(QStringLiteral("DQInspForm"));
     if (!DQPropEditorDialogs())
-        DQSetPropEditorDialogs(DQInspectorDialogs());
+        DQInstallWindowHost(DQWindowHostWith([](TDQWindowHost &h) { h.PropEditorDialogs = DQInspectorDialogs(); }));
     setMinimumSize(0, 0);
 
     FCmbObjects->setMaxVisibleItems(12);
