@@ -1,11 +1,14 @@
 // dqtool designer's preview of a report whose build fails: the message
-// comes in a box, as the program shows it, not a short report in silence.
+// comes in a box, as the program shows it, not a short report in silence;
+// the answers a play gives end with it.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "tests/designerui/DesignerWindowBench.h"
+#include "report/model/MemoView.h"
 #include "tools/dqtool/DesignerCommands.h"
 
 TEST(DesignerToolPreview, AFailedBuildShowsItsMessage)
@@ -33,4 +36,40 @@ TEST(DesignerToolPreview, AFailedBuildShowsItsMessage)
     ASSERT_FALSE(ui.BoxTexts.isEmpty());
     EXPECT_TRUE(ui.BoxTexts.join(u'\n').contains(QStringLiteral("NoSuchRoutine"))) << ui.BoxTexts.join(u'\n').toStdString();
     EXPECT_TRUE(ui.BoxCalls.value(0).startsWith(QStringLiteral("错误|"))) << ui.BoxCalls.value(0).toStdString();
+}
+
+// An answer a play gave and no dialog took is said, and ends with its play:
+// the next play in the same program has its dialog cancelled, not answered
+// by the left-over.
+TEST(DesignerToolPreview, AnAnswerNoDialogTookEndsWithItsPlay)
+{
+    TFakeUi ui;
+    TFakeWindowHost host(DQWindowHostWithDesigner());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("memo.dqf"));
+    {
+        TDQReport report;
+        TDQReportPage *page = templateparts::AddPage(report);
+        page->CreateName(false);
+        templateparts::Add<TDQMemoView>(page, QStringLiteral("LeftMemo"), 10, 10, 30, 6);
+        report.SaveToFile(file);
+    }
+    const auto play = [&](const char *Name, const char *Events) {
+        const QString events = dir.filePath(QString::fromLatin1(Name));
+        QFile f(events);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Events);
+        f.close();
+        testing::internal::CaptureStdout();
+        const int code = DQToolDesigner({file, QStringLiteral("--tab"), QStringLiteral("2"), QStringLiteral("--select"),
+                                         QStringLiteral("LeftMemo"), QStringLiteral("--play"), events,
+                                         QStringLiteral("--save"), dir.filePath(QStringLiteral("out.dqf"))});
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 0) << out;
+        return QString::fromStdString(out);
+    };
+    EXPECT_TRUE(play("first.events", "answer ok\n").contains(QStringLiteral("answer ok not used (no dialog asked)")));
+    const QString second = play("second.events", "key Return ctrl\n");
+    EXPECT_TRUE(second.contains(QStringLiteral("cancelled (no answer given)"))) << second.toStdString();
 }

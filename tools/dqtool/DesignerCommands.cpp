@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
@@ -120,6 +121,22 @@ QStringList &DialogAnswers()
 {
     static QStringList answers;
     return answers;
+}
+
+// The answers played that no question took, as the play wrote them
+// ("answer ok", "answer band Title"); both lists are empty afterwards. A
+// play's answers end with it: one left over must not answer a dialog of
+// the next play in the same program.
+QStringList TakeUnusedAnswers()
+{
+    QStringList unused;
+    for (const QString &a : DialogAnswers())
+        unused << QStringLiteral("answer ") + a;
+    for (int kind : BandAnswers())
+        unused << QStringLiteral("answer band ") + DQBandKindKeywords().value(kind);
+    DialogAnswers().clear();
+    BandAnswers().clear();
+    return unused;
 }
 
 TDQShownDialog &LastUnanswered()
@@ -540,6 +557,8 @@ int DQToolDesigner(const QStringList &Args)
     QCoreApplication::processEvents();
     if (!events.isEmpty())
         AnswerBandQuestionsFromEvents(session.get());
+    TakeUnusedAnswers();
+    const auto dropLeftOvers = qScopeGuard([] { TakeUnusedAnswers(); });
     int noted = 0;
     for (const TDQEventLine &e : events) {
         QString error;
@@ -552,6 +571,11 @@ int DQToolDesigner(const QStringList &Args)
             const QByteArray b = QStringLiteral("dialog \"%1\" cancelled (no answer given)\n").arg(d.Title).toUtf8();
             std::fwrite(b.constData(), 1, b.size(), stdout);
         }
+    }
+    // So is an answer no dialog asked for.
+    for (const QString &answer : TakeUnusedAnswers()) {
+        const QByteArray b = QStringLiteral("%1 not used (no dialog asked)\n").arg(answer).toUtf8();
+        std::fwrite(b.constData(), 1, b.size(), stdout);
     }
     if (!save.isEmpty()) {
         try {
