@@ -109,7 +109,11 @@ TEST_F(BuildLimits, TheMemoryBudgetHoldsForTheWholeBuild)
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("Memory budget of 1 MB spent: the build was stopped while")))
         << r.ErrorMsg.toStdString();
-    EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("band \"M\""))) << r.ErrorMsg.toStdString();
+    // The size is read ten times a second, so the check that finds it grown
+    // may be the one at a page break as well as the one at the band.
+    EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("band \"M\" on page ")) ||
+                r.ErrorMsg.contains(QStringLiteral("while starting page ")))
+        << r.ErrorMsg.toStdString();
 }
 
 TEST_F(BuildLimits, SubReportsNestedShallowlyStillBuildWithinTheLimit)
