@@ -22,7 +22,8 @@ enum TDQPopupEntryKind {
     dqpeClearContents,
     dqpeAutoArrange,
     dqpeObjectEntries,  // the place where an object adds its own entries
-    dqpeProperties
+    dqpeProperties,
+    dqpeCount
 };
 
 struct TDQPopupEntry

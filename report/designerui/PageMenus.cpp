@@ -124,6 +124,47 @@ std::span<const TDQPageMenus::TToolRow> TDQPageMenus::ToolRows()
     return rows;
 }
 
+const std::array<TDQPageMenus::TPopupRow, dqpeCount> &TDQPageMenus::PopupRows()
+{
+    using F = TDQDesignerForm;
+    using S = TDQDesignSession;
+    using E = TDQReportPageEditor;
+    using M = TDQPageMenus;
+    // clang-format off
+    static constexpr std::array<TPopupRow, dqpeCount> rows = {{
+        {dqpeCut, nullptr, RunWindowCommand<dqcmCut>},
+        {dqpeCopy, nullptr, RunWindowCommand<dqcmCopy>},
+        {dqpePaste, nullptr, RunWindowCommand<dqcmPaste>},
+        {dqpeDelete, nullptr, [](F &, S &, E *editor) { if (editor) editor->DeleteObjects(true); }},
+        {dqpeSeparator},
+        {dqpeFrame, [](const M &m) { return m.FSession->Dialogs.FrameEditor != nullptr; },
+         [](F &, S &session, E *editor) {
+             if (TDQView *v = editor ? editor->TopSelectedView() : nullptr)
+                 if (session.Dialogs.FrameEditor)
+                     session.Dialogs.FrameEditor(v);
+         }},
+        {dqpeEdit, nullptr, [](F &, S &, E *editor) { if (editor) editor->ShowEditor(); }},
+        {dqpeClearContents, nullptr, [](F &, S &, E *editor) { if (editor) editor->padpopClearContentsClick(); }},
+        {dqpeAutoArrange, nullptr, [](F &, S &, E *editor) { if (editor) editor->OnpadAutoArrangeClick(); }},
+        {dqpeObjectEntries},
+        // Shows or hides the object inspector, as F11 does.
+        {dqpeProperties, [](const M &m) { return m.FSession->Inspector() != nullptr; },
+         [](F &, S &session, E *) { session.ToggleInspector(); }},
+    }};
+    // clang-format on
+    // Every kind has its row, at its own place: one left out or put out of
+    // order stops the build here.
+    static_assert(
+        [] {
+            for (int k = 0; k < dqpeCount; ++k)
+                if (rows[size_t(k)].Kind != k)
+                    return false;
+            return true;
+        }(),
+        "every kind of pop-up entry needs its row, in the enum's order");
+    return rows;
+}
+
 TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQFormatToolbars *Bars)
     : FForm(Form), FSession(Session), FBars(Bars)
 {
@@ -389,54 +430,13 @@ void TDQPageMenus::Popup(const QPoint &Global)
         QAction *a = FPopup->addAction(caption);
         a->setCheckable(e.Kind == dqpeProperties);
         a->setChecked(e.Checked);
-        a->setEnabled(e.Enabled);
-        const TDQPopupEntryKind kind = e.Kind;
-        switch (kind) {
-        case dqpeCut:
-        case dqpeCopy:
-        case dqpePaste: {
-            const TDQDesignerCommand c = kind == dqpeCut ? dqcmCut : kind == dqpeCopy ? dqcmCopy : dqcmPaste;
-            QObject::connect(a, &QAction::triggered, FForm, [this, c] { FForm->RunCommand(c); });
-            break;
-        }
-        case dqpeDelete:
-        case dqpeEdit:
-        case dqpeAutoArrange:
-        case dqpeClearContents:
-            QObject::connect(a, &QAction::triggered, FForm, [this, kind] {
-                auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
-                if (!editor)
-                    return;
-                if (kind == dqpeDelete)
-                    editor->DeleteObjects(true);
-                else if (kind == dqpeEdit)
-                    editor->ShowEditor();
-                else if (kind == dqpeClearContents)
-                    editor->padpopClearContentsClick();
-                else
-                    editor->OnpadAutoArrangeClick();
+        const TPopupRow &row = PopupRows()[size_t(e.Kind)];
+        a->setEnabled(e.Enabled && row.Run && (!row.Available || row.Available(*this)));
+        if (row.Run)
+            QObject::connect(a, &QAction::triggered, FForm, [this, run = row.Run] {
+                run(*FForm, *FSession, dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor()));
                 FSession->EnableControls();
             });
-            break;
-        case dqpeFrame:
-            a->setEnabled(e.Enabled && FSession->Dialogs.FrameEditor != nullptr);
-            QObject::connect(a, &QAction::triggered, FForm, [this] {
-                auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
-                if (TDQView *v = editor ? editor->TopSelectedView() : nullptr)
-                    if (FSession->Dialogs.FrameEditor)
-                        FSession->Dialogs.FrameEditor(v);
-                FSession->EnableControls();
-            });
-            break;
-        case dqpeProperties:
-            // Shows or hides the object inspector, as F11 does.
-            a->setEnabled(FSession->Inspector() != nullptr);
-            QObject::connect(a, &QAction::triggered, FForm, [this] { FSession->ToggleInspector(); });
-            break;
-        default:
-            a->setEnabled(false);
-            break;
-        }
     }
     FPopup->popup(Global);
 }

@@ -4,11 +4,13 @@
 // the switches that show or hide the tool bars and the palette.
 #include <QList>
 #include <QString>
+#include <array>
 #include <span>
 #include <utility>
 
 #include "platform/core/Object.h"
 #include "report/designer/CommandState.h"
+#include "report/designer/PagePopup.h"
 #include "report/model/ReportServices.h"
 
 class QAction;
@@ -51,6 +53,15 @@ private:
         bool (*Enabled)(const TDQPageMenus &, const TDQPageCommandStates &) = nullptr;
         void (*Run)(TDQDesignerForm &, TDQDesignSession &, TDQReportPageEditor *) = nullptr;
     };
+    // What one kind of the pop-up's entries does when chosen, and the
+    // window's own condition for it beside the entry's state (null: none).
+    // The separator and the object's entries have no work.
+    struct TPopupRow
+    {
+        TDQPopupEntryKind Kind;
+        bool (*Available)(const TDQPageMenus &) = nullptr;
+        void (*Run)(TDQDesignerForm &, TDQDesignSession &, TDQReportPageEditor *) = nullptr;
+    };
     // One switch of the tool-bar menu: the window it shows and hides (null
     // Window: the object inspector, which the session shows).
     struct TToolRow
@@ -62,6 +73,7 @@ private:
     };
     static std::span<const TEditRow> EditRows();
     static std::span<const TToolRow> ToolRows();
+    static const std::array<TPopupRow, dqpeCount> &PopupRows();
 
     QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
     // The pop-up's entries of the selected objects' own class (text,

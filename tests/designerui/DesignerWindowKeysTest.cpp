@@ -186,3 +186,35 @@ TEST_F(DesignerWindowKeys, ThePopupHoldsTheTextObjectsOwnEntries)
     EXPECT_TRUE(properties->isEnabled());
     popup->hide();
 }
+
+// The pop-up's fixed entries do their work on the selection: copy and
+// paste add a copy, delete removes the object, the inspector entry shows
+// and hides the inspector.
+TEST_F(DesignerWindowKeys, ThePopupsFixedEntriesDoTheirWork)
+{
+    const auto choose = [this](int Caption) {
+        Play(QStringLiteral("rightclick 100 80"));
+        QMenu *popup = Form->PageMenus()->PopupMenu();
+        QAction *chosen = nullptr;
+        for (QAction *a : popup ? popup->actions() : QList<QAction *>())
+            if (a->text().section(u'\t', 0, 0) == DQLoadStr(Caption))
+                chosen = a;
+        EXPECT_TRUE(chosen && chosen->isEnabled()) << Caption;
+        if (popup)
+            popup->hide();
+        if (chosen && chosen->isEnabled())
+            chosen->trigger();
+    };
+    choose(45151); // delete
+    EXPECT_FALSE(OnPage());
+    Press(Form, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(OnPage());
+    const int objects = int(Page->PageObjects().size());
+    choose(45149); // copy
+    choose(45150); // paste
+    EXPECT_EQ(int(Page->PageObjects().size()), objects + 1);
+    ASSERT_NE(Session->Inspector(), nullptr);
+    const bool shown = Session->Inspector()->IsShown();
+    choose(45211); // the inspector
+    EXPECT_NE(Session->Inspector()->IsShown(), shown);
+}
