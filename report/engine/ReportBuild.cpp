@@ -45,7 +45,9 @@ bool HaveCross(TDQPages *Pages)
 
 bool TDQReport::PrepareReport()
 {
-    if (FBuild.FBusy)
+    // A script handler of this report still runs (a preview click's): the
+    // build would compile its program under it.
+    if (FBuild.FBusy || FOutsideScripts > 0)
         return false;
     FBuild.FBusy = true;
     const TDQCompressionLevel savedLevel = FCompressLevel;

@@ -1075,7 +1075,7 @@ void TDQVirtualPreview::ShowOutline(bool aVisible)
 
 bool TDQVirtualPreview::OpenPreparedReport(const QString &FileName, bool Append, QString *Error)
 {
-    if (!FReport)
+    if (!FReport || FReport->OutsideScriptRunning())
         return false;
     bool ok = false;
     try {
@@ -1367,6 +1367,9 @@ void TDQVirtualPreview::TrimCache(const QList<int> &Keep)
         FDrawnOrder.clear();
         return;
     }
+    // A click's script handler may hold objects of any page drawn.
+    if (FReport && FReport->OutsideScriptRunning())
+        return;
     // Least recently drawn first; visible pages are never dropped.
     int extra = 0;
     for (int idx : FDrawnOrder)
@@ -1394,6 +1397,15 @@ void TDQVirtualPreview::TrimCache(const QList<int> &Keep)
 // Printing, page setup and saving
 
 namespace {
+
+// A click's script handler runs (and lets events through): nothing may
+// rebuild, reload, print or edit the pages under it, as a rebuild compiles
+// the very script it runs in. The command is refused; the handler's end
+// makes it usable again.
+bool ClickScriptRuns(const TDQReport *Report)
+{
+    return Report && Report->OutsideScriptRunning();
+}
 
 // Drawing stays off while the engine works on the pages and comes back
 // however the work ends.
@@ -1431,7 +1443,7 @@ void TDQVirtualPreview::Connect_1(TDQReport *aReport)
 bool TDQVirtualPreview::CanPrint() const
 {
     // With no printer at all the print dialog still prints to a file.
-    return FReport && GetEndPages() && !FPrepareReportFlag;
+    return FReport && GetEndPages() && !FPrepareReportFlag && !ClickScriptRuns(FReport);
 }
 
 void TDQVirtualPreview::Print()
@@ -1467,7 +1479,8 @@ void TDQVirtualPreview::PrintCurrentPage()
 bool TDQVirtualPreview::DlgPageSetup()
 {
     TDQEndPages *pages = GetEndPages();
-    if (!FReport || !pages || FPrepareReportFlag || FCurPage < 1 || FCurPage > pages->Count())
+    if (!FReport || !pages || FPrepareReportFlag || ClickScriptRuns(FReport) || FCurPage < 1 ||
+        FCurPage > pages->Count())
         return false;
     TDQEndPage *page = pages->Pages(FCurPage - 1);
     // The report's own printer, never the process-wide one.
@@ -1499,7 +1512,7 @@ bool TDQVirtualPreview::DlgPageSetup()
 
 void TDQVirtualPreview::RefreshReport()
 {
-    if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag)
+    if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag || ClickScriptRuns(FReport))
         return;
     FPaintAllowed = false;
     const bool showProgress = FReport->FShowProgress;
@@ -1534,7 +1547,7 @@ void TDQVirtualPreview::RefreshReport()
 void TDQVirtualPreview::ToggleDrillDown(TDQView *aBand)
 {
     auto *band = dynamic_cast<TDQCustomBandView *>(aBand);
-    if (!band || !FReport || !FReport->FCanRebuild || FPrepareReportFlag)
+    if (!band || !FReport || !FReport->FCanRebuild || FPrepareReportFlag || ClickScriptRuns(FReport))
         return;
     QStringList *keys = FReport->DrillDownList();
     if (!keys)
@@ -1550,7 +1563,7 @@ void TDQVirtualPreview::ToggleDrillDown(TDQView *aBand)
 
 bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)
 {
-    if (!FReport || !GetEndPages() || FPrepareReportFlag)
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || ClickScriptRuns(FReport))
         return false;
     FPaintAllowed = false;
     TPaintOff restore{this, true};
@@ -1571,7 +1584,7 @@ bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)
 
 bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aFileName)
 {
-    if (!FReport || !GetEndPages() || FPrepareReportFlag || !aExport)
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || ClickScriptRuns(FReport) || !aExport)
         return false;
     FPaintAllowed = false;
     TPaintOff restore{this, false};
@@ -1583,7 +1596,7 @@ bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aF
 
 void TDQVirtualPreview::Find()
 {
-    if (FPrepareReportFlag || !FReport)
+    if (FPrepareReportFlag || !FReport || ClickScriptRuns(FReport))
         return;
     TDQPreviewSearchForm form(this);
     form.chkCaseSensitive->setChecked(FCaseSensitive);
@@ -1610,7 +1623,7 @@ bool TDQVirtualPreview::FindNext()
 {
     TDQEndPages *pages = GetEndPages();
     FStrFound = false;
-    if (FPrepareReportFlag || !pages)
+    if (FPrepareReportFlag || !pages || ClickScriptRuns(FReport))
         return false;
     FMarkPage = -1;
     while (FLastFoundPage < std::min(FTotalPages, pages->Count())) {
@@ -1679,7 +1692,7 @@ bool TDQVirtualPreview::CanModify() const { return DQDesignerClass && FReport &&
 void TDQVirtualPreview::AddPage()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || !pages || FTotalPages < 1 || FTotalPages > pages->Count())
+    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1 || FTotalPages > pages->Count())
         return;
     TrimCache({});
     pages->InsertFromEndPage(FTotalPages, pages->Pages(FTotalPages - 1));
@@ -1690,7 +1703,7 @@ void TDQVirtualPreview::AddPage()
 void TDQVirtualPreview::InsertPageBefore()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || !pages || FTotalPages < 1)
+    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1)
         return;
     const int p = std::clamp(std::min(FCurPage, FTotalPages), 1, pages->Count());
     TrimCache({});
@@ -1703,7 +1716,7 @@ void TDQVirtualPreview::InsertPageBefore()
 void TDQVirtualPreview::InsertPageAfter()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || !pages || FTotalPages < 1)
+    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1)
         return;
     if (FCurPage > FTotalPages || FCurPage < 1) {
         AddPage();
@@ -1719,7 +1732,8 @@ void TDQVirtualPreview::InsertPageAfter()
 bool TDQVirtualPreview::DeletePage(int PageNo)
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || !pages || PageNo < 0 || PageNo >= pages->Count() || FTotalPages <= 1)
+    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || PageNo < 0 || PageNo >= pages->Count() ||
+        FTotalPages <= 1)
         return false;
     if (DQMessageBox(DQLoadStr(47005), DQLoadStr(47006), mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
@@ -1738,7 +1752,7 @@ bool TDQVirtualPreview::CanDesign() const
 
 bool TDQVirtualPreview::DesignReport()
 {
-    if (!CanDesign())
+    if (!CanDesign() || ClickScriptRuns(FReport))
         return false;
     FPaintAllowed = false;
     TrimCache({});
@@ -1758,7 +1772,7 @@ bool TDQVirtualPreview::DesignReport()
 
 bool TDQVirtualPreview::EditPage(int PageNo)
 {
-    if (FPrepareReportFlag || !CanModify() || PageNo < 0 || PageNo >= FTotalPages)
+    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !CanModify() || PageNo < 0 || PageNo >= FTotalPages)
         return false;
     FPaintAllowed = false;
     TPaintOff restore{this, true};

@@ -293,7 +293,7 @@ void TDQPreviewForm::UpdateZoomBox()
 
 void TDQPreviewForm::OpenFile(bool Append)
 {
-    if (!FDoc)
+    if (!FDoc || ScriptRuns())
         return;
     QString name = Shared().SaveOpenDialogDir;
     if (!DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), PreparedFilter(), name))
@@ -315,7 +315,7 @@ void TDQPreviewForm::Guarded(const std::function<void()> &Work)
 
 void TDQPreviewForm::SaveFile()
 {
-    if (!FDoc)
+    if (!FDoc || ScriptRuns())
         return;
     if (FDoc->FOnPreviewSaveReportEvent) {
         Guarded([this] { FDoc->FOnPreviewSaveReportEvent(FDoc); });
@@ -344,7 +344,7 @@ void TDQPreviewForm::SaveFile()
 
 void TDQPreviewForm::ExportClicked(int aIndex)
 {
-    if (!FDoc || !FDoc->FCanExport || !(FDoc->FPreviewButtons & (1u << 9)))
+    if (!FDoc || ScriptRuns() || !FDoc->FCanExport || !(FDoc->FPreviewButtons & (1u << 9)))
         return;
     const QStringList names = DQExportFilterNames();
     if (aIndex < 0 || aIndex >= names.size())
@@ -464,6 +464,13 @@ void TDQPreviewForm::SetButtonsVisible()
 TDQReport *TDQPreviewForm::ShownReport() const
 {
     return FViewer->Report() ? FViewer->Report() : FDoc;
+}
+
+bool TDQPreviewForm::ScriptRuns() const
+{
+    // The viewer refuses its own commands then; these ask for a file first.
+    const TDQReport *r = ShownReport();
+    return r && r->OutsideScriptRunning();
 }
 
 void TDQPreviewForm::ExitClicked()
@@ -624,7 +631,7 @@ void TDQPreviewForm::PopupMenu(const QPoint &GlobalPos)
 void TDQPreviewForm::ExpandDrillDown(bool Expand)
 {
     TDQReport *r = FViewer->Report();
-    if (!r || FViewer->PrepareReportFlag())
+    if (!r || FViewer->PrepareReportFlag() || r->OutsideScriptRunning())
         return;
     for (int i = 0; i < r->Pages()->Count(); ++i)
         for (TDQView *v : r->Pages()->Pages(i)->Objects())

@@ -91,6 +91,8 @@ private:
     void ExitClicked();
     // The report the window shows or builds.
     TDQReport *ShownReport() const;
+    // A click's script handler runs: commands that open a file dialog wait.
+    bool ScriptRuns() const;
     void RememberZoom();
     void ExpandDrillDown(bool Expand);
     void TransferIni(bool aDefault, bool Saving);
