@@ -751,9 +751,11 @@ bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Varia
                 aBinding.Slot = ds->FieldSlot(aBinding.Field);
                 aBinding.SlotsStamp = now;
             }
+            // A null is read by name below, with the report's null rule.
             if (aBinding.Slot >= 0) {
                 aValue = ds->SlotValue(aBinding.Slot);
-                return true;
+                if (!aValue.IsNull())
+                    return true;
             }
         }
     }
