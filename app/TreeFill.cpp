@@ -1,5 +1,7 @@
 #include "app/TreeFill.h"
 
+#include "report/engine/DQReport.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTreeWidget>
@@ -32,6 +34,8 @@ TTreeFill::TTreeFill(QTreeWidget *tv, TDBConnection &conn, const TTreeTable &tab
         ++RunningCount;
     }
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+    // From the first worker on, a report that needs a printer makes its own.
+    DQNoteSecondThread();
     start();
 }
 

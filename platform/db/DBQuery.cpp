@@ -606,6 +606,22 @@ QString TDBQuery::UpdateTable() const
     return table;
 }
 
+QString TDBQuery::DeclaredType(int index) const
+{
+    if (index < 0 || size_t(index) >= FColumns.size() || FColumns[size_t(index)].Table.isEmpty() || !FConnection)
+        return QString();
+    std::lock_guard guard(FConnection->Lock());
+    sqlite3 *handle = FConnection->Handle();
+    if (!handle)
+        return QString();
+    const QByteArray table = FColumns[size_t(index)].Table.toUtf8(), origin = FColumns[size_t(index)].Origin.toUtf8();
+    const char *type = nullptr;
+    if (DQSqlite().sqlite3_table_column_metadata(handle, nullptr, table.constData(), origin.constData(), &type, nullptr,
+                                                 nullptr, nullptr, nullptr) != SQLITE_OK || !type)
+        return QString();
+    return QString::fromUtf8(type);
+}
+
 int TDBQuery::KeyColumn(const QString &table) const
 {
     sqlite3 *handle = RequireConnection().RequireHandle();

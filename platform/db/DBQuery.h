@@ -143,6 +143,9 @@ public:
     uint64_t ColumnsVersion() const { return FColumnsVersion; }
     // The tables the columns come from, each once, in column order.
     QStringList Tables() const;
+    // The type a table column was declared with ("VARCHAR(20)"); empty for
+    // a column declared without one and for an expression.
+    QString DeclaredType(int index) const;
     // Index of a field by name without regard to case; -1 when missing.
     int FindField(const QString &name) const;
     // EDatabaseError naming the field when there is none.

@@ -24,6 +24,12 @@ DQ_BEGIN_CLASS(TDQDBDataset)
             event.first, TypeInfoNotifyEvent(), [field](Self &o) { return (o.*field).Method(); },
             [field](Self &o, const TMethod &m) { o.*field = m; });
     }
+    b.Method(
+        "OnCheckEOF", DQCheckEOFEventType(), [](Self &o) { return o.FOnCheckEOF.Method(); },
+        [](Self &o, const TMethod &m) { o.FOnCheckEOF = m; });
+    b.Method(
+        "OnGetFieldValue", DQGetFieldValueEventType(), [](Self &o) { return o.FOnGetFieldValue.Method(); },
+        [](Self &o, const TMethod &m) { o.FOnGetFieldValue = m; });
 DQ_END_CLASS
 
 TDQDBDataset::TDQDBDataset(TComponent *AOwner, TDBQuery *Query) : TDQDataset(AOwner), FQuery(Query) {}
@@ -251,8 +257,32 @@ Variant TDQDBDataset::GetFieldValue(const QString &aName)
         return Variant::Null();
     const TDBValue &value = FQuery->FieldValue(i);
     if (value.IsNull())
-        return Variant::Null();
+        return ConvertNulls() ? EmptyValue(i) : Variant::Null();
     return value.AsVariant();
+}
+
+Variant TDQDBDataset::EmptyValue(int i)
+{
+    if (FEmptyValuesColumns != FQuery->ColumnsVersion()) {
+        FEmptyValues.clear();
+        FEmptyValuesColumns = FQuery->ColumnsVersion();
+    }
+    if (auto found = FEmptyValues.constFind(i); found != FEmptyValues.constEnd())
+        return *found;
+    // SQLite keeps any value in any column: the declared type tells what
+    // the column holds, else the values themselves do.
+    Variant empty(0);
+    const QString declared = FQuery->DeclaredType(i).toUpper();
+    if (declared.contains(u"BOOL"))
+        empty = Variant(false);
+    else if (declared.contains(u"INT"))
+        empty = Variant(0);
+    else if (declared.contains(u"CHAR") || declared.contains(u"CLOB") || declared.contains(u"TEXT"))
+        empty = Variant(QString());
+    else if (declared.isEmpty() && TDBValueKind(FirstValueKind(i)) == TDBValueKind::Text)
+        empty = Variant(QString());
+    FEmptyValues.insert(i, empty);
+    return empty;
 }
 
 uint64_t TDQDBDataset::SlotsStamp()
@@ -267,7 +297,7 @@ int TDQDBDataset::FieldSlot(const QString &aName) { return SlotsStamp() != 0 ? F
 
 Variant TDQDBDataset::SlotValue(int aSlot)
 {
-    // GetFieldValue once the name is found.
+    // GetFieldValue once the name is found (a null comes as Null).
     if (aSlot < 0 || FQuery->Eof())
         return Variant::Null();
     const TDBValue &value = FQuery->FieldValue(aSlot);
@@ -278,6 +308,8 @@ Variant TDQDBDataset::SlotValue(int aSlot)
 
 QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
 {
+    if (FQuery && !FQuery->Active() && FQuery->Connection())
+        FQuery->Open();
     const int i = FieldIndex(aName);
     if (i < 0 || FQuery->Eof())
         return QString();
@@ -286,8 +318,9 @@ QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
 
 bool TDQDBDataset::FieldIsNull(const QString &aName)
 {
+    // A name that is no field is not a null field.
     const int i = FieldIndex(aName);
-    return i < 0 || FQuery->Eof() || FQuery->FieldValue(i).IsNull();
+    return i >= 0 && (FQuery->Eof() || FQuery->FieldValue(i).IsNull());
 }
 
 QString TDQDBDataset::GetFieldDisplayLabel(const QString &aName)

@@ -96,6 +96,11 @@ private:
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.
     int FirstValueKind(int i);
+    // What a null of column i reads as with ConvertNulls: the empty text
+    // for a text column, false for a boolean one, 0 for the others.
+    Variant EmptyValue(int i);
+    QHash<int, Variant> FEmptyValues;
+    uint64_t FEmptyValuesColumns = 0;
     // Makes the marked row current when the query still shows it.
     void GotoBookmark();
     TDBQuery *FQuery;

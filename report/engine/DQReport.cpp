@@ -503,7 +503,9 @@ bool TDQReport::GetPropValue(TObject *aObject, const QString &aPropName, Variant
         aValue = Variant(int32_t(GetPrintOffset(1)));
         return true;
     }
-    return TDQCustomReport::GetPropValue(aObject, aPropName, aValue, aArgs);
+    // Then the published properties (ModalPreview, DefaultCopies ...).
+    return TDQCustomReport::GetPropValue(aObject, aPropName, aValue, aArgs) ||
+           (aObject && DQGetPropValue_1(aObject, aPropName, aValue));
 }
 
 bool TDQReport::SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue)

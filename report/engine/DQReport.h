@@ -686,6 +686,9 @@ private:
     bool ReadPreparedReport(TStream *Stream, bool Append);
     bool ReadPreparedFile(const QString &FileName, bool Append);
     void BuildPass();
+    // Each visible report page prints itself once (a multiple report: once
+    // for each record of its data set).
+    void PrintReportPages();
     void SetAppendFlag(int Position);
     // With AutoSetPageLength: the master's last prepared page becomes as
     // long as its lowest object needs (user paper, no bottom margin).

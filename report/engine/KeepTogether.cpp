@@ -231,7 +231,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const bool moving = FKeepPage_Stream && FKeepPage_Stream->Size() > 0;
     // The kept part starts here now: a later break moves it from here.
     const int32_t startY = FmmCurrentY;
-    const int32_t oldTop = FKeepPage_OffsetTop;
+    const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
     KeepAnchor(FEmptyPageFlag);
     if (!moving) {
         // What was kept so far stays where it is from now on.
@@ -241,6 +241,9 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
     const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
+    // Across too: a part kept in one page column lands in the column the
+    // break led to.
+    const int32_t shiftX = FmmCurrentX + FPage.PageBuild().FmmOffsetX - oldLeft;
     TScopeExit cleanup([this] {
         FKeepPage_Stream->Clear();
         FKeepPage_MovingOutLines.clear();
@@ -253,6 +256,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         view->FmmTop += shift;
+        view->FmmLeft += shiftX;
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             // The entry leads to the page the kept part ends on.
             outline->FPageNo = master->Build().FPageNo;

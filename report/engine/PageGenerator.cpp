@@ -281,8 +281,12 @@ void TDQBand::DoPrint()
         // starts on this page; others move on first. One the keep rules
         // just moved stands on a fresh page or column already: moving again
         // would only leave that one empty.
+        // A band in columns printed downwards that found room in none of
+        // them starts its split on a page of its own: its columns on this
+        // page are taken.
         const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
-        const bool newPageFirst = gen->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        const bool newPageFirst = (gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
+                                  (PrintColumns() > 1 && !GetPrintColumnFirst());
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
     } else {
         if (!fixedTop)
@@ -321,29 +325,34 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         gen->FSubPageStream)
         return false;
     const int32_t columns = PrintColumns();
-    const bool lineLimit =
-        FLinesPerPage > 0 && Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
     int32_t bottom = gen->FmmCurrentBottomY;
     if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
             bottom += pf->FmmHeight;
     const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
-    if (!lineLimit && aTop + aHeight + columnFooter <= bottom)
-        return false;
-    if (aTryNextColumn && columns > 1 && !GetPrintColumnFirst()) {
-        if (Run().FCurrentColumn < columns) {
-            ++Run().FCurrentColumn;
-            gen->FmmCurrentX = ColumnX(Run().FCurrentColumn);
-            DrawRepeatHeader();
-            gen->FmmCurrentY = FSaveLastY;
-            Run().FNowLine = 0;
-            ResetRepeatedValues(page);
+    int32_t top = aTop;
+    for (;;) {
+        const bool lineLimit = FLinesPerPage > 0 &&
+                               Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
+        if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
+        if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
+            return true;
+        if (Run().FCurrentColumn >= columns) {
+            gen->FmmCurrentX = FSaveXAdjust;
+            Run().FCurrentColumn = 1;
+            return true;
         }
-        gen->FmmCurrentX = FSaveXAdjust;
-        Run().FCurrentColumn = 1;
+        // The next column down: the band fits there, or it goes on to the
+        // column after it, or to a new page, where it may split.
+        ++Run().FCurrentColumn;
+        gen->FmmCurrentX = ColumnX(Run().FCurrentColumn);
+        DrawRepeatHeader();
+        gen->FmmCurrentY = FSaveLastY;
+        Run().FNowLine = 0;
+        ResetRepeatedValues(page);
+        top = gen->FmmCurrentY;
     }
-    return true;
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const
@@ -884,11 +893,12 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
             auto *memo = DQ_KIND_CAST(TDQCustomMemoView, rv);
             if (!rv->OutputOnly && !(memo && memo->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
-            // A total not placed in this pass still keeps its books.
+            // A total not placed in this pass still keeps its place among
+            // the values recorded for the next (the header steps record them).
             if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {
                 if (calc->CalcOptions()->ResetAfterPrint())
                     calc->Reset();
-                calc->AfterPrint(true);
+                calc->AfterPrint(false);
             }
         }
     } catch (const Exception &e) {
@@ -1214,6 +1224,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             const bool keepDetail = aBand->GetKeepTogether() && !aBand->GetNewPageAfter() &&
                                     !aBand->FNeedDecKeepPageCount && AddKeepPageBand(aBand);
             DoPrintPage(aBand, dqbtDetailData, aStack, aLevel + 1);
+            DoDetailHeaderAggrs(aBand);
             if (keepDetail)
                 DeleteKeepPageBand(aBand);
             FNowOutlineLevel = FBaseOutlineLevel + aLevel - 1;
@@ -1273,6 +1284,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
                 reserve += summary->FmmHeight;
             AppendBlankRows(aBand, bmEndOfData, reserve);
         }
+        if (aBand->FBandType == dqbtDetailData)
+            DoDetailHeaderAggrs(aBand->Run().FHeaderBand);
         ShowBand(aBand->Run().FFooterBand);
         if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
             DeleteKeepPageBand(aBand);
@@ -1299,6 +1312,7 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         return false;
     changed->Run().FNowLine = 0;
     aGroupChanged = true;
+    DoGroupHeaderAggrs(changed);
     const bool atEnd = ds->Eof();
     if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
         int32_t reserve = changed->Run().FFooterBand ? changed->Run().FFooterBand->FmmHeight : 0;
@@ -1456,6 +1470,22 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     ResetPrintedFlag();
 }
 
+void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (!aBand || !master || !master->FDoublePass || master->Build().FFinalPass)
+        return;
+    for (TDQView *v : aBand->Run().FObjects)
+        if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, v); calc && !calc->OutputOnly)
+            calc->AfterPrint(true);
+}
+
+void TDQPageGenerator::DoGroupHeaderAggrs(TDQBand *aBand)
+{
+    for (TDQBand *g = aBand; g; g = g->Run().FNextGroup)
+        DoDetailHeaderAggrs(g);
+}
+
 bool TDQPageGenerator::OnLastGeneratedPage() const
 {
     TDQReport *master = MasterOf(FParentReport);
@@ -1467,6 +1497,7 @@ void TDQPageGenerator::DrawColumnFooter(bool aLastPage)
     // A child sub-report's page closes a page of its flow with the flow's
     // column footer, and only on the flow's last page; its own ends it.
     const bool child = FPage.IsChildSubReportPage();
+    DoDetailHeaderAggrs(FPage.BandByType(dqbtColumnFooter));
     if (child && !aLastPage && !OnLastGeneratedPage())
         return;
     ShowBand(child && !aLastPage ? FPage.ParentBandByType(dqbtColumnFooter) : FPage.BandByType(dqbtColumnFooter));
@@ -1477,6 +1508,7 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
     TDQReport *master = MasterOf(FParentReport);
     FCurPageColumn = 0;
     FmmCurrentX = FPage.IsSubReportPage() ? FmmCurrentX1 : 0;
+    DoDetailHeaderAggrs(FPage.BandByType(dqbtPageHeader));
     // The end of a child sub-report is not the end of the page it prints
     // in: the flow prints that page's footer when the page ends.
     const bool child = FPage.IsChildSubReportPage();
@@ -1516,7 +1548,9 @@ bool TDQPageGenerator::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPag
     }
     const int32_t room = FmmCurrentBottomY - FmmCurrentY;
     if (columnFirst) {
-        if (columns > 1 && aBand->Run().FCurrentColumn == columns && (room < aTotal || aBand->GetAdjustColumns()))
+        // In the last column (the only one for a band of one column) a row
+        // needs the room left over for the footers.
+        if (aBand->Run().FCurrentColumn >= columns && (room < aTotal || (columns > 1 && aBand->GetAdjustColumns())))
             return false;
         return lines;
     }

@@ -57,6 +57,12 @@ public:
     bool ShowBandByName(const QString &aName);
     void DrawColumnFooter(bool aLastPage);
     void DrawPageFooters(bool aLastPage);
+    // First pass of a two-pass build: the calculated texts of aBand (of a
+    // group header: and of the group headers inside it) record the value
+    // they reached over the records below them, which the second pass
+    // shows where the band printed, ahead of those records.
+    void DoDetailHeaderAggrs(TDQBand *aBand);
+    void DoGroupHeaderAggrs(TDQBand *aBand);
     // The master's current generated page is the last of the page's list.
     bool OnLastGeneratedPage() const;
     // Local row number := aValue and lines of the band := 0.

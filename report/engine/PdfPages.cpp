@@ -638,6 +638,9 @@ void TDQPdfDrawing::StartThreads(int Count)
         // threads.
         FFontEngines = std::make_unique<TFontEngineThread>();
     }
+    // From the first worker on, a report that needs a printer makes its own.
+    if (int(FThreads.size()) < want)
+        DQNoteSecondThread();
     try {
         while (int(FThreads.size()) < want) {
             {

@@ -287,13 +287,22 @@ void TDQReport::RunScriptMainBlock()
 void TDQReport::BuildPass()
 {
     TDQPages *pages = FPages.get();
-    TScopeExit unprepare([pages] {
+    // A multiple report prints its pages once for each record of its data
+    // set; the data set's pass ends with the build's, however it ends.
+    TDQDataset *multiple = FReportType == dqrtMultiple ? FDataset : nullptr;
+    if (multiple) {
+        multiple->Init();
+        multiple->First();
+    }
+    TScopeExit unprepare([pages, multiple] {
         for (int i = 0; i < pages->Count(); ++i)
             if (!pages->Pages(i)->IsDialogPage())
                 pages->Pages(i)->UnPreparePage();
         for (int i = 0; i < pages->Count(); ++i)
             if (pages->Pages(i)->IsDialogPage())
                 pages->Pages(i)->UnPreparePage();
+        if (multiple)
+            multiple->Exit();
     });
 
     for (int i = 0; i < FPages->Count(); ++i)
@@ -333,6 +342,21 @@ void TDQReport::BuildPass()
     for (int i = 0; i < FPages->Count(); ++i)
         if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
             DQPrepareAggrObjects(page);
+    for (;;) {
+        PrintReportPages();
+        if (!multiple || master->FTerminated || FErrorFlag)
+            break;
+        multiple->Next();
+        master->CheckBuildLimits(dqbsReadRows, nullptr);
+        if (multiple->Eof())
+            break;
+    }
+    SetAutoPageHeight();
+}
+
+void TDQReport::PrintReportPages()
+{
+    TDQReport *master = MasterReport();
     InternalOnProgress(master->Build().FPageNo + 1, false);
     for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {
         auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
@@ -354,7 +378,6 @@ void TDQReport::BuildPass()
         TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();
         SetAppendFlag(i + 1);
     }
-    SetAutoPageHeight();
 }
 
 void TDQReport::SetAutoPageHeight()

@@ -567,7 +567,7 @@ bool TDQReport::GetIntrpValue(const QString &Path, Variant &Value)
     const QStringList parts = Path.split(u'.');
     TObject *object = nullptr;
     const QString &first = parts.first();
-    if (DQCmp(first, u"DQCurReport") || DQCmp(first, u"CurReport"))
+    if (DQCmp(first, u"DQCurReport") || DQCmp(first, u"CurReport") || DQCmp(first, u"Self"))
         object = this;
     else
         object = FindGlobalObject(first);
@@ -575,11 +575,19 @@ bool TDQReport::GetIntrpValue(const QString &Path, Variant &Value)
         auto *component = dynamic_cast<TComponent *>(object);
         object = component ? DQFindGlobalComponent(parts[i], component) : nullptr;
     }
-    auto *persistent = dynamic_cast<TDQPersistent *>(object);
-    if (!persistent)
+    if (!object)
         return false;
+    // Report objects, pages and the report answer their own names first;
+    // any other component by its published properties.
     Variant v;
-    if (!persistent->GetPropValue(persistent, parts.last().toUpper(), v))
+    bool found = false;
+    if (auto *persistent = dynamic_cast<TDQPersistent *>(object))
+        found = persistent->GetPropValue(persistent, parts.last().toUpper(), v);
+    else if (auto *component = dynamic_cast<TDQComponent *>(object))
+        found = component->GetPropValue(component, parts.last().toUpper(), v) || DQGetPropValue_1(object, parts.last(), v);
+    else
+        found = DQGetPropValue_1(object, parts.last(), v);
+    if (!found)
         return false;
     Value = v;
     return true;
@@ -751,9 +759,11 @@ bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Varia
                 aBinding.Slot = ds->FieldSlot(aBinding.Field);
                 aBinding.SlotsStamp = now;
             }
+            // A null is read by name below, with the report's null rule.
             if (aBinding.Slot >= 0) {
                 aValue = ds->SlotValue(aBinding.Slot);
-                return true;
+                if (!aValue.IsNull())
+                    return true;
             }
         }
     }

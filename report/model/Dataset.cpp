@@ -21,13 +21,17 @@ const TTypeInfo *RangeEndType()
                                                         QStringLiteral("dqreCount"), QStringLiteral("dqreDefault")});
 }
 
-const TTypeInfo *GetFieldValueType()
+} // namespace
+
+const TTypeInfo *DQGetFieldValueEventType()
 {
     return MethodTypeInfo(QStringLiteral("TDQUserDatasetOnGetFieldValue"),
                           {{QStringLiteral("Sender"), 0, QStringLiteral("TDQDataset")},
                            {QStringLiteral("FieldName"), pfConst, QStringLiteral("String")},
                            {QStringLiteral("Value"), pfVar, QStringLiteral("Variant")}});
 }
+
+namespace {
 
 const TTypeInfo *GetFieldDisplayTextType()
 {
@@ -44,13 +48,13 @@ const TTypeInfo *GetFieldsListType()
                            {QStringLiteral("FieldNames"), 0, QStringLiteral("TStrings")}});
 }
 
-const TTypeInfo *CheckEOFType()
+} // namespace
+
+const TTypeInfo *DQCheckEOFEventType()
 {
     return MethodTypeInfo(QStringLiteral("TDQCheckEOFEvent"), {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")},
                                                               {QStringLiteral("Eof"), pfVar, QStringLiteral("Boolean")}});
 }
-
-} // namespace
 
 // An event field declared by the base class, published here.
 #define DQ_INHERITED_EVENT(Name, Type, Field)                                                  \
@@ -69,13 +73,13 @@ DQ_BEGIN_CLASS(TDQDataset)
 DQ_END_CLASS
 
 DQ_BEGIN_CLASS(TDQUserDataset)
-    DQ_INHERITED_EVENT("OnCheckEOF", CheckEOFType(), FOnCheckEOF);
+    DQ_INHERITED_EVENT("OnCheckEOF", DQCheckEOFEventType(), FOnCheckEOF);
     DQ_INHERITED_EVENT("OnInit", TypeInfoNotifyEvent(), FOnInit);
     DQ_INHERITED_EVENT("OnFirst", TypeInfoNotifyEvent(), FOnFirst);
     DQ_INHERITED_EVENT("OnNext", TypeInfoNotifyEvent(), FOnNext);
     DQ_INHERITED_EVENT("OnPrior", TypeInfoNotifyEvent(), FOnPrior);
     DQ_INHERITED_EVENT("OnGetFieldDisplayText", GetFieldDisplayTextType(), FOnGetFieldDisplayText);
-    DQ_INHERITED_EVENT("OnGetFieldValue", GetFieldValueType(), FOnGetFieldValue);
+    DQ_INHERITED_EVENT("OnGetFieldValue", DQGetFieldValueEventType(), FOnGetFieldValue);
     DQ_INHERITED_EVENT("OnGetFieldsList", GetFieldsListType(), FOnGetFieldsList);
 DQ_END_CLASS
 

@@ -23,6 +23,11 @@ using TDQUserDatasetOnGetFieldsList = TEvent<TObject *, TStrings *>;
 using TDQCheckEOFEvent = TEvent<TObject *, bool &>;
 using TDQGetFieldIsNullEvent = TEvent<const QString &, bool &>;
 
+// The published types of OnCheckEOF and OnGetFieldValue, which every kind
+// of data set publishes.
+const TTypeInfo *DQCheckEOFEventType();
+const TTypeInfo *DQGetFieldValueEventType();
+
 class TDQDataset : public TDQComponent
 {
     DQ_CLASS(TDQDataset, TDQComponent)
@@ -60,8 +65,9 @@ public:
     // A field read row after row by one name (a group's condition, a
     // total): FieldSlot gives a number for aName through which SlotValue
     // reads the current row's value as GetFieldValue(aName) would, for as
-    // long as SlotsStamp gives what it gave when the number was found. A
-    // stamp of 0 or a number of -1: the field is read by name.
+    // long as SlotsStamp gives what it gave when the number was found (a
+    // null comes as Null, whatever ConvertNulls says). A stamp of 0 or a
+    // number of -1: the field is read by name.
     virtual uint64_t SlotsStamp() { return 0; }
     virtual int FieldSlot(const QString &) { return -1; }
     virtual Variant SlotValue(int) { return Variant::Null(); }

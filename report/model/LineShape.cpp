@@ -40,6 +40,10 @@ DQ_BEGIN_CLASS(TDQShapeView)
     b.Obj("ShadowStyle", TDQShadowStyle::StaticClass(), &Self::GetShadowStyle, &Self::SetShadowStyle);
     b.Bool("Printable", &Self::GetPrintable, &Self::SetPrintable, true);
     b.Str("Url", &Self::Url, &Self::SetUrl);
+    b.Event("OnPreviewClick", TypeInfoDQPreviewClickEvent(),
+            static_cast<TDQPreviewClickEvent Self::*>(&TDQReportView::FOnPreviewClick));
+    b.Event("OnPreviewClickUrl", TypeInfoDQPreviewClickUrlEvent(),
+            static_cast<TDQPreviewClickUrlEvent Self::*>(&TDQReportView::FOnPreviewClickUrl));
 DQ_END_CLASS
 
 namespace {

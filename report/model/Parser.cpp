@@ -619,13 +619,11 @@ Variant TDQParser::Evaluate(const QString &aStr, const QString *aWritten)
                 } else if (FParentReport) {
                     found = FParentReport->CallFunction(name, params, v);
                 }
-                if (!found) {
-                    const QString msg = QStringLiteral("Unknown function \"%1\"").arg(name);
-                    if (!FParentReport)
-                        throw EDQParserError(msg);
-                    v = Variant::Null();
-                    FParentReport->DoError(msg);
-                }
+                // A call no one takes (a script function called with too
+                // few arguments) stays unresolved, as an unknown name
+                // does; a parser alone has no one to ask.
+                if (!found && !FOnFunction && !FParentReport)
+                    throw EDQParserError(QStringLiteral("Unknown function \"%1\"").arg(name));
                 push(std::move(v));
             } else if (!T.isEmpty()) {
                 Variant v;

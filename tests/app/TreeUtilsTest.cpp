@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 
 #include "app/TreeUtils.h"
+#include "report/engine/DQReport.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -74,6 +75,19 @@ TEST_F(TreeTest, FillMirrorsTheTableDepthFirst)
                                     QStringLiteral("      加急(4)"), QStringLiteral("  圆通(3)")}));
     for (QTreeWidgetItemIterator it(&FTree); *it; ++it)
         EXPECT_TRUE((*it)->childCount() == 0 || (*it)->isExpanded());
+}
+
+// The tree's filler is the program's first worker thread: a report made
+// after it gets a printer of its own instead of the shared one.
+TEST_F(TreeTest, AReportAfterTheFirstFillHasItsOwnPrinter)
+{
+    DQNoteSecondThread(false);
+    TDQReport before;
+    ASSERT_EQ(before.GetPrinter(), DQPrinter());
+    Fill();
+    TDQReport after;
+    EXPECT_NE(after.GetPrinter(), DQPrinter());
+    DQNoteSecondThread(false);
 }
 
 TEST_F(TreeTest, FillSurvivesALoopInTheTable)

@@ -15,7 +15,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBQuery.h"
+#include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
+#include "report/engine/DQReport.h"
 #include "tests/print/PdfProbe.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -280,4 +286,98 @@ TEST(BuildTool, AListTheMainBlockMadeIsPrintedOnEveryPageOfAPdf)
         EXPECT_EQ(pages[i].count(QStringLiteral("Alpha")), 1) << pages[i].toStdString();
         EXPECT_EQ(pages[i].count(QStringLiteral("Beta")), 1) << pages[i].toStdString();
     }
+}
+
+namespace {
+
+// Sales rows by region (A 10, A 20, B 5) in a new database file.
+QString BuildToolSalesDb(const QTemporaryDir &Dir)
+{
+    const QString file = Dir.filePath(QStringLiteral("sales.sqlite"));
+    TDBConnection db;
+    db.SetParam(QStringLiteral("Database"), file);
+    db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
+    db.Open();
+    TDBQuery q(&db);
+    for (const char *sql : {"CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, amount INTEGER)",
+                            "INSERT INTO sales (region, amount) VALUES ('A', 10), ('A', 20), ('B', 5)"}) {
+        q.SetSQL(QString::fromLatin1(sql));
+        q.ExecSQL();
+    }
+    return file;
+}
+
+// The texts of the objects called Name in a dump, in order.
+QStringList BuildToolTexts(const QString &Dump, const QString &Name)
+{
+    QStringList texts;
+    for (const QString &line : Dump.split(u'\n'))
+        if (line.startsWith(u"Object=") && templateparts::NameOf(line) == Name)
+            texts << templateparts::TextOf(line);
+    return texts;
+}
+
+} // namespace
+
+// A grouped report built in two passes shows in each group's header the
+// total of that group's rows.
+TEST(BuildTool, GroupTotalsInTheirHeadersInTwoPasses)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    QTemporaryDir dir;
+    const QString db = BuildToolSalesDb(dir);
+    const QString tpl = dir.filePath(QStringLiteral("groups.dqf"));
+    {
+        TDQReport r;
+        r.FDoublePass = true;
+        TDQReportPage *page = templateparts::AddPage(r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *group = templateparts::AddBand<TDQBandGroupHeader>(page, QStringLiteral("Group"), 0, 6);
+        group->SetGroupCondition(QStringLiteral("[Q.\"region\"]"));
+        templateparts::AddMemo(page, group, QStringLiteral("Region"), QStringLiteral("[Q.\"region\"]"), 1);
+        auto *total = templateparts::Add<TDQCalcMemoView>(page, QStringLiteral("Total"), 40, 0, 30, 5);
+        total->Memo()->SetText(QStringLiteral("[Q.\"amount\"]"));
+        total->CalcOptions()->SetAggrBandName(QStringLiteral("Rows"));
+        auto *rows = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 10, 6);
+        rows->SetDataSetName(QStringLiteral("Q"));
+        templateparts::AddMemo(page, rows, QStringLiteral("Amount"), QStringLiteral("[Q.\"amount\"]"), 1);
+        r.SaveToFile(tpl);
+    }
+    const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--db"), db, QStringLiteral("--query"),
+                                 QStringLiteral("Q=SELECT region, amount FROM sales ORDER BY id"), QStringLiteral("--dump")});
+    ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Region")), (QStringList{"A", "B"}));
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Total")), (QStringList{"30", "5"}));
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Amount")), (QStringList{"10", "20", "5"}));
+}
+
+// --multiple NAME prints the template's pages once for each row of the
+// query NAME.
+TEST(BuildTool, AMultipleReportOverAQuery)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    QTemporaryDir dir;
+    const QString db = BuildToolSalesDb(dir);
+    const QString tpl = dir.filePath(QStringLiteral("card.dqf"));
+    {
+        TDQReport r;
+        TDQReportPage *page = templateparts::AddPage(r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *title = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 0, 6);
+        templateparts::AddMemo(page, title, QStringLiteral("Card"), QStringLiteral("[Q.\"region\"] [Q.\"amount\"]"), 1);
+        r.SaveToFile(tpl);
+    }
+    const QStringList data = {QStringLiteral("--db"), db, QStringLiteral("--query"),
+                              QStringLiteral("Q=SELECT region, amount FROM sales ORDER BY id")};
+    ToolRun run = RunTool(QStringList{QStringLiteral("build"), tpl, QStringLiteral("--multiple"), QStringLiteral("Q"),
+                                      QStringLiteral("--dump")} + data);
+    ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+    EXPECT_EQ(run.Out.count(QStringLiteral("Page=")), 3);
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Card")), (QStringList{"A 10", "A 20", "B 5"}));
+    // Without it, one copy; a name that is no query is refused.
+    run = RunTool(QStringList{QStringLiteral("build"), tpl, QStringLiteral("--dump")} + data);
+    EXPECT_EQ(run.Out.count(QStringLiteral("Page=")), 1);
+    run = RunTool(QStringList{QStringLiteral("build"), tpl, QStringLiteral("--multiple"), QStringLiteral("Nothing")} + data);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("--multiple Nothing names no --query"))) << run.Out.toStdString();
 }

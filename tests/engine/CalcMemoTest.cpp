@@ -138,6 +138,99 @@ TEST_F(CalcMemo, GrandTotalPrintsAheadOfItsRecordsInTwoPasses)
     EXPECT_EQ(w.Texts("total").toStdString(), "Total 6");
 }
 
+namespace {
+
+// Lines under each region of Sales: the rows whose region is the one the
+// master data set stands on when the detail starts.
+class RegionLines : public TableDataset
+{
+public:
+    RegionLines(TDQDataset *aMaster, QList<QList<Variant>> aAll)
+        : TableDataset(nullptr, "Lines", {"Region", "Qty"}, {}), Master(aMaster), All(std::move(aAll))
+    {
+        SetAliasName("Lines");
+    }
+    void First() override
+    {
+        Rows.clear();
+        const Variant region = Master->GetFieldValue("Region");
+        for (const QList<Variant> &row : All)
+            if (row[0].AsString() == region.AsString())
+                Rows << row;
+        SetRangeEndCount(int(Rows.size()));
+        TableDataset::First();
+    }
+    TDQDataset *Master;
+    QList<QList<Variant>> All;
+};
+
+} // namespace
+
+TEST_F(CalcMemo, HeadersShowTheTotalsOfTheRecordsBelowThemInTwoPasses)
+{
+    enum Where { GroupHeader, MasterOverDetail, PageHeader };
+    struct Case
+    {
+        const char *Name;
+        Where Place;
+        bool TwoPass;
+        QString Expected;
+    };
+    // Sales: A 10, A 20, B 5 (page header case: ten rows of 10 mm, seven a
+    // page under a 10 mm header). In one pass a header prints before its
+    // records and can only show what was summed before it.
+    const Case cases[] = {
+        {"group header, two passes", GroupHeader, true, "30,5"},
+        {"group header, one pass", GroupHeader, false, ",30"},
+        {"master counting its detail, two passes", MasterOverDetail, true, "2,1"},
+        {"master counting its detail, one pass", MasterOverDetail, false, ",2"},
+        {"page header counting its rows, two passes", PageHeader, true, "7|3"},
+        {"page header counting its rows, one pass", PageHeader, false, "|7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<QList<Variant>> rows = {{Variant("A"), Variant(10)}, {Variant("A"), Variant(20)}, {Variant("B"), Variant(5)}};
+        if (c.Place == PageHeader) {
+            rows.clear();
+            for (int i = 0; i < 10; ++i)
+                rows << QList<Variant>{Variant("A"), Variant(i)};
+        }
+        CalcWorld w(rows);
+        w.Report.FDoublePass = c.TwoPass;
+        std::unique_ptr<RegionLines> lines;
+        TDQCalcMemoView *calc = nullptr;
+        switch (c.Place) {
+        case GroupHeader: {
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+            group->FGroupCondition = "[Sales.Region]";
+            calc = w.Calc(group, "total", "[Sales.Amount]", dqdcSum);
+            break;
+        }
+        case MasterOverDetail: {
+            // Two regions as the master rows, their lines as the detail.
+            w.Data.Rows = {{Variant("A"), Variant(0)}, {Variant("B"), Variant(0)}};
+            w.Data.SetRangeEndCount(2);
+            lines = std::make_unique<RegionLines>(&w.Data, QList<QList<Variant>>{
+                {Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(3)}});
+            auto *detail = w.Band<TDQBandDetailData>("D", 40, 5);
+            detail->SetDataSetName("Lines");
+            w.Memo(detail, "qty", "[Lines.Qty]");
+            calc = w.Calc(w.Master, "total", "[Lines.Qty]", dqdcCount);
+            calc->CalcOptions()->SetAggrBandName("D");
+            break;
+        }
+        case PageHeader: {
+            auto *header = w.Band<TDQBandPageHeader>("PH", 0, 10);
+            w.Master->FmmTop = 20000;
+            calc = w.Calc(header, "total", "[Sales.Amount]", dqdcCount);
+            break;
+        }
+        }
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("total").toStdString(), c.Expected.toStdString());
+    }
+}
+
 TEST_F(CalcMemo, StreamKeepsOptionsInTemplateFormOnly)
 {
     TDQCalcMemoView a;

@@ -31,14 +31,14 @@ protected:
         q.Open();
     }
 
-    // Each name's display text, "-" for a null or missing field, joined by
+    // Each name's display text, "-" for a null field, joined by
     // "|": every name is asked twice so a kept answer is used as well.
     static std::string Shown(TDQDBDataset &d, const QStringList &names)
     {
         QStringList texts;
         for (const QString &name : names) {
             QString first = d.FieldIsNull(name) ? QStringLiteral("-") : d.GetFieldDisplayText(name);
-            const QString again = d.FieldIsNull(name) ? QStringLiteral("-") : d.GetFieldValue(name).AsString();
+            const QString again = d.FieldIsNull(name) ? QStringLiteral("-") : VarToStr(d.GetFieldValue(name));
             if (again != first)
                 first += QStringLiteral("!=") + again;
             texts << first;
@@ -67,8 +67,8 @@ TEST_F(DBDatasetFields, NamesAndAliasesAreFoundWithoutRegardToCase)
     const Case cases[] = {
         {"name", "Li"},   {"NAME", "Li"},  // the first of two fields that differ in case only
         {"总额", "10"},   {"AMOUNT", "Li"}, // the alias wins over the field
-        {"金额", "2.5"},  {"note", "-"},   {"丢失", "-"},
-        {"nothing", "-"}, {"", "-"},
+        {"金额", "2.5"},  {"note", "-"},   {"丢失", ""}, // a name that is no field is not null
+        {"nothing", ""}, {"", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -89,7 +89,7 @@ TEST_F(DBDatasetFields, KeptAnswersFollowTheColumnsAndTheAliases)
     d.Init();
     const QStringList names = {QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("sum"),
                                QStringLiteral("later")};
-    ASSERT_EQ(Shown(d, names), "Li|10|10|-");
+    ASSERT_EQ(Shown(d, names), "Li|10|10|");
 
     // Other columns in another order; a name missing before is there now.
     Reopen(q, "SELECT 7 AS later, 20 AS amount, 'Wang' AS name");
@@ -103,17 +103,18 @@ TEST_F(DBDatasetFields, KeptAnswersFollowTheColumnsAndTheAliases)
     EXPECT_EQ(Shown(d, names), "Wang|20|7|7");
     d.FieldAlias()->Delete(0);
     d.FieldAlias()->Delete(0);
-    EXPECT_EQ(Shown(d, names), "Wang|20|-|7");
+    EXPECT_EQ(Shown(d, names), "Wang|20||7");
     TStringList aliases;
     aliases.Add(QStringLiteral("amount=sum"));
     d.SetFieldAlias(&aliases);
     EXPECT_EQ(Shown(d, names), "Wang|20|20|7");
 
-    // Closed: nothing; opened again with the columns as before the close.
+    // Closed: a display text opens it again, with the columns as before.
     q.Close();
-    EXPECT_EQ(Shown(d, names), "-|-|-|-");
-    q.Open();
+    EXPECT_FALSE(d.FieldIsNull(QStringLiteral("name")));
+    EXPECT_TRUE(d.GetFieldValue(QStringLiteral("name")).IsNull());
     EXPECT_EQ(Shown(d, names), "Wang|20|20|7");
+    EXPECT_TRUE(q.Active());
 
     // Rows of a file with other columns replace the query's.
     TDBQuery other(&FDb);
@@ -121,13 +122,13 @@ TEST_F(DBDatasetFields, KeptAnswersFollowTheColumnsAndTheAliases)
     const QString file = FDir.filePath(QStringLiteral("rows.xml"));
     other.SaveToXML(file);
     q.LoadFromXML(file);
-    EXPECT_EQ(Shown(d, names), "Zhao|30|30|-");
+    EXPECT_EQ(Shown(d, names), "Zhao|30|30|");
 
     // Another query, opened before the dataset read this one.
     TDBQuery third(&FDb);
     Reopen(third, "SELECT 'Sun' AS later, 'Qian' AS name, 40 AS amount");
     Reopen(q, "SELECT 'Li' AS name, 10 AS amount");
-    EXPECT_EQ(Shown(d, names), "Li|10|10|-");
+    EXPECT_EQ(Shown(d, names), "Li|10|10|");
     d.SetQuery(&third);
     EXPECT_EQ(Shown(d, names), "Qian|40|40|Sun");
 }

@@ -719,3 +719,18 @@ TEST_F(PdfPages, BeginPrintPageRunsOnTheCallingThreadForEachPageInOrder)
         EXPECT_EQ(log.Pages, (QList<int>{0, 1, 2, 3, 4}));
     }
 }
+
+// The drawing threads are the process's first workers: a report made after
+// them gets a printer of its own instead of the shared one.
+TEST_F(PdfPages, AReportAfterTheDrawingThreadsHasItsOwnPrinter)
+{
+    DQNoteSecondThread(false);
+    TDQReport r;
+    PdfPagesTemplate(r);
+    ASSERT_EQ(r.GetPrinter(), DQPrinter());
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    PdfPagesWrite(r, 2);
+    TDQReport after;
+    EXPECT_NE(after.GetPrinter(), DQPrinter());
+    DQNoteSecondThread(false);
+}

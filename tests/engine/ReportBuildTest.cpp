@@ -170,3 +170,46 @@ TEST_F(ReportBuild, PrinterFactsAreAskedOncePerBuild)
         Backend->SetNoAnswer(false);
     }
 }
+
+// A multiple report prints its pages once for each row of its data set:
+// set on the report, or by the report's script.
+TEST_F(ReportBuild, AMultipleReportPrintsItsPagesOncePerRow)
+{
+    QTemporaryDir dir;
+    TDBConnection db;
+    db.SetParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("orders.sqlite")));
+    db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
+    db.Open();
+    TDBQuery setup(&db);
+    for (const char *sql : {"CREATE TABLE orders (id INTEGER PRIMARY KEY, name TEXT)",
+                            "INSERT INTO orders (name) VALUES ('Li'), ('Wang'), ('Zhao')"}) {
+        setup.SetSQL(QString::fromLatin1(sql));
+        setup.ExecSQL();
+    }
+    for (const bool byScript : {false, true}) {
+        SCOPED_TRACE(byScript ? "set by the script" : "set on the report");
+        TDBQuery query(&db);
+        query.SetSQL(QStringLiteral("SELECT name FROM orders ORDER BY id"));
+        TComponent owner;
+        auto *orders = new TDQDBDataset(&owner, &query);
+        orders->SetName(QStringLiteral("OrdersData"));
+        orders->SetAliasName(QStringLiteral("Orders"));
+        auto *r = new TDQReport(&owner);
+        r->FShowErrorMsg = false;
+        r->FDoublePass = true;
+        TDQReportPage *page = AddPage(*r);
+        Band<TDQBandReportTitle>(page, "T", 0, "[Orders.\"name\"]");
+        Band<TDQBandPageFooter>(page, "PF", 60, "[_DQ_Page]/[_DQ_TotalPages]");
+        if (byScript)
+            r->Script()->SetText(QStringLiteral("begin\n  CurReport.Dataset := OrdersData;\n"
+                                                "  CurReport.ReportType := 1;\nend."));
+        else {
+            r->SetDataset(orders);
+            r->FReportType = dqrtMultiple;
+        }
+        ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
+        EXPECT_EQ(Texts(*r), QStringLiteral("Li,1/3|Wang,2/3|Zhao,3/3"));
+        // The data set's pass ended with the build's.
+        EXPECT_FALSE(orders->Bookmark().has_value());
+    }
+}

@@ -9,6 +9,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/ResourceManager.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TextWorld.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ Variant Value(TDQReport &r, const QString &Name)
     return v;
 }
 
-TDQMemoView *AddMemo(TDQReport &r, const QString &Name)
+TDQMemoView *HooksMemo(TDQReport &r, const QString &Name)
 {
     TDQReportPage *page = static_cast<TDQReportPage *>(r.Pages()->Pages(0));
     auto *m = new TDQMemoView();
@@ -76,7 +77,7 @@ TEST_F(ReportHooks, NamesInTheirOrder)
 {
     TDQReport r;
     r.Pages()->AddReportPage();
-    AddMemo(r, QStringLiteral("Memo1"));
+    HooksMemo(r, QStringLiteral("Memo1"));
     r.Dictionary()->Variables()->SetVariable(QStringLiteral("Shared"), Variant(QStringLiteral("dictionary")));
     r.Dictionary()->Variables()->SetVariable(QStringLiteral("Sum"), Variant(QStringLiteral("[Count] + 1")));
     r.Dictionary()->Variables()->GetItem(r.Dictionary()->Variables()->IndexOfName(QStringLiteral("Sum")))
@@ -135,7 +136,7 @@ TEST_F(ReportHooks, TextValueRelay)
 {
     TDQReport r;
     r.Pages()->AddReportPage();
-    TDQMemoView *m = AddMemo(r, QStringLiteral("Memo1"));
+    TDQMemoView *m = HooksMemo(r, QStringLiteral("Memo1"));
     r.Variables()->SetVariable(QStringLiteral("Zero"), Variant(0));
     r.Variables()->SetVariable(QStringLiteral("ZeroText"), Variant(QStringLiteral("0")));
     r.Variables()->SetVariable(QStringLiteral("Amount"), Variant(1234.5));
@@ -170,11 +171,49 @@ TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
     r.Build().FMasterReport = &master;
     r.SetName(QStringLiteral("Report1"));
     r.Pages()->AddReportPage();
-    TDQMemoView *m = AddMemo(r, QStringLiteral("Memo7"));
+    TDQMemoView *m = HooksMemo(r, QStringLiteral("Memo7"));
     m->Memo()->Add(QStringLiteral("[1/0]"));
     r.Build().FCurrentView = m;
     r.DoError(QStringLiteral("division by zero"));
     EXPECT_TRUE(r.ErrorFlag);
     EXPECT_EQ(r.ErrorMsg, QString::fromUtf8("计算时发生错误\r[1/0]\r\r报表: Report1\r对象: Memo7\r\rdivision by zero"));
     EXPECT_TRUE(master.FTerminated);
+}
+
+// Texts in a built report that read the report itself and call script
+// functions: the report answers its own names, then its published
+// properties; a call that fits no function leaves the text empty and the
+// build goes on.
+TEST_F(ReportHooks, TextsReadTheReportAndCallOnlyFunctionsThatFit)
+{
+    TextWorld w;
+    w.Report.FModalPreview = false;
+    w.Report.FDefaultCopies = 3;
+    w.Report.Script()->SetText(QStringLiteral("function Twice(A, B: Integer): Integer; begin Result := A * B; end;\n"
+                                              "begin end."));
+    auto *title = w.Band<TDQBandReportTitle>(QStringLiteral("T"), 0, 10);
+    const struct
+    {
+        const char *Text;
+        const char *Printed;
+    } cases[] = {
+        // A published Boolean reads as its ordinal, as every enumeration.
+        {"[CurReport.ModalPreview]", "0"},
+        {"[CURREPORT.MODALPREVIEW]", "0"},
+        {"[DQCurReport.DefaultCopies]", "3"},
+        {"[Self.AppendBlanking]", "False"},
+        {"[Twice(3, 4)]", "12"},
+        {"<[Twice(3)]>", "<>"},
+        {"<[NoSuchFunction(1)]>", "<>"},
+    };
+    int n = 0;
+    for (const auto &c : cases)
+        w.Memo(title, QStringLiteral("m%1").arg(n++), QString::fromUtf8(c.Text))->SetHideZeros(false);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_FALSE(w.Report.ErrorFlag);
+    n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(w.Texts(QStringLiteral("m%1").arg(n++)).toStdString(), c.Printed);
+    }
 }

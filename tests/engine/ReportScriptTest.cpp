@@ -215,10 +215,10 @@ TEST_F(ReportScript, ScriptFunctionsFromExpressionsAndUnits)
               QString());
     EXPECT_EQ(r.Parser()->Calc(Variant(QStringLiteral("Twice(21)"))).AsInteger(), 42);
     // Called with fewer arguments than declared: not called, the name stays
-    // unknown.
+    // unresolved, and nothing fails.
     r.FShowErrorMsg = false;
-    EXPECT_TRUE(r.Parser()->Calc(Variant(QStringLiteral("Pair(1)"))).IsNull());
-    EXPECT_TRUE(r.ErrorFlag);
+    EXPECT_TRUE(VarToStr(r.Parser()->Calc(Variant(QStringLiteral("Pair(1)")))).isEmpty());
+    EXPECT_FALSE(r.ErrorFlag);
 
     // A unit from the form folder; a missing one is an error of the script.
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "report/engine/Bands.h"
+#include "report/model/LineShape.h"
 #include "report/engine/ReportUnit.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/InterpreterVars.h"
@@ -113,6 +114,40 @@ TEST_F(PreviewScriptEvents, ClicksRunTheObjectsScriptHandlers)
     Click(p, QPointF(left + 4 + 20, top + 8), Qt::ControlModifier);
     EXPECT_EQ(ScriptVar(r, "Log").toStdString(), "Row 0 shift left;link Link;Row 0 ctrl left;");
     EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+}
+
+// A shape takes its click handler from the script as a text does; a click
+// on it runs the handler with the shape.
+TEST_F(PreviewScriptEvents, AShapesClickRunsItsScriptHandler)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = templateparts::AddPage(r);
+    auto *band = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("T"), 0);
+    auto *box = templateparts::Add<TDQShapeView>(page, QStringLiteral("Box"), 1, 0, 30, 5);
+    box->FmmTop = band->FmmTop;
+    r.Script()->SetText(
+        "var Log: String;\n"
+        "procedure PC(View: TDQReportView; Button: Integer; Shift: TShiftState; var Modified: Boolean);\n"
+        "begin\n"
+        "  Log := Log + View.Name + ' clicked;';\n"
+        "end;\n"
+        "begin\n"
+        "  Log := '';\n"
+        "  Box.OnPreviewClick := PC;\n"
+        "end.");
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+
+    TDQVirtualPreview p;
+    p.resize(500, 500);
+    p.show();
+    p.Connect(&r);
+    QApplication::processEvents();
+    p.SetZoom(100);
+    p.DrawPanel()->repaint();
+    const double left = (p.DrawPanel()->width() - 378) / 2 + 38, top = 10 + 38;
+    Click(p, QPointF(left + 4 + 20, top + 8), Qt::NoModifier);
+    EXPECT_EQ(ScriptVar(r, "Log").toStdString(), "Box clicked;");
 }
 
 // The main block makes a string list; the handler run as each page is

@@ -67,8 +67,9 @@ QImage RenderPage(TDQReport &Report, TDQEndPage *Page)
 
 int DQToolBuild(const QStringList &Arguments)
 {
-    const char *usage = "usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n";
-    QString templateFile, out, pngDir, pdfFile;
+    const char *usage = "usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--multiple NAME]\n"
+                        "                   [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n";
+    QString templateFile, out, pngDir, pdfFile, multiple;
     bool dump = false;
     TDQToolData data;
     QStringList Args = Arguments;
@@ -94,6 +95,8 @@ int DQToolBuild(const QStringList &Arguments)
             pdfFile = value();
         else if (a == QStringLiteral("--dump"))
             dump = true;
+        else if (a == QStringLiteral("--multiple"))
+            multiple = value();
         else if (a.startsWith(QStringLiteral("--"))) {
             std::fprintf(stderr, "build: unknown option %s\n", qPrintable(a));
             return 2;
@@ -117,6 +120,14 @@ int DQToolBuild(const QStringList &Arguments)
     report.FShowProgress = false;
     if (!report.LoadFromFile(templateFile))
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(templateFile) : report.ErrorMsg);
+    if (!multiple.isEmpty()) {
+        // A multiple report: the pages once for each row of that query.
+        TDQDataset *rows = data.Dataset(multiple);
+        if (!rows)
+            return Fail(QStringLiteral("--multiple %1 names no --query").arg(multiple));
+        report.SetDataset(rows);
+        report.FReportType = dqrtMultiple;
+    }
     try {
         // With a PDF the report is built and written in one go: pages of
         // the build's final pass are drawn on other threads while it goes

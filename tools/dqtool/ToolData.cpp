@@ -61,3 +61,11 @@ bool TDQToolData::Open(QString &Error, TComponent *Owner)
     }
     return true;
 }
+
+TDQDataset *TDQToolData::Dataset(const QString &Alias) const
+{
+    for (const auto &d : FDatasets)
+        if (d->AliasName().compare(Alias, Qt::CaseInsensitive) == 0)
+            return d.get();
+    return nullptr;
+}

@@ -24,6 +24,8 @@ public:
     // Opens the database and makes the datasets (owned by Owner when one is
     // given: a module the designer's lists look into); false with Error.
     bool Open(QString &Error, TComponent *Owner = nullptr);
+    // The dataset of the query NAME (after Open); null without one.
+    TDQDataset *Dataset(const QString &Alias) const;
 
 private:
     QString FDatabase;

@@ -267,8 +267,10 @@ const std::vector<Command> &Commands()
         {"eval", "eval TEMPLATE 'EXPRESSION'    an expression's value with the template's dictionary and functions", DQToolEval},
         {"dump-dqp", "dump-dqp FILE.dqp              the prepared pages of a prepared-report file and their objects", DQToolDumpDqp},
         {"build",
-         "build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n"
-         "                              prepare a template headless; dump, render or store its prepared pages",
+         "build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--multiple NAME] [--out X.dqp] [--dump]\n"
+         "        [--png DIR] [--pdf FILE]\n"
+         "                              prepare a template headless; dump, render or store its prepared pages;\n"
+         "                              --multiple NAME prints the pages once for each row of the query NAME",
          DQToolBuild},
         {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen;\n"
                    "                              dialog TEMPLATE --grab OUT.png: the template's first dialog page as its\n"

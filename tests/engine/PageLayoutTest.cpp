@@ -1,0 +1,189 @@
+// Where rows land when columns, kept groups, blank rows and page breaks
+// meet: no two texts at one place on a page, nothing below the printable
+// area, blank rows that leave the footer its room, and the rows that start
+// a new page for a condition or after a group's footer.
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "report/engine/EndPages.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TextWorld.h"
+
+namespace {
+
+// Each prepared page's text objects as "text@left,top" (whole millimetres).
+QList<QStringList> Placed(TDQReport &aReport)
+{
+    QList<QStringList> pages;
+    for (const QString &line : DQDumpEndPages(&aReport)) {
+        if (line.startsWith(u"Page=")) {
+            pages << QStringList();
+            continue;
+        }
+        if (line.startsWith(u"Object=") && !pages.isEmpty())
+            pages.last() << QStringLiteral("%1@%2,%3")
+                                .arg(templateparts::TextOf(line))
+                                .arg(templateparts::Field(line, "Left") / 1000)
+                                .arg(templateparts::Field(line, "Top") / 1000);
+    }
+    return pages;
+}
+
+// Places taken by more than one text on the same page.
+QStringList Overprinted(TDQReport &aReport)
+{
+    QStringList twice;
+    int n = 0;
+    for (const QStringList &page : Placed(aReport)) {
+        ++n;
+        QSet<QString> seen;
+        for (const QString &item : page) {
+            const QString place = item.section(u'@', 1);
+            if (seen.contains(place))
+                twice << QStringLiteral("page %1: %2").arg(n).arg(item);
+            seen.insert(place);
+        }
+    }
+    return twice;
+}
+
+// Objects whose bottom lies below aBottom (thousandths of a millimetre
+// from the printable area's top).
+QStringList Below(TDQReport &aReport, int32_t aBottom)
+{
+    QStringList below;
+    for (const QString &line : DQDumpEndPages(&aReport))
+        if (line.startsWith(u"Object=") &&
+            templateparts::Field(line, "Top") + templateparts::Field(line, "Height") > aBottom)
+            below << line;
+    return below;
+}
+
+QList<QList<Variant>> Rows(const QList<QPair<const char *, int>> &aRows)
+{
+    QList<QList<Variant>> rows;
+    for (const auto &r : aRows)
+        rows << QList<Variant>{Variant(QString::fromLatin1(r.first)), Variant(r.second)};
+    return rows;
+}
+
+} // namespace
+
+using PageLayout = EngineTest;
+
+// Groups kept together in two page columns: a group that does not fit the
+// rest of column 1 moves whole to column 2, one that does not fit column 2
+// to the next page's column 1.
+TEST_F(PageLayout, KeptGroupsMoveWholeToTheNextPageColumn)
+{
+    TextWorld w;
+    Sales data(Rows({{"A", 1}, {"A", 2}, {"A", 3}, {"B", 4}, {"B", 5}, {"B", 6}, {"B", 7},
+                     {"C", 8}, {"C", 9}, {"C", 10}, {"C", 11}, {"C", 12}}));
+    w.Page->SetColumnCount(2);
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "[Sales.Region]");
+    auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
+    master->SetDataSetName("Sales");
+    w.Memo(master, "amount", "[Sales.Amount]");
+    auto *footer = w.Band<TDQBandGroupFooter>("GF", 40, 10);
+    w.Memo(footer, "gf", "end");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(Overprinted(w.Report), QStringList());
+    // 80 mm a column, 40 mm wide (the printable area's places): A (50 mm) in column
+    // 1, B (60 mm) in column 2, C (70 mm) on the next page in column 1.
+    const QList<QStringList> pages = Placed(w.Report);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].join(u' ').toStdString(),
+              "A@1,0 1@1,10 2@1,20 3@1,30 end@1,40 B@41,0 4@41,10 5@41,20 6@41,30 7@41,40 end@41,50");
+    EXPECT_EQ(pages[1].join(u' ').toStdString(), "C@1,0 8@1,10 9@1,20 10@1,30 11@1,40 12@1,50 end@1,60");
+}
+
+// A band in two columns printed downwards, below a 40 mm title: a row that
+// fits in neither column goes to the next page, whole (a tall band) or as
+// far as it fits and then on (a stretched text); nothing runs past the
+// printable area.
+TEST_F(PageLayout, ABandThatFitsNoColumnGoesToTheNextPage)
+{
+    for (const bool stretched : {false, true}) {
+        SCOPED_TRACE(stretched ? "stretched text" : "tall band");
+        TextWorld w;
+        Sales data(Rows({{"A", 1}, {"B", 2}}));
+        auto *title = w.Band<TDQBandReportTitle>("T", 0, 40);
+        w.Memo(title, "t", "title");
+        auto *master = w.Band<TDQBandMasterData>("M", 50, stretched ? 10 : 50);
+        master->SetDataSetName("Sales");
+        master->SetColumns(2);
+        master->SetPrintColumnFirst(false);
+        master->FmmColumnWidth = 40000;
+        TDQMemoView *text = w.Memo(master, "text", stretched ? "Row [Sales.Region]\n1\n2\n3\n4\n5\n6\n7\n8\n9" : "Row [Sales.Region]");
+        if (stretched) {
+            // Ten 5 mm lines: 50 mm, more than the 40 mm under the title.
+            master->SetStretched(true);
+            text->SetStretched(true);
+        }
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(Below(w.Report, w.Page->GetCurrentBottomY()), QStringList());
+        EXPECT_EQ(Overprinted(w.Report), QStringList());
+        const QString texts = w.Texts("text");
+        EXPECT_TRUE(texts.startsWith(u"|Row A")) << texts.toStdString();
+        if (stretched) {
+            // Every line printed, the second row beside the first.
+            EXPECT_EQ(texts.count(u'9'), 2) << texts.toStdString();
+        }
+    }
+}
+
+// Blank rows of a one-column band fill the page up to its footer: three
+// rows, four blank rows and the footer make one page.
+TEST_F(PageLayout, BlankRowsLeaveTheFooterItsRoom)
+{
+    TextWorld w;
+    Sales data(Rows({{"A", 1}, {"A", 2}, {"A", 3}}));
+    auto *master = w.Band<TDQBandMasterData>("M", 0, 10);
+    master->SetDataSetName("Sales");
+    master->SetAutoAppendBlank(true);
+    w.Memo(master, "amount", "[Sales.Amount]");
+    auto *footer = w.Band<TDQBandFooter>("F", 20, 10);
+    footer->SetDataBandName("M");
+    w.Memo(footer, "f", "total");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("amount").toStdString(), "1,2,3,,,,");
+    EXPECT_EQ(w.Texts("f").toStdString(), "total");
+    EXPECT_EQ(w.Report.EndPages()->Count(), 1);
+}
+
+// A new-page condition is asked after a row, on the record that follows:
+// the row it holds for starts the new page. A group footer with
+// NewPageAfter breaks after the last group too; what follows it (the
+// summary) starts the page it leaves.
+TEST_F(PageLayout, BreaksForAConditionAndAfterTheLastGroupFooter)
+{
+    {
+        TextWorld w;
+        Sales data(Rows({{"A", 1}, {"A", 2}, {"A", 3}, {"A", 4}}));
+        auto *master = w.Band<TDQBandMasterData>("M", 0, 10);
+        master->SetDataSetName("Sales");
+        master->SetNewPageCondition("[Sales.Amount] = 3");
+        w.Memo(master, "amount", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("amount").toStdString(), "1,2|3,4");
+    }
+    {
+        TextWorld w;
+        Sales data(Rows({{"A", 1}, {"B", 2}}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
+        master->SetDataSetName("Sales");
+        w.Memo(master, "amount", "[Sales.Amount]");
+        auto *footer = w.Band<TDQBandGroupFooter>("GF", 40, 10);
+        footer->SetNewPageAfter(true);
+        w.Memo(footer, "gf", "end");
+        w.Memo(w.Band<TDQBandReportSummary>("S", 60, 10), "s", "summary");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::Texts(w.Report).toStdString(), "1,end|2,end|summary");
+    }
+}
