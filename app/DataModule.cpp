@@ -14,9 +14,10 @@ TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(p
     const std::pair<const char *, TDBQuery *> queries[] = {
         {"FDQuery1", &workQuery}, {"FDQuery2", &customerQuery}, {"FDQuery3", &addressQuery}, {"FDQuery4", &printAddressQuery}};
     for (const auto &[name, query] : queries) {
-        auto *dataSet = new TDataSet(components.get());
+        // A query class publishes its events: scripts bind AfterScroll,
+        // OnFilterRecord and the rest.
+        auto *dataSet = new TQueryDataSet(components.get(), query);
         dataSet->SetName(QLatin1String(name));
-        dataSet->SetQuery(query);
     }
     // Declared after `components`, the report goes first and leaves its
     // owner's list as it goes.

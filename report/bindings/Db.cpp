@@ -340,6 +340,10 @@ void TField_Write_Index(TField *F, int32_t V) { F->SetIndex(V); }
 QString TStringField_Read_Value(TField *F) { return F->AsString(); }
 // A null value is the empty text; the text is kept whole (the database
 // holds UTF-8).
+// The text members take no null (the variant conversion error), unlike
+// a string field's Value.
+void TField_Write_AsString(TField *F, const Variant &V) { F->SetAsString(V.AsString()); }
+void TField_Write_Text(TField *F, const Variant &V) { F->SetText(V.AsString()); }
 void TStringField_Write_Value(TField *F, const Variant &V) { F->SetAsString(V.IsNull() || V.IsEmpty() ? QString() : VarToStr(V)); }
 DateTime TDateTimeField_Read_Value(TField *F) { return DateTime(F->AsFloat()); }
 void TDateTimeField_Write_Value(TField *F, double V) { F->SetAsFloat(V); }
@@ -617,7 +621,7 @@ static void BuildDbUnit(TUnit &u)
         .Read<F, &F::AsInteger>(QStringLiteral("AsInteger"))
         .Write<F, &F::SetAsInteger>(QStringLiteral("AsInteger"))
         .Read<F, &F::AsString>(QStringLiteral("AsString"))
-        .Write<F, &F::SetAsString>(QStringLiteral("AsString"))
+        .Write<F, &TField_Write_AsString>(QStringLiteral("AsString"))
         .Read<F, &F::AsVariant>(QStringLiteral("AsVariant"))
         .Write<F, &F::SetAsVariant>(QStringLiteral("AsVariant"))
         .Read<F, &TField_Read_AttributeSet>(QStringLiteral("AttributeSet"))
@@ -647,7 +651,7 @@ static void BuildDbUnit(TUnit &u)
         .Read<F, &TField_Read_Size>(QStringLiteral("Size"))
         .Write<F, &TField_Write_Size>(QStringLiteral("Size"))
         .Read<F, &F::Text>(QStringLiteral("Text"))
-        .Write<F, &F::SetText>(QStringLiteral("Text"))
+        .Write<F, &TField_Write_Text>(QStringLiteral("Text"))
         .Read<F, &F::AsVariant>(QStringLiteral("Value"))
         .Write<F, &F::SetAsVariant>(QStringLiteral("Value"))
         .Read<F, &TField_Read_Alignment>(QStringLiteral("Alignment"))

@@ -1580,6 +1580,11 @@ TQueryDataSet::TQueryDataSet(TComponent *AOwner, TDBConnection *Connection) : TD
     SetQuery(&FOwnQuery);
 }
 
+TQueryDataSet::TQueryDataSet(TComponent *AOwner, TDBQuery *Query) : TDataSet(AOwner), FOwnQuery(nullptr)
+{
+    SetQuery(Query);
+}
+
 // --- Data sources and links -----------------------------------------------------
 
 DQ_BEGIN_CLASS(TDataSource)

@@ -502,15 +502,17 @@ private:
     std::vector<TObjectRef<TDataSource>> FSources;
 };
 
-// A data set over a query it owns, with the settings a report's data
-// component publishes.
+// A data set over a query, with the settings a report's data component
+// publishes (its events): the query is its own, or one the program keeps
+// (the data sets the program and dqtool hand to scripts).
 class TQueryDataSet : public TDataSet
 {
     DQ_CLASS(TQueryDataSet, TDataSet)
 public:
     explicit TQueryDataSet(TComponent *AOwner = nullptr, TDBConnection *Connection = nullptr);
-    const QString &SQL() const { return FOwnQuery.SQL(); }
-    void SetSQL(const QString &V) { FOwnQuery.SetSQL(V); }
+    TQueryDataSet(TComponent *AOwner, TDBQuery *Query);
+    const QString &SQL() const { return Query() ? Query()->SQL() : FOwnQuery.SQL(); }
+    void SetSQL(const QString &V) { (Query() ? Query() : &FOwnQuery)->SetSQL(V); }
 
 private:
     TDBQuery FOwnQuery;

@@ -1,7 +1,9 @@
 #include "report/bindings/FormsClasses.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QGuiApplication>
 #include <algorithm>
 
@@ -532,10 +534,67 @@ TApplication::TApplication(TComponent *AOwner) : TComponent(AOwner), FIcon(std::
 
 TApplication::~TApplication() = default;
 
+namespace {
+
+// The event loop's dispatcher the idle handler is hooked to (a new one
+// after the program's application object was made again).
+QPointer<QAbstractEventDispatcher> IdleDispatcher;
+
+void HookIdle(TApplication *App)
+{
+    if (IdleDispatcher)
+        return;
+    QCoreApplication *core = QCoreApplication::instance();
+    QAbstractEventDispatcher *d = core ? QAbstractEventDispatcher::instance(core->thread()) : nullptr;
+    if (!d)
+        return;
+    IdleDispatcher = d;
+    // About to wait for input: the program is idle, in its own loop and in
+    // every modal one (a script form's, a message box's).
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [App] { App->LoopIdle(); });
+}
+
+} // namespace
+
 TApplication *TApplication::Instance()
 {
     static TApplication *app = new TApplication; // lives as long as the process
+    HookIdle(app);
     return app;
+}
+
+void TApplication::LoopIdle()
+{
+    if (!FOnIdle || FInLoopIdle)
+        return;
+    FInLoopIdle = true;
+    bool done = true;
+    try {
+        FOnIdle(this, done);
+    } catch (const std::exception &e) {
+        // Nothing may leave through the event loop. Without an exception
+        // handler the idle handler stops: it would fail again at once.
+        if (!FOnException)
+            FOnIdle = nullptr;
+        HandleLoopException(this, e);
+        done = true;
+    }
+    FInLoopIdle = false;
+    // Done left false: called again before the loop waits.
+    if (!done && FOnIdle)
+        if (QAbstractEventDispatcher *d = IdleDispatcher.data())
+            d->wakeUp();
+}
+
+void TApplication::HandleLoopException(TObject *Sender, const std::exception &E)
+{
+    try {
+        THandledException handled(&E, std::current_exception());
+        HandleException(Sender);
+    } catch (const std::exception &) {
+        // The handler failed in turn, or there is no window to say it in:
+        // the loop goes on.
+    }
 }
 
 void TApplication::ControlDestroyed(TControl *Control)

@@ -495,6 +495,12 @@ public:
 
     // Runs the idle handler once; true when it is done until new events.
     bool Idle();
+    // The event loop is about to wait: the idle handler's turn (again
+    // before the wait while it leaves Done false).
+    void LoopIdle();
+    // An exception that reached the event loop from a script's handler:
+    // OnException's when set, else shown as HandleException shows it.
+    void HandleLoopException(TObject *Sender, const std::exception &E);
 
     TExceptionEvent FOnException;
     TIdleEvent FOnIdle;
@@ -514,6 +520,7 @@ private:
     int32_t FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;
     int32_t FDialogHandle = 0, FHandle = 0;
     bool FShowHint = true, FShowMainForm = true, FTerminated = false;
+    bool FInLoopIdle = false;
     bool FUpdateFormatSettings = true, FUpdateMetricSettings = true;
 };
 

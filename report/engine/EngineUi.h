@@ -60,6 +60,9 @@ struct TDQPrintDialogOptions
     int32_t PrintOffsetTop = 0;  // thousandths of a millimetre
     int32_t PrintOffsetLeft = 0;
     bool CanPrintCurrentPage = false;
+    // In: a page list may be chosen (a script's dialog without poPageNums
+    // offers none).
+    bool CanPrintPageList = true;
     // In and out: the pages chosen.
     enum TPageChoice { pcAll, pcCurrent, pcList } PageChoice = pcAll;
     QString PageText;  // validated and trimmed, with pcList

@@ -262,11 +262,15 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         if (e.FErrPos >= 0)
             FErrorMsg += QStringLiteral("\r\nat Postion:%1").arg(e.FErrPos);
     } catch (const Exception &e) {
-        // Not a script error: the message is the error's own, never empty.
         FTerminated = true;
         FErrorFlag = true;
-        if (FErrorMsg.isEmpty())
-            FErrorMsg = e.Message();
+        // A native error the script ran into (a division by zero, its own
+        // raise) was recorded with the unit and line where it stood.
+        const EInterpreterError *last = FScriptEngine ? FScriptEngine->LastError() : nullptr;
+        if (last && last->FErrCode > 0 && last->FExceptionPos)
+            FErrorMsg = QStringLiteral("Script Error:\r\n") + last->Message();
+        else if (FErrorMsg.isEmpty())
+            FErrorMsg = e.Message(); // not the script's: the error's own words, never empty
     } catch (const std::bad_alloc &) {
         // Memory ran out: the build fails, the program goes on.
         FTerminated = true;

@@ -100,7 +100,8 @@ void TDQReportPageEvent::OnObjectClickEvent(TObject *Self, TObject *View, int32_
                                             bool &Modified)
 {
     TDQReportPageEvent *b = Bridge(Self);
-    b->CallFunction(nullptr, {O2V(View), Variant(Button), Variant(Shift), Variant(Modified)});
+    // The shift state as a set, as the objects' own click events pass it.
+    b->CallFunction(nullptr, {O2V(View), Variant(Button), S2V(Shift), Variant(Modified)});
     TInterpreterArgs *args = b->GetArgs();
     if (args->Count > 3)
         Modified = args->Values[3].AsBoolean();

@@ -831,6 +831,7 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         FNameToken = &name;
         FNameTok = nameTok;
         FNamePos = nameBeg;
+        FNestedTarget.clear();
         return;
     }
     args->HasResult = (FTTyp >= ttNot && FTTyp <= ttLessEqual) || FTTyp == ttRBracket || FTTyp == ttComma ||
@@ -851,14 +852,32 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
     }
     // Further indexes apply to the element: names[1][2] is a character of
     // names[1], m[1][2] an element of the array m[1].
+    std::vector<TNestedIndex> nested;
     while (FTTyp == ttLBrack) {
         const int32_t pos = PosBeg();
         TArgsScope scope(this, FCurrArgs, false);
         TInterpreterArgs &index = *scope.Block;
         index.Indexed = true;
         ReadArgs(index);
-        if (FTTyp == ttColon && FAllowAssignment)
-            InterpreterErrorN(2, pos, QStringLiteral("assignment to an element of an indexed element"));
+        if (FAllowAssignment) {
+            TNestedIndex step{Value, {}};
+            for (int32_t i = 0; i < index.Count; ++i)
+                step.Index.push_back(index.Values[size_t(i)]);
+            nested.push_back(std::move(step));
+            if (FTTyp == ttColon) {
+                // The element is written by the statement (WriteNested);
+                // the name and its own index stay the target (a default
+                // property's read may have left its object there).
+                args->Obj = Obj;
+                args->ObjTyp = ObjTyp;
+                Back();
+                FNameToken = &name;
+                FNameTok = nameTok;
+                FNamePos = nameBeg;
+                FNestedTarget = std::move(nested);
+                return;
+            }
+        }
         Variant copy = Value;
         if (!GetElement(copy, Value, index))
             InterpreterError(176, pos);
@@ -1146,6 +1165,28 @@ bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value,
 bool TInterpreterExpression::SetElement(Variant &Variable, const Variant &Value, TInterpreterArgs &Args)
 {
     return Element<true>(Variable, Value, Args);
+}
+
+Variant TInterpreterExpression::WriteNested(std::vector<TNestedIndex> &Steps, const Variant &Value, int32_t Pos)
+{
+    // From the innermost container out: an array is shared with the value
+    // it was read from, so writing its element is the whole write; a
+    // string is a copy and goes back into its own container.
+    Variant value = Value;
+    for (size_t j = Steps.size(); j-- > 0;) {
+        TNestedIndex &step = Steps[j];
+        TArgsScope scope(this, FCurrArgs, false);
+        TInterpreterArgs &index = *scope.Block;
+        index.Indexed = true;
+        for (const Variant &v : step.Index)
+            index.Values[size_t(index.Count++)] = v;
+        if (!SetElement(step.Container, value, index))
+            InterpreterError(176, Pos);
+        if (!step.Container.IsString())
+            return Variant();
+        value = step.Container;
+    }
+    return value;
 }
 
 bool TInterpreterExpression::DecorateError(EInterpreterError &E, const QString &UnitName)

@@ -233,6 +233,17 @@ protected:
     // The token whose text is the name being looked up (a lookup hint).
     const TInterpreterToken *FLookupTok = nullptr;
     const TInterpreterToken *FNameTok = nullptr;
+    // "a[i][j] := v": the values indexed on the way to the element written
+    // and the index lists after the first, kept until the statement writes.
+    struct TNestedIndex
+    {
+        Variant Container;
+        std::vector<Variant> Index;
+    };
+    std::vector<TNestedIndex> FNestedTarget;
+    // Writes Value through Steps; the outermost string to store back into
+    // the target, or empty when an array took the write in place.
+    Variant WriteNested(std::vector<TNestedIndex> &Steps, const Variant &Value, int32_t Pos);
     bool FAllowAssignment = true;
     std::unique_ptr<TInterpreterArgs> FArgs;
     TInterpreterArgs *FCurrArgs = nullptr;

@@ -96,6 +96,11 @@ bool TInterpreterFunction::IsScriptFunction(const QString &)
     return false;
 }
 
+bool TInterpreterFunction::IsScriptRoutineOnly(const QString &)
+{
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Cursor state.
 
@@ -212,6 +217,7 @@ void TInterpreterFunction::ParseDataType(TDataTypeRef &DataType)
         arr->FDimension = 1;
         arr->FArrayBegin[0] = 0;
         arr->FArrayEnd[0] = -1;
+        arr->FDynamic = true;
     } else if (FTTyp == ttLBrack) {
         auto bound = [this]() -> int32_t {
             NextToken();
@@ -253,6 +259,8 @@ void TInterpreterFunction::ParseDataType(TDataTypeRef &DataType)
     }
     NextToken();
     arr->FArrayType = TypeName2VarTyp(FTok->Text);
+    if (FTTyp == ttIdentifier)
+        arr->FElementTypeName = FTok->Text;
     ParseDataType(arr->FElementType);
     if (arr->FElementType && arr->FElementType->GetTyp() == varArray())
         arr->FArrayType = 0;
@@ -1114,6 +1122,11 @@ bool TInterpreterFunction::TryEventBinding(const QString &Name)
     } else if (FAdapter->IsEvent(owner, Name) || FSharedAdapter->IsEvent(owner, Name)) {
         if (!SetValue(Name, Variant(rhs), *target))
             InterpreterErrorN(104, PosBeg(), Name);
+    } else if (!isNil && IsScriptRoutineOnly(rhs)) {
+        // Called it would only fail for want of arguments: say what the
+        // author meant and why it cannot be.
+        PopState();
+        InterpreterErrorN2(65, FNamePos, owner->ClassName(), Name);
     } else {
         PopState();
         return false;
@@ -1127,13 +1140,22 @@ void TInterpreterFunction::InternalSetValue(const QString &Name)
     TInterpreterArgs *target = FCurrArgs;
     const int32_t namePos = FNamePos;
     const TInterpreterToken *nameTok = FNameTok;
-    if (TryEventBinding(Name))
+    // The right-hand side may run statements that index elements again.
+    std::vector<TNestedIndex> nested = std::move(FNestedTarget);
+    FNestedTarget.clear();
+    if (nested.empty() && TryEventBinding(Name))
         return;
     FVResult.Clear();
     {
         TArgsScope rhs(this, FCurrArgs);
         rhs.Block->Assignment = true;
         Expression1(FVResult);
+    }
+    if (!nested.empty()) {
+        Variant outer = WriteNested(nested, FVResult, namePos);
+        if (outer.IsEmpty())
+            return;
+        FVResult = std::move(outer);
     }
     if (target->Indexed) {
         TArgsScope fresh(this, FCurrArgs, false);

@@ -114,6 +114,9 @@ protected:
     bool IsStatementStart(int32_t Kind) const;
     // Current-frame lookup of a script function for a script function name.
     virtual bool IsScriptFunction(const QString &Name);
+    // A script routine that gives no value without arguments (a procedure,
+    // or a function with parameters): named alone it can only be an event.
+    virtual bool IsScriptRoutineOnly(const QString &Name);
 
     // The current frame's variable of that name, or nullptr.
     TInterpreterVar *LocalVar(const QString &Identifier);

@@ -249,6 +249,7 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
 
     const int32_t start = pos;
     QChar c = at(pos);
+    bool unclosed = false;
     if (pos >= n) {
         tok.Text.clear();
     } else if (IsAsciiLetter(c) || (member && c.isLetter())) {
@@ -268,6 +269,7 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
         tok.Text = src.mid(start, pos - start);
     } else if (c == u'\'') {
         ++pos;
+        unclosed = true;
         for (;;) {
             if (pos >= n)
                 break; // cut off at the end: the position stays on the NUL
@@ -278,6 +280,7 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
                     continue;
                 }
                 ++pos;
+                unclosed = false;
                 break;
             }
             if (d == u'\r' || d == u'\n') {
@@ -316,6 +319,10 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
     }
     tok.End = pos;
     tok.Kind = TokenTyp(tok.Text);
+    // `'a''` at the end of the text ends in a doubled quote, not a closing
+    // one: it is no string.
+    if (unclosed && tok.Kind == ttString)
+        tok.Kind = -1;
     tok.Value.clear();
     tok.IntValue = 0;
     tok.Int64Value = 0;

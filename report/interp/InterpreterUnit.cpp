@@ -230,6 +230,12 @@ bool TInterpreterUnit::IsScriptFunction(const QString &Name)
     return FAdapter->FindFunDesc(FCurUnitName, Name) != nullptr;
 }
 
+bool TInterpreterUnit::IsScriptRoutineOnly(const QString &Name)
+{
+    const TInterpreterFunctionDesc *desc = FAdapter->FindFunDesc(FCurUnitName, Name);
+    return desc && (desc->FResTyp == 0 || desc->FParamCount > 0);
+}
+
 bool TInterpreterUnit::OwnRoutine(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
     TInterpreterFunctionDesc *desc = FAdapter->FindFunDesc(FCurUnitName, Identifier);
@@ -641,8 +647,10 @@ void TInterpreterUnit::ReadParams(TInterpreterFunctionDesc &Desc)
             NextToken();
         }
         for (const QString &n : names) {
+            // A declaration, not a call: the limit is named as record
+            // fields name theirs.
             if (Desc.FParamCount >= MaxInterpreterArgs)
-                InterpreterError(181, PosBeg());
+                InterpreterErrorN(2, PosBeg(), QStringLiteral("More than %1 formal parameters: %2").arg(MaxInterpreterArgs).arg(n));
             const size_t i = size_t(Desc.FParamCount++);
             Desc.FParamNames[i] = n;
             Desc.FParamTypeNames[i] = typeName;

@@ -42,6 +42,7 @@ protected:
     friend class TInterpreterCompiledCode;
     friend struct TCompiledRunner;
     bool IsScriptFunction(const QString &Name) override;
+    bool IsScriptRoutineOnly(const QString &Name) override;
     bool OwnRoutine(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
     // Runs a script routine with Args as its argument block; its result in Value.
     void CallRoutine(TInterpreterFunctionDesc *Desc, Variant &Value, TInterpreterArgs &Args);

@@ -501,7 +501,7 @@ void TInterpreterRecord::AddField(const QString &, const QString &identifier, co
                                   const Variant &, VarType, const QString &)
 {
     if (FieldCount >= MaxInterpreterArgs)
-        InterpreterErrorN(2, -1, QStringLiteral("More than 33 record fields: "));
+        InterpreterErrorN(2, -1, QStringLiteral("More than 33 record fields: ") + identifier);
     TInterpreterRecField &f = Fields[size_t(FieldCount)];
     f.Identifier = identifier;
     f.Typ = 0;
@@ -627,8 +627,9 @@ void InterpreterVarAssignment(Variant &dest, const Variant &source)
         if (src == dst)
             return;
         if (src && dst) {
-            // Dynamic one-dimensional arrays follow the source's length.
-            if (dst->Dimension == 1 && src->Dimension == 1 && dst->ItemType == src->ItemType &&
+            // A dynamic array follows the source's length; a fixed one
+            // keeps its bounds, so another shape is an error below.
+            if (dst->Dynamic && dst->Dimension == 1 && src->Dimension == 1 && dst->ItemType == src->ItemType &&
                 dst->BeginPos[0] == src->BeginPos[0] && dst->Size != src->Size)
                 InterpreterArraySetLength(dest, src->Size);
             if (SameShape(src, dst)) {
@@ -767,7 +768,10 @@ void TInterpreterRecordDataType::Init(Variant &value) const
 
 void TInterpreterArrayDataType::Init(Variant &value) const
 {
-    value = Array2V(InterpreterArrayInit(FDimension, FArrayBegin.data(), FArrayEnd.data(), FArrayType, FElementType));
+    TInterpreterArrayRec *arr = InterpreterArrayInit(FDimension, FArrayBegin.data(), FArrayEnd.data(), FArrayType, FElementType);
+    arr->Dynamic = FDynamic;
+    arr->ItemTypeName = FElementTypeName;
+    value = Array2V(arr);
 }
 
 // ---------------------------------------------------------------------------
@@ -911,16 +915,25 @@ Variant InterpreterArrayGetElement(const int32_t *indices, const TInterpreterArr
 void InterpreterArraySetElement(const int32_t *indices, const Variant &value, TInterpreterArrayRec *arr)
 {
     int32_t pos = GetArrayOffset(arr->Dimension, arr->BeginPos.data(), arr->EndPos.data(), indices);
-    if (arr->IntItems()) {
-        // As ElementValue converts to Integer.
-        arr->Ints[size_t(pos)] = value.AsInteger();
-        return;
+    try {
+        if (arr->IntItems()) {
+            // As ElementValue converts to Integer.
+            arr->Ints[size_t(pos)] = value.AsInteger();
+            return;
+        }
+        Variant &e = arr->Memory[size_t(pos)];
+        if (arr->ItemType == 0)
+            InterpreterVarAssignment(e, value);
+        else
+            e = ElementValue(arr->ItemType, value);
+    } catch (EVariantOverflowError &e) {
+        // A value out of range names the element type as declared (a Word
+        // is kept as a Smallint, a DWord as an Integer).
+        const QString kept = QStringLiteral("(%1)").arg(VarTypeAsText(VarType(arr->ItemType)));
+        if (!arr->ItemTypeName.isEmpty() && arr->ItemType != 0 && e.Message().endsWith(kept))
+            e.SetMessage(e.Message().chopped(kept.size()) + u'(' + arr->ItemTypeName + u')');
+        throw;
     }
-    Variant &e = arr->Memory[size_t(pos)];
-    if (arr->ItemType == 0)
-        InterpreterVarAssignment(e, value);
-    else
-        e = ElementValue(arr->ItemType, value);
 }
 
 int32_t InterpreterArrayLength(const Variant &v)

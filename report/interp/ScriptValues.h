@@ -131,6 +131,8 @@ public:
     int32_t FDimension = 0;
     VarType FArrayType = 0;
     TDataTypeRef FElementType;
+    bool FDynamic = false;
+    QString FElementTypeName;
 };
 
 // Field of a record type. Type 0 holds a whole Variant at the offset.
@@ -262,6 +264,12 @@ struct TInterpreterArrayRec
     std::vector<Variant> Memory;
     std::vector<int32_t> Ints;
     int32_t RefCount = 1; // values that share this array
+    // Declared without bounds (`array of`): takes the source's length on
+    // assignment; a fixed array keeps its bounds.
+    bool Dynamic = false;
+    // The element type as declared (a Word is kept as a Smallint): named
+    // by a value out of its range.
+    QString ItemTypeName;
     bool IntItems() const { return ItemType == 3; }
     // Element i (from 0) as a value.
     Variant Item(size_t i) const { return IntItems() ? Variant(Ints[i]) : Memory[i]; }

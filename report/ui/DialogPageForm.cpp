@@ -73,8 +73,12 @@ TDQDialogPageForm::TDQDialogPageForm() : FForm(new TForm)
             form->SetModalResult(DQForms::mrNone);
             return false;
         } catch (const std::exception &e) {
-            // A failing handler is reported; the window closes all the same.
-            DQMessageBox(ExceptionMessage(e), FForm->windowTitle(), mtError, mbOK, FForm.data());
+            // A failing handler is reported (by the application's
+            // OnException when set); the window closes all the same.
+            if (DQForms::TApplication *app = DQForms::TApplication::Instance(); app->FOnException)
+                app->HandleLoopException(form, e);
+            else
+                DQMessageBox(ExceptionMessage(e), FForm->windowTitle(), mtError, mbOK, FForm.data());
             return true;
         }
     };

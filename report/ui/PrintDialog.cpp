@@ -384,6 +384,9 @@ bool TDQPrintDialogForm::FormCloseQuery()
     FDuplex = TDQDuplex(qBound(0, cmbDuplex->currentIndex(), 3));
     if (CurrentPrinter)
         CurrentPrinter->SetFileName(QString());
+    // The pages first: a wrong list is mended before a file is asked for.
+    if (!CheckPageText())
+        return false;
     if (chkPrintToFile->isChecked()) {
         // Without a printer the file is the PDF a printer would have been
         // sent, named as such.
@@ -401,6 +404,11 @@ bool TDQPrintDialogForm::FormCloseQuery()
             CurrentPrinter->SetFileName(fi.path() + u'/' + fi.completeBaseName() +
                                         (pdf ? QStringLiteral(".pdf") : QStringLiteral(".prn")));
     }
+    return true;
+}
+
+bool TDQPrintDialogForm::CheckPageText()
+{
     // The list is checked with the parser that prints it, so what passes
     // here prints as shown; a stale text blocks OK even when every page is
     // chosen, as it always has.
@@ -461,6 +469,8 @@ void TDQPrintDialogForm::SetOptions(const TDQPrintDialogOptions &Options)
     FPrintOffsetTop = Options.PrintOffsetTop;
     FPrintOffsetLeft = Options.PrintOffsetLeft;
     rbdPrintCurPage->setEnabled(Options.CanPrintCurrentPage);
+    rbdPrintPapges->setEnabled(Options.CanPrintPageList);
+    edtPages->setEnabled(Options.CanPrintPageList);
     FDuplex = TDQDuplex(qBound(0, Options.Duplex, 3));
     switch (Options.PageChoice) {
     case TDQPrintDialogOptions::pcAll: rdbPrintAll->setChecked(true); break;
@@ -468,8 +478,8 @@ void TDQPrintDialogForm::SetOptions(const TDQPrintDialogOptions &Options)
         (Options.CanPrintCurrentPage ? rbdPrintCurPage : rdbPrintAll)->setChecked(true);
         break;
     case TDQPrintDialogOptions::pcList:
-        rbdPrintPapges->setChecked(true);
-        edtPages->setText(Options.PageText);
+        (Options.CanPrintPageList ? rbdPrintPapges : rdbPrintAll)->setChecked(true);
+        edtPages->setText(Options.CanPrintPageList ? Options.PageText : QString());
         break;
     }
     FMinPage = Options.MinPage;

@@ -31,6 +31,8 @@ public:
     void FormShow();
     // The OK check; false keeps the dialog open.
     bool FormCloseQuery();
+    // The page list as typed: false, with a message, when it cannot print.
+    bool CheckPageText();
 
     // Printer combo item for a printer-list index and back: the virtual
     // printer (entry 1) is not offered.

@@ -51,8 +51,12 @@ protected:
         try {
             form->Close();
         } catch (const std::exception &e) {
-            // A failing close handler leaves the form as it was and says why.
-            DQMessageBox(ExceptionMessage(e), windowTitle(), ::mtError, ::mbOK, this);
+            // A failing close handler leaves the form as it was and says
+            // why, or hands the error to the application's OnException.
+            if (TApplication *app = TApplication::Instance(); app->FOnException)
+                app->HandleLoopException(form, e);
+            else
+                DQMessageBox(ExceptionMessage(e), windowTitle(), ::mtError, ::mbOK, this);
         }
     }
 
@@ -223,6 +227,7 @@ bool RunPrintDialog(TPrintDialog *Dialog)
     options.Copies = std::max<int32_t>(1, Dialog->Copies);
     options.Collate = Dialog->Collate;
     options.CanPrintCurrentPage = Dialog->Options.Contains(poSelection);
+    options.CanPrintPageList = Dialog->Options.Contains(poPageNums);
     // The range the script chose comes up chosen.
     switch (Dialog->PrintRange) {
     case prAllPages: options.PageChoice = TDQPrintDialogOptions::pcAll; break;

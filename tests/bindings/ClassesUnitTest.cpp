@@ -34,6 +34,11 @@ TEST(ClassesUnit, StringListsSortedAndWithDuplicates)
         {"var L: TStringList; begin L := TStringList.Create; L.Sorted := True; L.Insert(0, 'a'); end;", nullptr, 0,
          "sorted list"},
         {"var L: TStringList; begin L := TStringList.Create; Echo(L[3]); end;", nullptr, 0, "out of bounds (3)"},
+        // A character of an item written in place, through the named and
+        // the default property.
+        {"var L: TStringList; begin L := TStringList.Create; L.Add('hello'); L.Strings[0][2] := 'E'; "
+         "L[0][1] := 'J'; Echo(L[0]); Echo(L.Count); L.Free; end;",
+         "JEllo|1"},
         // Conversion errors inside list work are caught by their class.
         {"var L: TStringList; begin L := TStringList.Create; try L.Add(IntToStr(StrToInt('z'))); "
          "except on E: EConvertError do Echo('convert'); end; Echo(L.Count); L.Free; end;",

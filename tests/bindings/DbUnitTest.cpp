@@ -462,6 +462,54 @@ TEST(DbUnitTool, ATemplateWhoseScriptFiltersItsDataSetPrintsTheMatchingRows)
     EXPECT_EQ(texts, (QStringList{"Name=Li", "Qty=7", "Name=Zhang", "Qty=12", "Name=Liu", "Qty=7"}));
 }
 
+// The data set dqtool hands the script for --query Q1 publishes the
+// query class's events: the filter-record handler decides the rows the
+// band prints, the scroll handler counts the moves the script made.
+TEST(DbUnitTool, ATemplatesScriptBindsItsDataSetsEvents)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("parcels.db"));
+    DbParcelsFixture::DbMakeParcels(db);
+    const QString path = dir.filePath(QStringLiteral("events.dqf"));
+    {
+        TDQReport r;
+        TDQReportPage *page = templateparts::AddPage(r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *title = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 0, 6);
+        templateparts::AddMemo(page, title, QStringLiteral("Moves"), QStringLiteral("none"), 1);
+        auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Data"), 10, 6);
+        band->SetDataSetName(QStringLiteral("Q1"));
+        templateparts::AddMemo(page, band, QStringLiteral("Name"), QStringLiteral("[Q1.\"name\"]"), 1);
+        r.Script()->SetText(QStringLiteral("var Scrolls: Integer;\n"
+                                           "procedure FR(DataSet: TDataSet; var Accept: Boolean);\n"
+                                           "begin\n  Accept := DataSet.FieldByName('qty').AsInteger > 5;\nend;\n"
+                                           "procedure Moved(DataSet: TDataSet);\n"
+                                           "begin\n  Scrolls := Scrolls + 1;\nend;\n"
+                                           "begin\n"
+                                           "  Q1.OnFilterRecord := FR;\n"
+                                           "  Q1.AfterScroll := Moved;\n"
+                                           "  Q1.Open;\n"
+                                           "  Q1.Filtered := True;\n"
+                                           "  Scrolls := 0;\n"
+                                           "  while not Q1.Eof do Q1.Next;\n"
+                                           "  Moves.Memo.Text := IntToStr(Scrolls) + ' moves';\n"
+                                           "  Q1.First;\n"
+                                           "end.\n"));
+        r.SaveToFile(path);
+    }
+    const ToolRun run = RunTool({QStringLiteral("build"), QStringLiteral("--db"), db, QStringLiteral("--query"),
+                                 QStringLiteral("Q1=SELECT id, name, city, qty FROM parcels ORDER BY id"), path,
+                                 QStringLiteral("--dump")});
+    ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+    QStringList texts;
+    for (const QString &line : run.Out.split(u'\n'))
+        if (line.startsWith(u"Object="))
+            texts << templateparts::NameOf(line) + u'=' + templateparts::TextOf(line);
+    EXPECT_EQ(texts, (QStringList{"Moves=3 moves", "Name=Li", "Name=Zhang", "Name=Liu"}));
+}
+
 // Every name the native classes publish answers through the type
 // information, so a script's published path finds it.
 TEST(DbUnitPublished, EachClassPublishesItsNames)
@@ -512,6 +560,13 @@ TEST_F(DbParcelsFixture, PublishedPropertiesThroughScripts)
          "c := TGraphicField.Create(d); Echo(c.GraphicHeader); c.GraphicHeader := False; Echo(c.GraphicHeader); "
          "Echo(c.BlobType)",
          "False|True|True|False|17"},
+        // A null is no text for AsString and Text (the conversion error);
+        // a string field's Value stores the empty text for it.
+        {"b := d.FieldByName('name'); d.Edit; try b.AsString := Null; except on E: Exception do Echo(E.Message); end; "
+         "try b.Text := Null; except on E: Exception do Echo(E.Message); end; Echo(b.AsString); b.Value := Null; "
+         "Echo(b.AsString = ''); d.Cancel",
+         "Could not convert variant of type (Null) into type (UnicodeString)|"
+         "Could not convert variant of type (Null) into type (UnicodeString)|Wang|True"},
         // A null written to a published text gives the empty text.
         {"b := d.FieldByName('qty'); b.DisplayLabel := 'Q'; b.DisplayLabel := Null; Echo(b.DisplayLabel = ''); "
          "c := TCheckConstraints.Create(nil).Add; c.ErrorMessage := Null; Echo(c.ErrorMessage = '')",

@@ -339,3 +339,57 @@ TEST_F(ReportScript, TheProgramIsReadOncePerBuildHoweverOftenItsEventsRun)
         EXPECT_EQ(r.ScriptEngine()->SourceReads() - before, 2);
     }
 }
+
+// A native error the template's script runs into (a division by zero, its
+// own raise), in the main block or in an object's event, fails the build
+// with the unit and line where it stood.
+TEST_F(ReportScript, NativeErrorsOfTheScriptNameUnitAndLine)
+{
+    struct Case { const char *script; const char *message; };
+    const Case cases[] = {
+        {"var a, b: Integer;\nbegin\n  b := 0;\n  a := 1 div b;\nend.",
+         "Script Error:\r\nError in unit 'Report' on line 4 : Division by zero"},
+        {"begin\n  raise Exception.Create('boom');\nend.", "Script Error:\r\nError in unit 'Report' on line 2 : boom"},
+        {"procedure MBeforePrint(Sender: TObject);\nbegin\n  if _DQ_Line = 2 then\n    raise Exception.Create('boom');\n"
+         "end;\nbegin\nend.",
+         "Script Error:\r\nError in unit 'Report' on line 4 : boom"},
+    };
+    for (const Case &c : cases) {
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        TDQReportPage *page = AddPage(r);
+        TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+        m->SetDataSetName("3");
+        m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
+        r.Script()->SetText(QString::fromLatin1(c.script));
+        EXPECT_FALSE(r.PrepareReport()) << c.script;
+        EXPECT_EQ(r.ErrorMsg.toStdString(), c.message) << c.script;
+    }
+}
+
+// A routine assigned to an event the object does not publish is refused
+// with the object's class and the event's name (not run as a call that
+// lacks its arguments); a function without parameters is still a value.
+TEST_F(ReportScript, BindingAnUnpublishedEventNamesClassAndEvent)
+{
+    struct Case { const char *script; const char *message; };
+    const Case cases[] = {
+        {"procedure P(Sender: TObject);\nbegin\nend;\nbegin\n  M.OnPreviewClickUrl := P;\nend.",
+         "Script Error:\r\n65: Error in unit 'Report' on line 5 : TDQBandMasterData has no event 'OnPreviewClickUrl': "
+         "a script routine cannot be assigned to it"},
+        {"procedure P;\nbegin\nend;\nbegin\n  M.OnSomething := P;\nend.",
+         "Script Error:\r\n65: Error in unit 'Report' on line 5 : TDQBandMasterData has no event 'OnSomething': "
+         "a script routine cannot be assigned to it"},
+        {"function F: Integer;\nbegin\n  Result := 70;\nend;\nbegin\n  M.Height := F;\nend.", ""},
+    };
+    for (const Case &c : cases) {
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        TDQReportPage *page = AddPage(r);
+        TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+        m->SetDataSetName("1");
+        r.Script()->SetText(QString::fromLatin1(c.script));
+        EXPECT_EQ(r.PrepareReport(), !*c.message) << c.script;
+        EXPECT_EQ(r.ErrorMsg.section(QStringLiteral("\r\nat"), 0, 0).toStdString(), c.message) << c.script;
+    }
+}

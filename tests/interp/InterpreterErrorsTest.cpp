@@ -4,7 +4,7 @@
 
 TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
 {
-    EXPECT_EQ(InterpreterErrorCount(), 59);
+    EXPECT_EQ(InterpreterErrorCount(), 60);
     struct Case { int code; const char *text; };
     const Case cases[] = {
         {0, "Ok"},

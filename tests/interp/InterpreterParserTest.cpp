@@ -188,3 +188,19 @@ TEST(InterpreterParser, LongTextTokensKeepTheirAddressesAcrossBlocks)
     EXPECT_TRUE(first[7 * 6]->Text.isSharedWith(first[57 * 6]->Text));
     EXPECT_TRUE(first[1]->Text.isSharedWith(first[first.size() - 5]->Text));
 }
+
+// A string that reaches the end of the text or a line break without its
+// closing quote is no string, even when its text ends in a quote (the
+// first of a doubled pair).
+TEST(InterpreterParser, AStringCutOffIsNoString)
+{
+    struct Case { const char16_t *src; int kind; };
+    const Case cases[] = {
+        {u"'a''", -1}, {u"'a", -1}, {u"'a''\nx", -1}, {u"''''", 13}, {u"'a'''", 13}, {u"'a' '", 13},
+    };
+    for (const Case &c : cases) {
+        TInterpreterParser p;
+        p.SetSource(QString::fromUtf16(c.src));
+        EXPECT_EQ(p.NextTok().Kind, c.kind) << QString::fromUtf16(c.src).toStdString();
+    }
+}

@@ -288,3 +288,71 @@ TEST(InterpreterRegression, ScriptFormsAPascalProgrammerWrites)
         EXPECT_EQ(EchoLines(), c.out) << c.source;
     }
 }
+
+// A fixed array keeps its bounds when another is assigned to it (the same
+// shape is copied, another one refused with 183); only a dynamic array
+// follows the source's length. An element of an element is written where
+// it stands.
+TEST(InterpreterRegression, ArraysKeepTheirShapeAndNestedElementsAreWritten)
+{
+    struct Case { const char *body; int code; const char *text; QStringList out; };
+    const Case cases[] = {
+        {"begin b[1] := 5; try a := b; except on E: Exception do Echo(E.Message); end; a[3] := 1; Echo(Length(a)); Echo(a[3]); "
+         "Echo(a[1]); end;",
+         -100, "", {"Incompatible types: 'array [1..3] of Integer' and 'array [1..2] of Integer'", "3", "1", "0"}},
+        {"begin\na := b;\nend;", 183, "Incompatible types: 'array [1..3] of Integer' and 'array [1..2] of Integer'", {}},
+        // The same shape is a copy: the source changed later stays apart.
+        {"begin b[1] := 5; c := b; b[1] := 7; Echo(c[1]); Echo(b[1]); end;", -100, "", {"5", "7"}},
+        {"begin SetLength(e, 4); d := e; Echo(Length(d)); SetLength(e, 1); d := e; Echo(Length(d)); end;", -100, "",
+         {"4", "1"}},
+        // SetLength on a fixed array is still allowed.
+        {"begin SetLength(a, 5); Echo(Length(a)); end;", -100, "", {"5"}},
+        {"begin n[1][2] := 3; n[2][3] := 4; Echo(n[1][2]); Echo(n[2][3]); Echo(n[2][2]); end;", -100, "",
+         {"3", "4", "0"}},
+        {"begin names[1] := 'abc'; names[1][2] := 'X'; Echo(names[1]); end;", -100, "", {"aXc"}},
+        {"begin names[2] := 'ab';\nnames[2][3] := 'X';\nend;", 0, "", {}},
+    };
+    const char *decls = "var a: array [1..3] of Integer; b, c: array [1..2] of Integer; d, e: array of Integer;\n"
+                        "n: array [1..2] of array [1..3] of Integer; names: array [1..2] of string;";
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(FunctionUnit(decls, c.body));
+        EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
+        if (c.code > 0) {
+            EXPECT_EQ(r.Text, c.text) << c.body;
+        }
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+    }
+}
+
+// Limits and malformed sources name what is wrong: a value out of a Word
+// or DWord element's range names the declared type, a 34th field or formal
+// parameter names itself, and a string cut off by the end of the text is
+// no string.
+TEST(InterpreterRegression, LimitsNameTheirTypeFieldAndParameter)
+{
+    TRunResult word = RunScript(FunctionUnit("var w: array [1..2] of Word;", "begin\nw[1] := 70000;\nend;"));
+    EXPECT_EQ(word.Code, 0);
+    EXPECT_TRUE(word.Message.contains(u"into type (Word)")) << word.Message.toStdString();
+    TRunResult dword = RunScript(FunctionUnit("var w: array [1..2] of DWord;", "begin\nw[2] := 5000000000;\nend;"));
+    EXPECT_EQ(dword.Code, 0);
+    EXPECT_TRUE(dword.Message.contains(u"into type (DWord)")) << dword.Message.toStdString();
+
+    QStringList names;
+    for (int i = 1; i <= 34; ++i)
+        names << QStringLiteral("f%1").arg(i);
+    TRunResult fields = RunScript(FunctionUnit("type R = record " + names.join(u", ") + ": Integer; end;", "begin end;"));
+    EXPECT_EQ(fields.Code, 2);
+    EXPECT_EQ(fields.Text, "Internal interpreter error: More than 33 record fields: f34");
+    TRunResult params = RunScript("unit T;\nprocedure P(" + names.join(u", ") +
+                                  ": Integer);\nbegin end;\nfunction main: Integer; begin end;\nend.");
+    EXPECT_EQ(params.Code, 2);
+    EXPECT_EQ(params.Text, "Internal interpreter error: More than 33 formal parameters: f34");
+
+    // 'a'' at the very end ends in a doubled quote: no closing one.
+    for (const char *source : {"program P;\nbegin\nEcho('a''", "program P;\nbegin\nEcho('a", "program P;\nbegin\nEcho('a'''"}) {
+        TRunResult r = RunScript(QString::fromLatin1(source));
+        EXPECT_NE(r.Code, -100) << source;
+        EXPECT_EQ(r.Line, 3) << source << " " << r.Message.toStdString();
+        EXPECT_TRUE(EchoLines().isEmpty()) << source;
+    }
+}

@@ -150,6 +150,45 @@ TEST_F(PreviewScriptEvents, AShapesClickRunsItsScriptHandler)
     EXPECT_EQ(ScriptVar(r, "Log").toStdString(), "Box clicked;");
 }
 
+// The report's OnObjectClick gets the shift state as a set, as the
+// objects' own click handlers do.
+TEST_F(PreviewScriptEvents, TheReportsObjectClickGetsTheShiftStateAsASet)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = templateparts::AddPage(r);
+    auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("M"), 0);
+    band->SetDataSetName(QStringLiteral("1"));
+    templateparts::AddMemo(page, band, QStringLiteral("Row"), QStringLiteral("Row"), 1);
+    r.Script()->SetText(
+        "var Log: String;\n"
+        "procedure OC(View: TObject; Button: Integer; Shift: TShiftState; var Modified: Boolean);\n"
+        "begin\n"
+        "  if VarType(Shift) = VarType(Button) then Log := Log + 'a number: ';\n"
+        "  if Shift = [ssShift, ssLeft] then Log := Log + 'shift left;'\n"
+        "  else if Shift = [ssLeft] then Log := Log + 'left;'\n"
+        "  else Log := Log + 'other;';\n"
+        "end;\n"
+        "begin\n"
+        "  Log := '';\n"
+        "  CurReport.OnObjectClick := OC;\n"
+        "end.");
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    TDQVirtualPreview p;
+    p.resize(500, 500);
+    p.show();
+    p.Connect(&r);
+    QApplication::processEvents();
+    p.SetZoom(100);
+    p.DrawPanel()->repaint();
+    const double left = (p.DrawPanel()->width() - 378) / 2 + 38, top = 10 + 38;
+    Click(p, QPointF(left + 4 + 20, top + 8), Qt::ShiftModifier);
+    p.DrawPanel()->repaint();
+    Click(p, QPointF(left + 4 + 20, top + 8), Qt::NoModifier);
+    EXPECT_EQ(ScriptVar(r, "Log").toStdString(), "shift left;left;");
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+}
+
 // The main block makes a string list; the handler run as each page is
 // drawn in the preview reads it (a list freed with the build would be nil
 // there, and the handler fail) and draws its items.

@@ -199,4 +199,64 @@ TEST_F(ScriptFormsTest, AModalScriptFormDuringAPreviewBuildDoesNotReenterTheBuil
     EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
 }
 
+// A template's script sets Application.OnIdle and shows a modal form: the
+// program's own loop calls the handler (again while it leaves Done false)
+// without the script calling HandleMessage. The form's close handler
+// fails when the title bar closes it: the error goes to OnException, no
+// message box.
+TEST_F(ScriptFormsTest, TheProgramsLoopCallsTheIdleAndExceptionHandlers)
+{
+    TDQReport r;
+    r.FShowErrorMsg = true;
+    r.FShowProgress = false;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), "T", 0, "运单");
+    DQForms::TApplication *app = DQForms::TApplication::Instance();
+    app->SetHint(QString());
+    r.Script()->SetText(QStringLiteral("var f: TForm; n: Integer;\n"
+                                       "procedure Idle(Sender: TObject; var Done: Boolean);\n"
+                                       "begin\n  n := n + 1;\n  Done := n >= 3;\n"
+                                       "  if n = 3 then Application.Hint := Application.Hint + 'idle;';\nend;\n"
+                                       "procedure Closing(Sender: TObject; var Action: TCloseAction);\n"
+                                       "begin\n  raise Exception.Create('boom');\nend;\n"
+                                       "procedure Failed(Sender: TObject; E: Exception);\n"
+                                       "begin\n"
+                                       "  Application.Hint := Application.Hint + 'caught ' + E.Message + ';';\n"
+                                       "  f.ModalResult := mrCancel;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  f := TForm.Create(nil);\n"
+                                       "  f.OnClose := Closing;\n"
+                                       "  Application.OnIdle := Idle;\n"
+                                       "  Application.OnException := Failed;\n"
+                                       "  f.ShowModal;\n"
+                                       "  Application.OnIdle := nil;\n"
+                                       "  Application.OnException := nil;\n"
+                                       "  f.OnClose := nil;\n"
+                                       "  f.Free;\n"
+                                       "end."));
+    // The user closes the form from its title bar once the idle handler
+    // has had its turns; a form still up much later is closed so that a
+    // failure cannot hang the run.
+    int ticks = 0;
+    bool closed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget *w = ScriptFormWindow();
+        if (!w)
+            return;
+        if (!closed && app->Hint().contains(u"idle;")) {
+            closed = true;
+            w->close();
+        } else if (++ticks > 1000)
+            DQForms::TScreen::Instance()->ActiveCustomForm()->SetModalResult(DQForms::mrAbort);
+    });
+    user.start(10);
+    EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    user.stop();
+    EXPECT_EQ(app->Hint(), QStringLiteral("idle;caught boom;"));
+    app->SetHint(QString());
+    EXPECT_FALSE(app->FOnIdle);
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+}
+
 } // namespace

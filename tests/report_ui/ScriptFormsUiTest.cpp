@@ -246,8 +246,9 @@ TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
         auto *form = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
         if (!form)
             return;
-        seen << QStringLiteral("%1 '%2' file %3%4")
+        seen << QStringLiteral("%1%2 '%3' file %4%5")
                     .arg(form->rbdPrintPapges->isChecked() ? "list" : form->rdbPrintAll->isChecked() ? "all" : "current")
+                    .arg(form->edtPages->isEnabled() ? "" : " (no list)")
                     .arg(form->edtPages->text())
                     .arg(form->chkPrintToFile->isHidden() ? "hidden" : "shown")
                     .arg(form->chkPrintToFile->isChecked() ? " checked" : "");
@@ -269,20 +270,31 @@ TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
         const char *Echoed; // Execute, range, from, to, min, max, to file
         bool Printers = true;
     } cases[] = {
-        {"TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).ToPage := 4; "
-         "TPrintDialog(d).MinPage := 1; TPrintDialog(d).MaxPage := 9;",
+        {"TPrintDialog(d).Options := [poPageNums]; TPrintDialog(d).PrintRange := prPageNums; "
+         "TPrintDialog(d).FromPage := 2; TPrintDialog(d).ToPage := 4; TPrintDialog(d).MinPage := 1; "
+         "TPrintDialog(d).MaxPage := 9;",
          {QStringLiteral("3-5")}, "list '2-4' file hidden", "True|2|3|5|1|9|False"},
         // Page 6 is past the last allowed: the dialog stays until 3 is typed.
-        {"TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).MaxPage := 4;",
+        {"TPrintDialog(d).Options := [poPageNums]; TPrintDialog(d).PrintRange := prPageNums; "
+         "TPrintDialog(d).FromPage := 2; TPrintDialog(d).MaxPage := 4;",
          {QStringLiteral("3-6"), QStringLiteral("3")}, "list '2' file hidden|list '3-6' file hidden",
          "True|2|3|3|0|4|False"},
+        // Without poPageNums no list can be chosen.
+        {"TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).MaxPage := 4;", {},
+         "all (no list) '' file hidden", "True|0|2|0|0|4|False"},
         {"TPrintDialog(d).Options := [poSelection]; TPrintDialog(d).PrintRange := prSelection;", {},
-         "current '' file hidden", "True|1|0|0|0|0|False"},
+         "current (no list) '' file hidden", "True|1|0|0|0|0|False"},
         // Offered with printers, and chosen by the script.
         {"TPrintDialog(d).Options := [poPrintToFile]; TPrintDialog(d).PrintToFile := True;", {},
-         "all '' file shown checked", "True|0|0|0|0|0|True"},
+         "all (no list) '' file shown checked", "True|0|0|0|0|0|True"},
+        // The pages are checked before the file is asked for: one file
+        // question, once the list is right.
+        {"TPrintDialog(d).Options := [poPageNums, poPrintToFile]; TPrintDialog(d).PrintToFile := True; "
+         "TPrintDialog(d).PrintRange := prPageNums; TPrintDialog(d).FromPage := 2; TPrintDialog(d).MaxPage := 4;",
+         {QStringLiteral("3-6"), QStringLiteral("3")}, "list '2' file shown checked|list '3-6' file shown checked",
+         "True|2|3|3|0|4|True"},
         // No printer: only a file can take the output.
-        {"", {}, "all '' file shown checked", "True|0|0|0|0|0|True", false},
+        {"", {}, "all (no list) '' file shown checked", "True|0|0|0|0|0|True", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Set);
@@ -292,11 +304,13 @@ TEST_F(ScriptWindowLayer, ThePrintDialogCarriesTheScriptsPagesAndFile)
         seen.clear();
         Ui.BoxTexts.clear();
         Ui.FileName = QStringLiteral("/tmp/dq-script-print");
+        Ui.SaveFilters.clear();
         const TBoundRun r = RunBound(ScriptProgram((make + QLatin1String(c.Set) + echo).toUtf8().constData()));
         EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
         EXPECT_EQ(BoundEchoLines().join(u'|').toStdString(), c.Echoed);
         EXPECT_EQ(seen.join(u'|').toStdString(), c.Seen);
         EXPECT_EQ(Ui.BoxTexts, c.Typed.size() > 1 ? QStringList{QStringLiteral("页码应在 1 到 4 之间。")} : QStringList());
+        EXPECT_EQ(Ui.SaveFilters.size(), QString::fromLatin1(c.Echoed).endsWith(u"True") ? 1 : 0);
         EXPECT_EQ(DQPrinter()->FileName(), QString());
     }
     answer.stop();

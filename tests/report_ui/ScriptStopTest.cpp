@@ -200,7 +200,7 @@ TEST_F(ScriptStop, EscapeStopsAClickHandlerThatNeverEnds)
     TDQReportPage *page = templateparts::AddPage(*r);
     templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("1");
     r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
-    r->Script()->SetText("procedure Click(View: TObject; Button, Shift: Integer; var Modified: Boolean);\n"
+    r->Script()->SetText("procedure Click(View: TObject; Button: Integer; Shift: TShiftState; var Modified: Boolean);\n"
                          "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
                          "begin\n  CurReport.OnObjectClick := Click;\nend.");
     r->ShowReport();

@@ -48,8 +48,7 @@ bool TDQToolData::Open(QString &Error, TComponent *Owner)
             FDatasets.back()->SetAliasName(q.left(eq).trimmed());
             // Scripts find it among the application's components by name
             // (a name that is no identifier is left without one).
-            FScriptDataSets.push_back(std::make_unique<TDataSet>());
-            FScriptDataSets.back()->SetQuery(FDBQueries.back().get());
+            FScriptDataSets.push_back(std::make_unique<TQueryDataSet>(nullptr, FDBQueries.back().get()));
             if (IsValidIdent(q.left(eq).trimmed())) {
                 FScriptDataSets.back()->SetName(q.left(eq).trimmed());
                 DQRegisterGlobalComponent(FScriptDataSets.back().get());
