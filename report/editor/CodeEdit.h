@@ -47,6 +47,9 @@ constexpr TCodeStatusChanges Sc(TCodeStatusChange c) { return TCodeStatusChanges
 
 enum TCodeEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 enum TScrollStyle : uint8_t { ssNoBars, ssHorizontalBar, ssVerticalBar, ssBothBars };
+// The control's own frame: none, or a thin border (scoped: the forms of
+// scripts have border styles of the same names).
+enum class TCodeBorderStyle : uint8_t { bsNone, bsSingle };
 enum TTransientType : uint8_t { ttBefore, ttAfter };
 enum TCodeMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // What a scroll bar asks for: one step or a page towards the start (Low)
@@ -365,6 +368,11 @@ public:
     TColor RightEdgeColor() const { return fRightEdgeColor; }
     TColor ActiveLineColor() const { return fActiveLineColor; }
     void SetActiveLineColor(TColor Value);
+    TCodeBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TCodeBorderStyle Value);
+    // The control has no wrap engine: never wrapped, and setting it does nothing.
+    bool WordWrap() const { return false; }
+    void SetWordWrap(bool) {}
     TScrollStyle ScrollBars() const { return FScrollBars; }
     void SetScrollBars(TScrollStyle Value);
     bool WantReturns() const { return fWantReturns; }
@@ -614,6 +622,7 @@ private:
     int fRightEdge = 80;
     TColor fRightEdgeColor = 0xC0C0C0;
     TScrollStyle FScrollBars = ssBothBars;
+    TCodeBorderStyle fBorderStyle = TCodeBorderStyle::bsSingle;
     int fTextHeight = 16, fTextOffset = 0, fTopLine = 1;
     TCodeCustomHighlighter *fHighlighter = nullptr;
     TCodeSelectedColor fSelectedColor;

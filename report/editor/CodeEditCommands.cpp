@@ -1396,6 +1396,16 @@ void TCustomCodeEdit::SetAlwaysShowCaret(bool Value)
     }
 }
 
+void TCustomCodeEdit::SetBorderStyle(TCodeBorderStyle Value)
+{
+    if (Value == fBorderStyle)
+        return;
+    fBorderStyle = Value;
+    if (FHost)
+        FHost->SetBorder(Value == TCodeBorderStyle::bsSingle);
+    SizeOrFontChanged(false);
+}
+
 void TCustomCodeEdit::SetReadOnly(bool Value)
 {
     if (Value != fReadOnly) {

@@ -530,6 +530,8 @@ void TCodeEdit::mouseReleaseEvent(QMouseEvent *e)
 
 void TCodeEdit::SetMouseCursor(int Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
 
+void TCodeEdit::SetBorder(bool On) { setFrameShape(On ? QFrame::StyledPanel : QFrame::NoFrame); }
+
 Qt::CursorShape TCodeEdit::CursorShapeOf(int Cursor)
 {
     switch (Cursor) {

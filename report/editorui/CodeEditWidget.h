@@ -105,6 +105,7 @@ private:
     bool Dragging() const override { return FDragging; }
     int DragThreshold() const override;
     void SetMouseCursor(int Cursor) override;
+    void SetBorder(bool On) override;
     // ICodeEditMetrics
     int CharWidth() const override { return FCharWidth; }
     int TextHeight() const override { return FTextHeight; }

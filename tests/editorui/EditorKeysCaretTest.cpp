@@ -288,3 +288,18 @@ TEST(EditorPaste, ALineBlockWithTheLastLinePastesAsWholeLines)
     QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(s.lines(), QStringList({"a", "b", "b", "c", "c"}));
 }
+
+TEST(EditorBorder, NoBorderGivesTheTextTheFrame)
+{
+    CaretBench s;
+    const int width = s.w.viewport()->width();
+    s.core().SetBorderStyle(TCodeBorderStyle::bsNone);
+    QApplication::processEvents();
+    EXPECT_EQ(s.w.frameShape(), QFrame::NoFrame);
+    EXPECT_GT(s.w.viewport()->width(), width);
+    EXPECT_GE(s.core().CharsInWindow() * s.core().CharWidth(), s.w.viewport()->width() - s.core().GutterWidth() - 2 -
+                                                                   s.core().CharWidth());
+    s.core().SetBorderStyle(TCodeBorderStyle::bsSingle);
+    QApplication::processEvents();
+    EXPECT_EQ(s.w.viewport()->width(), width);
+}
