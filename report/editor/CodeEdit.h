@@ -47,6 +47,9 @@ constexpr TCodeStatusChanges Sc(TCodeStatusChange c) { return TCodeStatusChanges
 
 enum TCodeEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 enum TScrollStyle : uint8_t { ssNoBars, ssHorizontalBar, ssVerticalBar, ssBothBars };
+// The control's own frame: none, or a thin border (scoped: the forms of
+// scripts have border styles of the same names).
+enum class TCodeBorderStyle : uint8_t { bsNone, bsSingle };
 enum TTransientType : uint8_t { ttBefore, ttAfter };
 enum TCodeMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // What a scroll bar asks for: one step or a page towards the start (Low)
@@ -141,6 +144,15 @@ public:
     void SetText(const QString &Value) { fLines->SetText(Value); }
     QString LineText() const;
     void SetLineText(const QString &Value);
+
+    // --- a borrowed buffer
+    // Shows and edits Editor's buffer and undo lists until given back; the
+    // link goes when Editor is destroyed.
+    void SetLinesPointer(TCustomCodeEdit *Editor);
+    void RemoveLinesPointer();
+    void HookTextBuffer(TCodeEditStringList *Buffer, TCodeEditUndoList *Undo, TCodeEditUndoList *Redo);
+    void UnHookTextBuffer();
+    TCustomCodeEdit *ChainedEditor() const { return fChainedEditor; }
 
     // --- paint lock and invalidation
     void IncPaintLock() { ++fPaintLock; }
@@ -273,6 +285,9 @@ public:
 
     // --- commands
     TCodeEditorCommand TranslateKeyCode(uint16_t Code, TShiftState Shift, void *&Data);
+    // Whether the key would run a command: bound alone, as the second key
+    // of a chord begun, or as the first key of a chord.
+    bool KeyIsBound(uint16_t Code, TShiftState Shift) const;
     virtual void CommandProcessor(TCodeEditorCommand Command, QChar AChar, void *Data);
     virtual void ExecuteCommand(TCodeEditorCommand Command, QChar AChar, void *Data);
     // The handler sees every command before and after it runs, for as long
@@ -353,6 +368,11 @@ public:
     TColor RightEdgeColor() const { return fRightEdgeColor; }
     TColor ActiveLineColor() const { return fActiveLineColor; }
     void SetActiveLineColor(TColor Value);
+    TCodeBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TCodeBorderStyle Value);
+    // The control has no wrap engine: never wrapped, and setting it does nothing.
+    bool WordWrap() const { return false; }
+    void SetWordWrap(bool) {}
     TScrollStyle ScrollBars() const { return FScrollBars; }
     void SetScrollBars(TScrollStyle Value);
     bool WantReturns() const { return fWantReturns; }
@@ -490,12 +510,23 @@ protected:
     void ListInserted(int Index, int Count);
     void ListPutted(int Index, int Count);
     void UndoRedoAdded(TCodeEditUndoList *Sender);
+    // After borrowing and after giving back: repaint and fit the scroll range.
+    void LinesHookChanged();
 
     void DoOnProcessCommand(TCodeEditorCommand &Command, QChar &AChar, void *Data);
     void DoOnCommandProcessed(TCodeEditorCommand Command, QChar AChar, void *Data);
     void NotifyHookedCommandHandlers(bool AfterProcessing, TCodeEditorCommand &Command, QChar &AChar, void *Data);
 
 private:
+    // The owner's handlers of a borrowed buffer run first, then this editor's.
+    void ChainListCleared(TObject *Sender);
+    void ChainListDeleted(TObject *Sender, int Index, int Count);
+    void ChainListInserted(TObject *Sender, int Index, int Count);
+    void ChainListPutted(TObject *Sender, int Index, int Count);
+    void ChainLinesChanging(TObject *Sender);
+    void ChainLinesChanged(TObject *Sender);
+    void ChainUndoRedoAdded(TCodeEditUndoList *Sender);
+
     // Closes the undo block it opened on every way out of a scope.
     class TUndoBlockScope
     {
@@ -579,11 +610,19 @@ private:
     TCodeEditStringList *fLines = nullptr;
     std::unique_ptr<TCodeEditUndoList> fOrigUndoList, fOrigRedoList;
     TCodeEditUndoList *fUndoList = nullptr, *fRedoList = nullptr;
+    // A borrowed buffer: its lender, the lender's handlers it displaced,
+    // and on the lender the editors that borrow from it.
+    TCustomCodeEdit *fChainedEditor = nullptr;
+    std::vector<TCustomCodeEdit *> fBorrowers;
+    TCodeNotifyEvent fChainListCleared, fChainLinesChanging, fChainLinesChanged;
+    TStringListChangeEvent fChainListDeleted, fChainListInserted, fChainListPutted;
+    std::function<void(TCodeEditUndoList *)> fChainUndoAdded, fChainRedoAdded;
     int fLinesInWindow = 0, fLeftChar = 1, fMaxScrollWidth = 1024, fPaintLock = 0;
     bool fReadOnly = false;
     int fRightEdge = 80;
     TColor fRightEdgeColor = 0xC0C0C0;
     TScrollStyle FScrollBars = ssBothBars;
+    TCodeBorderStyle fBorderStyle = TCodeBorderStyle::bsSingle;
     int fTextHeight = 16, fTextOffset = 0, fTopLine = 1;
     TCodeCustomHighlighter *fHighlighter = nullptr;
     TCodeSelectedColor fSelectedColor;

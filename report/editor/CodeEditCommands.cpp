@@ -42,6 +42,18 @@ TCodeEditorCommand TCustomCodeEdit::TranslateKeyCode(uint16_t Code, TShiftState 
     return r;
 }
 
+bool TCustomCodeEdit::KeyIsBound(uint16_t Code, TShiftState Shift) const
+{
+    if (fKeyStrokes.FindKeycode2(fLastKey, fLastShiftState, Code, Shift) >= 0 || fKeyStrokes.FindKeycode(Code, Shift) >= 0)
+        return true;
+    for (int i = 0; i < fKeyStrokes.Count(); ++i) {
+        const TCodeEditKeyStroke *k = fKeyStrokes.Items(i);
+        if (k->Key() == Code && k->Shift() == Shift)
+            return true;
+    }
+    return false;
+}
+
 void TCustomCodeEdit::DoOnProcessCommand(TCodeEditorCommand &Command, QChar &AChar, void *Data)
 {
     if (Command > 1000) {
@@ -1382,6 +1394,16 @@ void TCustomCodeEdit::SetAlwaysShowCaret(bool Value)
             FHost->DestroyCaret();
         }
     }
+}
+
+void TCustomCodeEdit::SetBorderStyle(TCodeBorderStyle Value)
+{
+    if (Value == fBorderStyle)
+        return;
+    fBorderStyle = Value;
+    if (FHost)
+        FHost->SetBorder(Value == TCodeBorderStyle::bsSingle);
+    SizeOrFontChanged(false);
 }
 
 void TCustomCodeEdit::SetReadOnly(bool Value)

@@ -203,6 +203,11 @@ TCustomCodeEdit::TCustomCodeEdit(ICodeEditHost *Host, ICodeEditMetrics *Metrics,
 TCustomCodeEdit::~TCustomCodeEdit()
 {
     fDestroying = true;
+    // Borrowers give this buffer back, and a borrowed one goes back to its
+    // owner, before anything is torn down.
+    while (!fBorrowers.empty())
+        fBorrowers.back()->RemoveLinesPointer();
+    RemoveLinesPointer();
     // No buffer event may reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;

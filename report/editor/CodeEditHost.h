@@ -60,6 +60,8 @@ public:
     // Pixels the pointer moves before a press on a selection becomes a drag.
     virtual int DragThreshold() const { return 5; }
     virtual void SetFocus() {}
+    // Shows the control with a thin border or with none.
+    virtual void SetBorder(bool) {}
     virtual bool HasPopupMenu() const { return false; }
     // Shows the mouse cursor over the control: 0 the default arrow, -2 the
     // arrow, -4 the text beam, and the other numbers of the cursor table.

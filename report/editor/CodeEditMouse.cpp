@@ -150,8 +150,16 @@ void TCustomCodeEdit::ComputeScroll(int X, int Y)
         SetScrollTimer(false);
         return;
     }
-    const int left = fGutterWidth, right = left + fCharsInWindow * fCharWidth;
-    const int top = 0, bottom = fLinesInWindow * fTextHeight;
+    int left = fGutterWidth, right = left + fCharsInWindow * fCharWidth;
+    int top = 0, bottom = fLinesInWindow * fTextHeight;
+    // Without a border the pointer reaches the window's edge: scrolling
+    // starts two pixels inside it.
+    if (fBorderStyle == TCodeBorderStyle::bsNone) {
+        left += 2;
+        right -= 2;
+        top += 2;
+        bottom -= 2;
+    }
     // Division truncates towards zero: a pointer less than a cell outside
     // scrolls one step, one to two cells outside two steps, and so on.
     if (X < left)

@@ -492,7 +492,8 @@ void TCustomCodeEdit::ListPutted(int Index, int)
     int first = Index + 1, last = first;
     if (fHighlighter) {
         int r = ScanFrom(Index);
-        last = std::max(last, r + 1);
+        // The owner of a borrowed buffer may have rescanned further down.
+        last = fLines != fOrigLines.get() ? fLines->Count() : std::max(last, r + 1);
     }
     InvalidateLines(first, last);
     if (HasOption(eoAutoSizeMaxScrollWidth)) {
@@ -854,9 +855,18 @@ void TCustomCodeEdit::ReplayAction(bool Undoing)
     };
     int N = top->fChangeNumber;
     TRestoreValue restore(to->BlockChangeNumber, N);
+    TCodeChangeReason before = crNothing; // the item replayed last within this action
     while (true) {
-        const TCodeChangeReason replayed = from->LastChangeReason();
+        TCodeChangeReason replayed = from->LastChangeReason();
+        const int replayedNumber = from->PeekItem()->fChangeNumber;
         replayItem();
+        // A character typed in overwrite mode is its insertion with the
+        // deletion of the character it replaced: together they are typing,
+        // and group with the characters typed before.
+        const TCodeChangeReason typed = replayed;
+        if (replayed == crSilentDeleteAfterCursor && before == crInsert && replayedNumber == N)
+            replayed = crInsert;
+        before = typed;
         TCodeEditUndoItem *next = from->PeekItem();
         if (!next)
             break;
@@ -866,6 +876,7 @@ void TCustomCodeEdit::ReplayAction(bool Undoing)
         else if (next->fChangeNumber == N)
             goOn = true;
         else {
+            before = crNothing;
             goOn = HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
                    replayed != crUnindent;
             // Grouping reached another action: it is replayed whole, never
@@ -988,7 +999,13 @@ void TCustomCodeEdit::PasteFromClipboard()
             SetActiveSelectionMode(fSelectionMode);
             startPos = CaretXY();
         }
-        SetSelTextPrimitiveEx(pasteMode, FClipboard->GetText(), true);
+        QString text = FClipboard->GetText();
+        // A line block copied with the buffer's last line carries no final
+        // break; it still pastes as whole lines, never into the caret line.
+        if (pasteMode == smLine && fLines->Count() > 0 && !text.isEmpty() && !text.endsWith(QChar(u'\r')) &&
+            !text.endsWith(QChar(u'\n')))
+            text += QLatin1String("\r\n");
+        SetSelTextPrimitiveEx(pasteMode, text, true);
         const TBufferCoord endPos = BlockEnd();
         if (pasteMode == smNormal)
             fUndoList->AddChange(crPaste, startPos, endPos, SelText(), smNormal);

@@ -363,9 +363,8 @@ QString TCodeEditStringList::GetTextStr() const
 {
     QString r;
     for (int i = 0; i < FCount; ++i) {
-        if (i > 0)
-            r += FLineBreak;
         r += FList[i].fString;
+        r += FLineBreak;
     }
     return r;
 }

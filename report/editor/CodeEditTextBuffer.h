@@ -79,8 +79,9 @@ protected:
     void PutObject(int Index, TObject *AObject) override;
     int GetCapacity() const override { return FCapacity; }
     void SetCapacityImpl(int NewCapacity) override;
-    // Lines joined by the current line break, none after the last line, so
-    // that setting the text read from the buffer gives the same lines back.
+    // Every line followed by the current line break, the last one too: an
+    // empty last line reaches whoever stores the text (a string list drops
+    // one final break when it reads it back).
     QString GetTextStr() const override;
     void SetTextStr(const QString &Value) override;
     void SetUpdateState(bool Updating) override;

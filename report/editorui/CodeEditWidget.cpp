@@ -216,7 +216,17 @@ void TCodeEdit::ShowScrollHint(bool Show)
     hint->repaint();
 }
 
-void TCodeEdit::CreateCaret(int Width, int Height) { FCaretSize = QSize(Width, Height); }
+void TCodeEdit::CreateCaret(int Width, int Height)
+{
+    FCaretSize = QSize(Width, Height);
+    viewport()->update();
+}
+
+void TCodeEdit::DestroyCaret()
+{
+    FCaretShown = false;
+    viewport()->update();
+}
 
 void TCodeEdit::SetCaretPos(int X, int Y, bool Visible)
 {
@@ -304,6 +314,44 @@ uint16_t TCodeEdit::VirtualKeyOf(int QtKey)
     }
     if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
         return static_cast<uint16_t>(48 + (QtKey - Qt::Key_0));
+    // The bindings name the key, not the character Shift gives it: Shift+1
+    // is the key 1 with Shift, as on the desktop's own key codes (the
+    // punctuation keys of a US keyboard at their desktop key codes).
+    switch (QtKey) {
+    case Qt::Key_ParenRight: return 48;
+    case Qt::Key_Exclam: return 49;
+    case Qt::Key_At: return 50;
+    case Qt::Key_NumberSign: return 51;
+    case Qt::Key_Dollar: return 52;
+    case Qt::Key_Percent: return 53;
+    case Qt::Key_AsciiCircum: return 54;
+    case Qt::Key_Ampersand: return 55;
+    case Qt::Key_Asterisk: return 56;
+    case Qt::Key_ParenLeft: return 57;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 222;
+    default: break;
+    }
     if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
         return static_cast<uint16_t>(65 + (QtKey - Qt::Key_A));
     if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
@@ -321,6 +369,42 @@ TShiftState TCodeEdit::ShiftOf(Qt::KeyboardModifiers Mods)
     if (Mods & Qt::AltModifier)
         s |= ssAlt;
     return s;
+}
+
+uint16_t TCodeEdit::VirtualKeyOf(const QKeyEvent *e)
+{
+    // On X11 the digit row's key codes say which key it was whatever
+    // character the layout and Shift made of it.
+    if (e->nativeScanCode() >= 10 && e->nativeScanCode() <= 19 && !(e->modifiers() & Qt::KeypadModifier) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        return static_cast<uint16_t>(e->nativeScanCode() == 19 ? 48 : 49 + (e->nativeScanCode() - 10));
+    return VirtualKeyOf(e->key());
+}
+
+bool TCodeEdit::KeyIsBound(const QKeyEvent *e)
+{
+    const uint16_t vk = VirtualKeyOf(e);
+    TShiftState shift = ShiftOf(e->modifiers());
+    if (e->key() == Qt::Key_Backtab)
+        shift |= ssShift;
+    return vk && FCore->KeyIsBound(vk, shift);
+}
+
+bool TCodeEdit::event(QEvent *e)
+{
+    // While the editor has the focus its own bindings win over the window's
+    // shortcuts (Ctrl+N is a new line here, not a new report), and so does
+    // plain typing.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool printable = !k->text().isEmpty() && k->text().at(0).unicode() >= 32 &&
+                               !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (KeyIsBound(k) || printable) {
+            k->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
 }
 
 namespace {
@@ -345,7 +429,7 @@ void TCodeEdit::keyReleaseEvent(QKeyEvent *e)
             TypeChar(QChar(static_cast<char16_t>(code)));
         }
     }
-    if (uint16_t vk = VirtualKeyOf(e->key()))
+    if (uint16_t vk = VirtualKeyOf(e))
         FCore->KbdHandler()->ExecuteKeyUp(FCore.get(), vk, ShiftOf(e->modifiers()));
     QAbstractScrollArea::keyReleaseEvent(e);
 }
@@ -356,7 +440,7 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    uint16_t vk = VirtualKeyOf(e->key());
+    uint16_t vk = VirtualKeyOf(e);
     TShiftState shift = ShiftOf(e->modifiers());
     if (e->key() == Qt::Key_Backtab)
         shift |= ssShift;
@@ -374,7 +458,10 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    const QString text = e->text();
+    // Ctrl with a key gives no character on the desktop (Ctrl with Alt is
+    // AltGr there, which does).
+    const bool ctrlOnly = (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier);
+    const QString text = ctrlOnly ? QString() : e->text();
     bool typed = false;
     for (QChar c : text)
         if (c.unicode() >= 32 && c.unicode() != 127) {
@@ -443,6 +530,8 @@ void TCodeEdit::mouseReleaseEvent(QMouseEvent *e)
 
 void TCodeEdit::SetMouseCursor(int Cursor) { viewport()->setCursor(CursorShapeOf(Cursor)); }
 
+void TCodeEdit::SetBorder(bool On) { setFrameShape(On ? QFrame::StyledPanel : QFrame::NoFrame); }
+
 Qt::CursorShape TCodeEdit::CursorShapeOf(int Cursor)
 {
     switch (Cursor) {
@@ -484,6 +573,14 @@ void TCodeEdit::RemoveFocusControl(QWidget *Control)
 int TCodeEdit::FocusControlCount() const
 {
     return static_cast<int>(std::count_if(FFocusList.begin(), FFocusList.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
+}
+
+QWidget *TCodeEdit::FocusControl() const
+{
+    for (auto it = FFocusList.rbegin(); it != FFocusList.rend(); ++it)
+        if (!it->isNull())
+            return it->data();
+    return nullptr;
 }
 
 void TCodeEdit::SetFocus()
@@ -624,8 +721,12 @@ void TCodeEdit::focusInEvent(QFocusEvent *e)
 void TCodeEdit::focusOutEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusOutEvent(e);
-    FCaretShown = false;
     Run(ecLostFocus);
+    // The caret stays where it is drawn while the editor always shows it
+    // (the completion list keeps it so while the list has the focus).
+    if (!hasFocus() && !FCore->AlwaysShowCaret())
+        FCaretShown = false;
+    viewport()->update();
 }
 
 bool TCodeEdit::focusNextPrevChild(bool next)
@@ -684,9 +785,14 @@ void TCodeEdit::paintEvent(QPaintEvent *e)
         }
         p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     }
-    if (hasFocus() && !c.HasOption(eoNoCaret)) {
-        const TPoint cp = c.RowColumnToPixels(c.DisplayXY());
-        if (cp.X >= gutter)
-            p.fillRect(QRect(cp.X, cp.Y, 2, lineH), Qt::black);
+    // The caret in the shape the core gave it for the mode, inverting what
+    // lies under it as the desktop's caret does.
+    if (FCaretShown && !c.HasOption(eoNoCaret)) {
+        const QRect r = QRect(FCaretPos, FCaretSize).intersected(QRect(gutter, 0, viewport()->width() - gutter, viewport()->height()));
+        if (!r.isEmpty()) {
+            p.setCompositionMode(QPainter::CompositionMode_Difference);
+            p.fillRect(r, Qt::white);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
     }
 }

@@ -29,6 +29,9 @@ public:
     void SetEditorFont(const QFont &Font);
     // Virtual-key code of a Qt key (0 when the bindings know no such key).
     static uint16_t VirtualKeyOf(int QtKey);
+    static uint16_t VirtualKeyOf(const QKeyEvent *e);
+    // Whether the key pressed runs one of the editor's commands.
+    bool KeyIsBound(const QKeyEvent *e);
     static TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
     QString PreeditText() const { return FPreedit; }
     TheTextDrawer *TextDrawer() const { return FDrawer.get(); }
@@ -48,11 +51,14 @@ public:
     void AddFocusControl(QWidget *Control);
     void RemoveFocusControl(QWidget *Control);
     int FocusControlCount() const;
+    // The control that takes the focus in the editor's place, nil when none.
+    QWidget *FocusControl() const;
     void SetFocus() override;
     // The shape shown for a cursor number of the editor (crIBeam...).
     static Qt::CursorShape CursorShapeOf(int Cursor);
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -88,7 +94,7 @@ private:
     void SetScrollBars(const TCodeScrollBarInfo &Horz, const TCodeScrollBarInfo &Vert) override;
     void CreateCaret(int Width, int Height) override;
     void SetCaretPos(int X, int Y, bool Visible) override;
-    void DestroyCaret() override {}
+    void DestroyCaret() override;
     void SetImePos(int X, int Y) override;
     void SetMouseCapture(bool On) override { FCaptured = On; }
     bool MouseCaptured() const override { return FCaptured; }
@@ -99,6 +105,7 @@ private:
     bool Dragging() const override { return FDragging; }
     int DragThreshold() const override;
     void SetMouseCursor(int Cursor) override;
+    void SetBorder(bool On) override;
     // ICodeEditMetrics
     int CharWidth() const override { return FCharWidth; }
     int TextHeight() const override { return FTextHeight; }

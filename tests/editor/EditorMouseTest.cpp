@@ -200,6 +200,28 @@ TEST(EditorMouse, AutoScrollWhileSelectingAboveTheText)
     EXPECT_FALSE(f.host.TimerOn);
 }
 
+TEST(EditorMouse, WithoutABorderScrollingStartsTwoPixelsInside)
+{
+    // The pointer cannot leave a borderless editor's text area at the
+    // window's edge: the area counts two pixels smaller on every side.
+    for (TCodeBorderStyle border : {TCodeBorderStyle::bsSingle, TCodeBorderStyle::bsNone}) {
+        MouseFixture f;
+        f.edit.SetBorderStyle(border);
+        f.setLines({"a", "b"});
+        f.press(1, 1);
+        const int x = Cell(f.edit, 3, 1).X;
+        const bool none = border == TCodeBorderStyle::bsNone;
+        f.edit.MouseMove(ssLeft, x, 1);
+        EXPECT_EQ(f.edit.ScrollDeltaY(), none ? -1 : 0);
+        f.edit.MouseMove(ssLeft, x, f.edit.LinesInWindow() * f.edit.LineHeight() - 2);
+        EXPECT_EQ(f.edit.ScrollDeltaY(), none ? 1 : 0);
+        f.edit.MouseMove(ssLeft, x, 20);
+        EXPECT_EQ(f.edit.ScrollDeltaY(), 0);
+        EXPECT_FALSE(f.host.TimerOn);
+        f.release(1, 1);
+    }
+}
+
 TEST(EditorMouse, DropWithinOneEditor)
 {
     struct Case

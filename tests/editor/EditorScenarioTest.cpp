@@ -77,7 +77,7 @@ const Scenario scenarios[] = {
     {"typing replaces a selection", {"abc", "def"}, {2, 1}, {2, 1}, {2, 2}, DEF, {{ecChar, "X"}}, {"aXef"}, {3, 1}, {}, {}, true, 1},
     {"typing replaces a line selection", {"abc", "def", "ghi"}, {1, 1}, {1, 1}, {1, 2}, DEF,
      {{ecLineSelect, ""}, {ecChar, "X"}}, {"Xghi"}, {2, 1}, {}, {}, true, 1},
-    {"overwrite mode", {"abc"}, {2, 1}, {}, {}, DEF, {{ecToggleMode, ""}, {ecChar, "XY"}}, {"aXY"}, {4, 1}, {}, {}, true, 2},
+    {"overwrite mode", {"abc"}, {2, 1}, {}, {}, DEF, {{ecToggleMode, ""}, {ecChar, "XY"}}, {"aXY"}, {4, 1}, {}, {}, true, 1},
     {"overwrite past the end", {"ab"}, {4, 1}, {}, {}, DEF, {{ecToggleMode, ""}, {ecChar, "Z"}}, {"ab Z"}, {5, 1}, {}, {}, true, 1},
     {"ime string past the end", {"ab"}, {5, 1}, {}, {}, DEF, {{ecImeStr, QString::fromUtf8("中文")}},
      {QString::fromUtf8("ab  中文")}, {7, 1}, {}, {}, true, 1},

@@ -104,6 +104,9 @@ struct EditorFixture
     void setLines(const QStringList &l)
     {
         edit.Lines()->SetText(l.join(QStringLiteral("\r\n")));
+        // One empty line is a line, not an empty buffer.
+        if (l.size() == 1 && l.front().isEmpty())
+            edit.Lines()->Add(QString());
     }
     void cmd(TCodeEditorCommand c, QChar ch = QChar(0), void *data = nullptr) { edit.CommandProcessor(c, ch, data); }
     void type(const QString &s)

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include "platform/core/Strings.h"
 #include "report/editor/CodeEditMiscProcs.h"
 #include "report/editor/CodeEditTextBuffer.h"
 
@@ -62,19 +63,46 @@ TEST(CodeEditStringList, TextSetterSplitsAndPicksFileFormat)
     }
 }
 
-TEST(CodeEditStringList, TextRoundTripsWithoutGrowing)
+TEST(CodeEditStringList, TextEndsEveryLineWithTheBreakAndRoundTripsThroughAStringList)
 {
-    // Reading and setting the text again gives the same lines, however
-    // often it is done.
-    for (QString text : {QString("a\r\nb"), QString("a\r\nb\r\n"), QString("x"), QString("\r\n\r\n")}) {
+    // The script is kept in a string list, which drops one final break when
+    // it reads a text: what the buffer gives is read back line for line, an
+    // empty last line included, however often it goes round.
+    struct Case
+    {
+        QStringList lines;
+        TCodeEditFileFormat format;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, sffDos, ""},
+        {{"x"}, sffDos, "x\r\n"},
+        {{"a", "", ""}, sffDos, "a\r\n\r\n\r\n"},
+        {{"", ""}, sffDos, "\r\n\r\n"},
+        {{"a", "b"}, sffUnix, "a\nb\n"},
+    };
+    for (const Case &c : cases) {
         TCodeEditStringList l;
-        l.SetText(text);
-        const int n = l.Count();
+        for (const QString &line : c.lines)
+            l.Add(line);
+        l.SetFileFormat(c.format);
+        EXPECT_EQ(l.Text(), c.text) << c.lines.join('|').toStdString();
         for (int round = 0; round < 3; ++round) {
-            l.SetText(l.Text());
-            EXPECT_EQ(l.Count(), n) << text.toStdString();
-            EXPECT_EQ(l.Text(), text);
+            TStringList stored;
+            stored.SetText(l.Text());
+            QStringList got;
+            for (int i = 0; i < stored.Count(); ++i)
+                got << stored.Strings(i);
+            EXPECT_EQ(got, c.lines) << c.lines.join('|').toStdString();
+            // Loading drops the break after the last line, as the script
+            // page does, and gives the buffer the same lines back.
+            QString text = stored.Text();
+            if (text.endsWith(QLatin1String("\r\n")))
+                text.chop(2);
+            l.SetText(text);
+            l.SetFileFormat(c.format);
         }
+        EXPECT_EQ(l.Count(), c.lines.size()) << c.lines.join('|').toStdString();
     }
 }
 
@@ -133,7 +161,7 @@ TEST(CodeEditStringList, BadIndexesRaiseAndChangeNothing)
         } catch (const ECodeEditStringList &e) {
             EXPECT_TRUE(e.Message().startsWith("Invalid stringlist index")) << c.what;
         }
-        EXPECT_EQ(l.Text(), QString("a\r\nb")) << c.what;
+        EXPECT_EQ(l.Text(), QString("a\r\nb\r\n")) << c.what;
     }
     // Reads outside the range never raise.
     EXPECT_EQ(l.Strings(9), QString());

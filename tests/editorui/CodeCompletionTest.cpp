@@ -79,24 +79,24 @@ TEST(CodeCompletion, ShortcutOpensAtTheWordAndEnterCompletesAsOneUndoStep)
     EXPECT_EQ(p.prop.CompletionStart, 6);
     EXPECT_EQ(p.form().CurrentString(), QString("br"));
     EXPECT_EQ(p.form().AssignedList(), QStringList{"break"});
-    EXPECT_EQ(p.core().Text(), QString("x := br + e")); // the shortcut typed no blank
+    EXPECT_EQ(p.core().Text(), QString("x := br + e\r\n")); // the shortcut typed no blank
     // The popup lies under the caret line.
     const TPoint caret = p.core().RowColumnToPixels(p.core().DisplayXY());
     EXPECT_EQ(p.form().y(), p.edit.viewport()->mapToGlobal(QPoint(0, caret.Y + p.core().LineHeight())).y());
     QTest::keyClick(&p.form(), Qt::Key_Return);
     EXPECT_FALSE(p.form().isVisible());
-    EXPECT_EQ(p.core().Text(), QString("x := break + e"));
+    EXPECT_EQ(p.core().Text(), QString("x := break + e\r\n"));
     EXPECT_EQ(p.core().CaretXY(), BufferCoord(11, 1));
     EXPECT_FALSE(p.core().SelAvail());
     // A second completion right after; each undoes in one step.
     p.core().SetCaretXY(BufferCoord(15, 1));
     QTest::keyClick(&p.edit, Qt::Key_Space, Qt::ControlModifier);
     QTest::keyClick(&p.form(), Qt::Key_Tab);
-    EXPECT_EQ(p.core().Text(), QString("x := break + end"));
+    EXPECT_EQ(p.core().Text(), QString("x := break + end\r\n"));
     p.core().Undo();
-    EXPECT_EQ(p.core().Text(), QString("x := break + e"));
+    EXPECT_EQ(p.core().Text(), QString("x := break + e\r\n"));
     p.core().Undo();
-    EXPECT_EQ(p.core().Text(), QString("x := br + e"));
+    EXPECT_EQ(p.core().Text(), QString("x := br + e\r\n"));
 }
 
 TEST(CodeCompletion, TypingInThePopupReachesTheEditorAndBackspaceRefilters)
@@ -107,26 +107,26 @@ TEST(CodeCompletion, TypingInThePopupReachesTheEditorAndBackspaceRefilters)
     ASSERT_TRUE(p.form().isVisible());
     EXPECT_EQ(p.form().AssignedList(), Words);
     p.type("bx");
-    EXPECT_EQ(p.core().Text(), QString("bx"));
+    EXPECT_EQ(p.core().Text(), QString("bx\r\n"));
     EXPECT_TRUE(p.form().AssignedList().isEmpty());
     QTest::keyClick(&p.form(), Qt::Key_Backspace);
-    EXPECT_EQ(p.core().Text(), QString("b"));
+    EXPECT_EQ(p.core().Text(), QString("b\r\n"));
     EXPECT_EQ(p.form().AssignedList(), (QStringList{"begin", "break", "Byte"}));
     QTest::keyClick(&p.form(), Qt::Key_Down);
     // A word-break character completes with the selection, then is typed;
     // the dot is a trigger and opens the list again after it.
     p.type(".");
-    EXPECT_EQ(p.core().Text(), QString("break."));
+    EXPECT_EQ(p.core().Text(), QString("break.\r\n"));
     EXPECT_TRUE(p.form().isVisible());
     EXPECT_EQ(p.prop.CompletionStart, 7);
     QTest::keyClick(&p.form(), Qt::Key_Escape);
     EXPECT_FALSE(p.form().isVisible());
-    EXPECT_EQ(p.core().Text(), QString("break."));
+    EXPECT_EQ(p.core().Text(), QString("break.\r\n"));
     // Backspace with nothing typed deletes in the editor and closes.
     QTest::keyClick(&p.edit, Qt::Key_Space, Qt::ControlModifier);
     QTest::keyClick(&p.form(), Qt::Key_Backspace);
     EXPECT_FALSE(p.form().isVisible());
-    EXPECT_EQ(p.core().Text(), QString("break"));
+    EXPECT_EQ(p.core().Text(), QString("break\r\n"));
 }
 
 TEST(CodeCompletion, ReadOnlyEditorAndEmptyListOpenNothing)
@@ -276,7 +276,7 @@ TEST(CodeCompletion, EditorAndCompletionMayGoInEitherOrder)
         k->ExecuteKeyDown(edit.Core(), key, ssCtrl);
         EXPECT_EQ(key, 0x20); // nobody took the shortcut
         edit.Core()->CommandProcessor(ecChar, QChar('.'), nullptr);
-        EXPECT_EQ(edit.Core()->Text(), QString("."));
+        EXPECT_EQ(edit.Core()->Text(), QString(".\r\n"));
     }
     // The editor goes first, with the popup open on it: the completion
     // forgets it and keeps serving the other editor.

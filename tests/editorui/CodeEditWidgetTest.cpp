@@ -65,15 +65,15 @@ TEST(CodeEditWidget, KeysBecomeCommands)
     QTest::keyClicks(&s.w, "abc");
     QTest::keyClick(&s.w, Qt::Key_Return);
     QTest::keyClicks(&s.w, "d");
-    EXPECT_EQ(s.core().Text(), QString("abc\r\nd"));
+    EXPECT_EQ(s.core().Text(), QString("abc\r\nd\r\n"));
     QTest::keyClick(&s.w, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(s.core().SelText(), QString("d"));
     // The typed letter, the line break, then the grouped letters.
     QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(s.core().Text(), QString("abc"));
+    EXPECT_EQ(s.core().Text(), QString("abc\r\n"));
     QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(s.core().Text(), QString());
+    EXPECT_EQ(s.core().Text(), QString("\r\n")); // the line typing made stays, empty
     EXPECT_EQ(TCodeEdit::VirtualKeyOf(Qt::Key_PageDown), 34);
     EXPECT_EQ(TCodeEdit::VirtualKeyOf(Qt::Key_F1), 112);
     EXPECT_EQ(TCodeEdit::ShiftOf(Qt::ControlModifier | Qt::ShiftModifier), TShiftState(ssCtrl | ssShift));
@@ -86,7 +86,7 @@ TEST(CodeEditWidget, InputMethodCommitAndWideGlyphs)
     e.setCommitString(QString::fromUtf8("中文"));
     QApplication::sendEvent(&s.w, &e);
     QTest::keyClicks(&s.w, "a");
-    EXPECT_EQ(s.core().Text(), QString::fromUtf8("中文a"));
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("中文a\r\n"));
     EXPECT_EQ(s.core().CaretX(), 4);
     EXPECT_EQ(s.core().DisplayXY().Column, 6); // two cells per ideograph
 }
@@ -186,12 +186,12 @@ TEST(CodeEditWidget, ClipboardGoesThroughTheService)
     s.core().SetSelectionMode(smNormal);
     s.core().SetCaretXY(BufferCoord(1, 1));
     QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgefgh"));
+    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgefgh\r\n"));
     // Text another program put there pastes as plain text at the caret,
     // which the column paste left after its last piece.
     clip.SetText("x");
     QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgxefgh"));
+    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgxefgh\r\n"));
 }
 
 TEST(CodeEditWidget, AltDragSelectsAColumn)
@@ -236,12 +236,12 @@ TEST(CodeEditWidget, PreeditIsDrawnAtTheCaretUntilCommitted)
     QApplication::sendEvent(&s.w, &pre);
     EXPECT_EQ(s.w.PreeditText(), QString::fromUtf8("中"));
     EXPECT_GT(inkAt(3), 0);
-    EXPECT_EQ(s.core().Text(), QString("ab")); // nothing is in the text yet
+    EXPECT_EQ(s.core().Text(), QString("ab\r\n")); // nothing is in the text yet
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("中"));
     QApplication::sendEvent(&s.w, &commit);
     EXPECT_TRUE(s.w.PreeditText().isEmpty());
-    EXPECT_EQ(s.core().Text(), QString::fromUtf8("ab中"));
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("ab中\r\n"));
 }
 
 namespace {
@@ -296,23 +296,23 @@ TEST(CodeEditWidget, DraggingSelectedTextMovesItWithinAndCopiesBetweenEditors)
     QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 2, 1));
     MoveWithButton(a.viewport(), CellOf(a, 2, 1) + QPoint(QApplication::startDragDistance() + 1, 0));
     EXPECT_EQ(a.Drags, 1);
-    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi"));
+    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi\r\n"));
     EXPECT_EQ(a.Core()->SelText(), QString("abc"));
     // Onto another editor: copied, unless Shift moves it.
     a.Target = &b;
     a.At = CellOf(b, 2, 1);
     QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 7, 1));
     MoveWithButton(a.viewport(), CellOf(a, 7, 1) + QPoint(0, QApplication::startDragDistance() + 1));
-    EXPECT_EQ(b.Core()->Text(), QString("xabcyz"));
-    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi"));
+    EXPECT_EQ(b.Core()->Text(), QString("xabcyz\r\n"));
+    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi\r\n"));
     a.Mods = Qt::ShiftModifier;
     b.Core()->SetSelText(QString()); // the dropped text is selected: take it back out
     a.Core()->SetBlockBegin({1, 1});
     a.Core()->SetBlockEnd({5, 1});
     QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 2, 1));
     MoveWithButton(a.viewport(), CellOf(a, 2, 1) + QPoint(0, QApplication::startDragDistance() + 1));
-    EXPECT_EQ(b.Core()->Text(), QString("x defyz"));
-    EXPECT_EQ(a.Core()->Text(), QString(" abcghi"));
+    EXPECT_EQ(b.Core()->Text(), QString("x defyz\r\n"));
+    EXPECT_EQ(a.Core()->Text(), QString(" abcghi\r\n"));
     // A press and release on the selection without moving is a click.
     a.Core()->SelectAll();
     QTest::mouseClick(a.viewport(), Qt::LeftButton, {}, CellOf(a, 3, 1));
@@ -398,10 +398,10 @@ TEST(CodeEditWidget, AltWithKeypadDigitsTypesTheCharacterOnce)
         QApplication::sendEvent(&s.w, &up);
     };
     altCode("20320");
-    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你"));
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你\r\n"));
     // Below 256 the desktop decides; the digits themselves never type.
     altCode("123");
-    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你"));
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你\r\n"));
     QTest::keyClick(&s.w, Qt::Key_A);
-    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你a"));
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你a\r\n"));
 }

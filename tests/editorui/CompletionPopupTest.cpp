@@ -98,7 +98,7 @@ TEST(CompletionPopup, KeysAfterAClickOnTheScrollBarStillDriveTheList)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(l.core().Text(), QString("x := item%1").arg(before + 1, 2, 10, QChar('0')));
+    EXPECT_EQ(l.core().Text(), QString("x := item%1\r\n").arg(before + 1, 2, 10, QChar('0')));
     // Closed, the list has left the editor's focus list.
     EXPECT_EQ(l.edit.FocusControlCount(), 0);
     EXPECT_EQ(QApplication::focusWidget(), &l.edit);

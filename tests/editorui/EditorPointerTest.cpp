@@ -120,7 +120,7 @@ TEST(EditorPointer, KeyPressEventChangesOrDropsTheTypedCharacter)
             k = QChar(0);
     };
     QTest::keyClicks(&e.w, "axb");
-    EXPECT_EQ(e.core().Text(), QString("Ab"));
+    EXPECT_EQ(e.core().Text(), QString("Ab\r\n"));
     // The handlers see the changed character and never a dropped one.
     EXPECT_EQ(handlerSaw, (std::vector<QChar>{QChar('A'), QChar('b')}));
     // A key bound to a command is no character: the event does not see it.

@@ -327,9 +327,12 @@ static bool DQPlayOneEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString
     // Keys go where the focus is in the designer's windows, else to the workspace.
     QWidget *focus = QApplication::focusWidget();
     QWidget *keyTarget = focus && (Form->isAncestorOf(focus) || focus->window() == ws->window()) ? focus : ws;
-    // On the script page keys go to the script editor.
-    if (Form->ScriptPage()->isVisible() && !(focus && Form->ScriptPage()->isAncestorOf(focus)))
-        keyTarget = Form->ScriptPage()->Editor();
+    // On the script page keys go to the script editor, or to the control
+    // that takes the focus in its place (the open completion list).
+    if (Form->ScriptPage()->isVisible() && !(focus && Form->ScriptPage()->isAncestorOf(focus))) {
+        QWidget *inPlace = Form->ScriptPage()->Editor()->FocusControl();
+        keyTarget = inPlace && inPlace->isVisible() ? inPlace : Form->ScriptPage()->Editor();
+    }
     switch (E.Kind) {
     case TDQEventLine::None:
         return true;
