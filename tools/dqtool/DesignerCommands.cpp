@@ -115,8 +115,8 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
         Kind = BandAnswers().takeFirst();
         return true;
     };
-    // An object editor would wait for a user: it is cancelled too.
-    Session->Dialogs.ObjectEditor = [](TDQView *) { return false; };
+    // The object editors open as in the window: the played answers close
+    // them, and one with no answer left is cancelled and named.
 }
 
 // The answers given to the dialogs the events open, oldest first.
