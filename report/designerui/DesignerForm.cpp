@@ -572,6 +572,10 @@ void TDQDesignerForm::Open()
         FInsFields->show();
     FShowInsFields = false;
     FInsFields->RefreshData();
+    // The first keys go to the page shown (not to the first box of a tool
+    // bar), as they go to the script editor on the script tab.
+    if (FSession->PageTabActive() && FStack->currentWidget() == FPageView && FPageView->WorkSpace())
+        FPageView->WorkSpace()->setFocus(Qt::OtherFocusReason);
 }
 
 int TDQDesignerForm::ShowModal()
