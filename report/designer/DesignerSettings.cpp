@@ -198,3 +198,20 @@ QString DQAutoOpenFile(const TDQDesignerSettings &S, const QStringList &OpenFile
             return name;
     return {};
 }
+
+namespace {
+QString PageEditorSection() { return QStringLiteral("Form\\") + QString::fromLatin1(DQPageEditorName); }
+const QString PaletteVisible = QStringLiteral("TDQToolbarComponent_Visible");
+} // namespace
+
+void DQSavePageEditorSettings(TCustomIniFile &Ini, const TDQDesignerSettings &S)
+{
+    Ini.WriteInteger(PageEditorSection(), QStringLiteral("Selection"), S.ShapeMode);
+    Ini.WriteBool(PageEditorSection(), PaletteVisible, S.PaletteVisible);
+}
+
+void DQLoadPageEditorSettings(const TCustomIniFile &Ini, TDQDesignerSettings &S)
+{
+    S.ShapeMode = Ini.ReadInteger(PageEditorSection(), QStringLiteral("Selection"), 0);
+    S.PaletteVisible = Ini.ReadBool(PageEditorSection(), PaletteVisible, true);
+}

@@ -34,6 +34,10 @@ struct TDQDesignerSettings
     int InspSplitPos1 = 0;
     int InsFieldsSplitPos = 75;
     QStringList OpenFiles;
+    // The page editor's own: the rubber band's selection mode (0 objects it
+    // touches) and whether the object palette shows.
+    int ShapeMode = 0;
+    bool PaletteVisible = true;
 };
 
 // Writes every value; the insert-fields splitter and the recent files are
@@ -44,6 +48,12 @@ void DQSaveDesignerSettings(TCustomIniFile &Ini, const TDQDesignerSettings &S, b
 // and 4. The recent files stop at the first empty value and are not read
 // while a prepared page is edited.
 void DQLoadDesignerSettings(const TCustomIniFile &Ini, TDQDesignerSettings &S, bool EditingPrepared);
+
+// The page editor's section "Form\" + its component's name, with
+// "Selection" (the shape mode) and the palette's class name + "_Visible".
+inline constexpr const char *DQPageEditorName = "DQReportPageEditor";
+void DQSavePageEditorSettings(TCustomIniFile &Ini, const TDQDesignerSettings &S);
+void DQLoadPageEditorSettings(const TCustomIniFile &Ini, TDQDesignerSettings &S);
 
 // The file the designer opens by itself when it starts without one: with
 // AutoOpenLastFile set, the most recent of OpenFiles that is an existing

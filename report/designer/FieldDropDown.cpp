@@ -154,12 +154,15 @@ TDQView *DQDropField(TDQReportPageEditor &Editor, int X, int Y, const QString &D
     const QRect preview = DQFieldDropPreview(Editor, X, Y);
     d->UnSelectAll();
     Editor.ChooseTool(dqtlMemo);
-    TDQView *view = Editor.InsertControl(preview.topLeft(), preview.bottomRight() + QPoint(1, 1));
+    // Placed as a click places the preview: on the grid, at the default size.
+    TDQView *view = Editor.InsertControlAt(preview);
     if (!view)
         return nullptr;
     view->Memo()->SetText(QStringLiteral("[") + DBField + QStringLiteral("]"));
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
         memo->SetDBFieldOnly(true);
     Editor.Editor_RedrawPage();
+    // The inspector and the status bar show the text it now has.
+    Editor.Editor_SelectionChanged(true);
     return view;
 }

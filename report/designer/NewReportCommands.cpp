@@ -43,15 +43,12 @@ void TDQDesignSession::BlankReport()
     UnSelectAll();
     Page = nullptr;
     FReport->NewReport();
+    // The default page brings the component's dictionary and the default
+    // dictionary file with it.
     CreateDefaultPage();
-    if (DQDesignerComponent()) {
-        const QString dictionary = DQDesignerComponent()->DefaultDictionaryFile;
-        if (!dictionary.isEmpty() && QFileInfo(dictionary).isFile())
-            FReport->Dictionary()->LoadFromFile(dictionary);
-        if (DQDesignerComponent()->OnNewReport) {
-            QString name;
-            DQDesignerComponent()->OnNewReport(FReport, name);
-        }
+    if (DQDesignerComponent() && DQDesignerComponent()->OnNewReport) {
+        QString name;
+        DQDesignerComponent()->OnNewReport(FReport, name);
     }
     ReportReplaced();
 }

@@ -72,7 +72,7 @@ bool DQIsLineTool(int Tool, bool *Diagonal)
     return true;
 }
 
-QRect DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
+QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
 {
     const auto truncX = [&](int X) { return int(DQTruncToGrid(X, G.GridX, G.GridAlign)); };
     const auto truncY = [&](int Y) { return int(DQTruncToGrid(Y, G.GridY, G.GridAlign)); };
@@ -91,20 +91,32 @@ QRect DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    int w = r - l, h = b - t;
+    return QRect(l, t, r - l, b - t);
+}
+
+QRectF DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
+{
+    return DQInsertPlacement(DQInsertShown(Down, Up, G), G);
+}
+
+QRectF DQInsertPlacement(const QRect &Shown, const TDQInsertGeometry &G)
+{
+    int w = Shown.width(), h = Shown.height();
     if (w == 0 || h == 0) {
         w = G.EmptySize.width();
         h = G.EmptySize.height();
     }
-    const double left = DQRoundToGrid(l, G.GridX, G.GridAlign), top = DQRoundToGrid(t, G.GridY, G.GridAlign);
-    double fw = DQTruncToGrid(w, G.GridX, G.GridAlign), fh = DQTruncToGrid(h, G.GridY, G.GridAlign);
+    const double left = DQRoundToGrid(Shown.left(), G.GridX, G.GridAlign);
+    const double top = DQRoundToGrid(Shown.top(), G.GridY, G.GridAlign);
+    // Truncated in whole pixels first, as the shown rectangle is.
+    double fw = std::trunc(DQTruncToGrid(w, G.GridX, G.GridAlign)), fh = std::trunc(DQTruncToGrid(h, G.GridY, G.GridAlign));
     if (fw == 0)
         fw = std::round(G.GridX);
     if (fh == 0)
         fh = std::round(G.GridY);
     fw = DQRoundToGrid(fw, G.GridX, G.GridAlign);
     fh = DQRoundToGrid(fh, G.GridY, G.GridAlign);
-    return QRect(int(std::lround(left)), int(std::lround(top)), int(std::lround(fw)), int(std::lround(fh)));
+    return QRectF(left, top, fw, fh);
 }
 
 void DQApplyLastUsedDefaults(TDQView *View)

@@ -66,10 +66,7 @@ bool DQIsLineTool(int Tool, bool *Diagonal = nullptr);
 // release points as the workspace saw them; a press and release on one
 // point (a click) places the tool's default size there. The press point
 // and the dragged corner are truncated to the grid, the rectangle is
-// normalised; an empty width or height takes the empty size (36 x 36, a
-// text object's default size for text objects); then left and top go to
-// the nearest grid line and width and height are truncated to the grid
-// (one grid step at least) and rounded.
+// normalised, and DQInsertPlacement places the object in it.
 struct TDQInsertGeometry
 {
     QSize DefaultSize{96, 24};  // the preview under the pointer
@@ -77,7 +74,17 @@ struct TDQInsertGeometry
     double GridX = 0, GridY = 0;
     bool GridAlign = false;
 };
-QRect DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
+QRectF DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
+// The rectangle the workspace shows for that press and release.
+QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
+// The object's place for the rectangle the workspace shows (the preview of
+// a click or a dropped field, or the dragged rectangle): an empty width or
+// height takes the empty size (36 x 36, a text object's default size for
+// text objects); then left and top go to the nearest grid line, and width
+// and height are truncated to the grid (one grid step at least) and go to
+// the nearest grid line. Fractions stay: a millimetre grid is no whole
+// number of pixels.
+QRectF DQInsertPlacement(const QRect &Shown, const TDQInsertGeometry &Geometry);
 
 // The last-used frame, fill, font and alignment onto a new text object
 // (nothing for other objects).

@@ -15,6 +15,7 @@
 #include "platform/core/Component.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PagePainter.h"
 #include "report/designer/UndoHistory.h"
 #include "report/designer/WorkspaceGeometry.h"
@@ -275,6 +276,16 @@ public:
     // unless FObjRepeat. Null when nothing was made (no tool, the designer
     // forbids creating objects, a tool this editor cannot insert).
     TDQView *InsertControl(QPoint Down, QPoint Up);
+    // The same for the rectangle the workspace shows (DQInsertPlacement):
+    // the preview a click or a dropped field stands in.
+    TDQView *InsertControlAt(const QRect &Shown);
+    TDQInsertGeometry InsertGeometry() const;
+    // Bands grow to hold the objects just placed that start inside one and
+    // reach past its bottom, so that a build prints them with it (the
+    // bands below move down when a grown band would reach into them); one
+    // undo step of the changed bands, recorded before the placement's own.
+    // False when no band had to grow.
+    bool HoldInBands(const QList<TDQView *> &Placed);
     // A line of the chosen line tool from Down to Up as drawn (its width or
     // height may be negative); the tool stays chosen. Null for a single point.
     TDQView *InsertLine(QPoint Down, QPoint Up);

@@ -94,6 +94,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     batch.reset();
     Editor_SelectionChanged(true);
     SendBandsToDown();
+    HoldInBands(pasted);
     FMouse.GetMultipleSelected();
     Editor_RedrawChanged(before);
     d->SetModified(true);

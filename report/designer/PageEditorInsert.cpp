@@ -1,4 +1,6 @@
 // Insertion of new objects with the palette's tools.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -140,6 +142,24 @@ void TDQReportPageEditor::ChooseTool(int Tool)
 
 TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
 {
+    return InsertControlAt(DQInsertShown(Down, Up, InsertGeometry()));
+}
+
+TDQInsertGeometry TDQReportPageEditor::InsertGeometry() const
+{
+    TDQInsertGeometry g;
+    // The size a click gives is the chosen tool's (a band spans the workspace).
+    int dw = 96, dh = 24;
+    GetDefaultSize(dw, dh);
+    g.DefaultSize = QSize(dw, dh);
+    g.GridX = FGridX;
+    g.GridY = FGridY;
+    g.GridAlign = Session() && Session()->Grid().GridAlign;
+    return g;
+}
+
+TDQView *TDQReportPageEditor::InsertControlAt(const QRect &Shown)
+{
     TDQDesignSession *d = Session();
     const int tool = FSelectedObjIndex;
     TDQView *view = nullptr;
@@ -152,9 +172,7 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
         else
             view = CreateToolObject(tool, d->CurrentPage());
     }
-    // The size a click gives is the chosen tool's (a band spans the workspace).
-    int dw = 96, dh = 24;
-    GetDefaultSize(dw, dh);
+    TDQInsertGeometry g = InsertGeometry();
     if (!FObjRepeat || !view)
         FSelectedObjIndex = dqtlNone;
     if (!view)
@@ -164,21 +182,16 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     // the new object.
     const TDQDesignerRestrictions saved = d->GetDesignerRestrictions();
     d->SetDesignerRestrictions(TDQDesignerRestrictions());
-    TDQInsertGeometry g;
-    g.DefaultSize = QSize(dw, dh);
     if (dynamic_cast<TDQCustomMemoView *>(view))
         g.EmptySize = g.DefaultSize;
-    g.GridX = FGridX;
-    g.GridY = FGridY;
-    g.GridAlign = d->Grid().GridAlign;
-    QRect r = DQInsertBounds(Down, Up, g);
+    QRectF r = DQInsertPlacement(Shown, g);
     // A cross-tab band is 40 pixels wide whatever was dragged.
     auto *band = dynamic_cast<TDQCustomBandView *>(view);
     if (band && DQIsCrossBandKind(band->BandType())) {
         double w = DQTruncToGrid(40, FGridX, g.GridAlign);
         if (w <= 0)
             w = std::round(FGridX);
-        r.setWidth(int(RoundX(w)));
+        r.setWidth(RoundX(w));
     }
     d->Selection().SelectOnly(view);
     view->SetspLeft_Designer1(0, r.left());
@@ -190,7 +203,7 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     if (!band)
         for (TDQView *b : d->CurrentPage()->PageObjects())
             if (auto *other = dynamic_cast<TDQCustomBandView *>(b);
-                other && !DQIsCrossBandKind(other->BandType()) && other->DesignTop() == r.top()) {
+                other && !DQIsCrossBandKind(other->BandType()) && other->DesignTop() == std::lround(r.top())) {
                 view->FmmTop = other->FmmTop;
                 break;
             }
@@ -199,6 +212,8 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     d->SetObjectID(view);
     if (band)
         SendBandsToDown();
+    else
+        HoldInBands({view});
     Editor_AddUndoAction(TDQUndoAction::Insert);
     // Undoing the insertion of a sub-report also removes the page it added.
     if (TDQUndoStep *step = d->History().NewestUndo(); addedPage >= 0 && step)
@@ -226,9 +241,78 @@ TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
     view->SetspLeft_Designer(3, Up.y() - Down.y());
     d->SetObjectID(view);
     d->Selection().SelectOnly(view);
+    HoldInBands({view});
     Editor_RedrawPage();
     Editor_SelectionChanged(true);
     Editor_AddUndoAction(TDQUndoAction::Insert);
     d->EnableControls();
     return view;
+}
+
+bool TDQReportPageEditor::HoldInBands(const QList<TDQView *> &Placed)
+{
+    TDQDesignSession *d = Session();
+    if (!d || !d->CurrentPage() || DQDesignPageKind(d->CurrentPage()) != dqdpkReport)
+        return false;
+    const QList<TDQView *> &objects = d->CurrentPage()->PageObjects();
+    const auto rowBand = [](TDQView *v) {
+        auto *band = dynamic_cast<TDQCustomBandView *>(v);
+        return band && !band->FIsCrossBand ? band : nullptr;
+    };
+    bool recorded = false, grown = false;
+    for (TDQView *v : Placed) {
+        if (!v || v->FIsBand || !objects.contains(v) || dynamic_cast<TDQSubReportView *>(v))
+            continue;
+        // An object a build would already print with a band stays as it is.
+        if (std::any_of(objects.begin(), objects.end(),
+                        [v](TDQView *b) { return b && b != v && b->FIsBand && DQLiesInBand(v, b); }))
+            continue;
+        // The band its top stands in (the lowest of overlapping ones).
+        TDQCustomBandView *band = nullptr;
+        for (TDQView *b : objects)
+            if (auto *row = rowBand(b); row && row->GetspLeft(1) <= v->GetspLeft(1) &&
+                                        v->GetspLeft(1) < row->GetspLeft(1) + row->GetspLeft(3) &&
+                                        (!band || row->GetspLeft(1) > band->GetspLeft(1)))
+                band = row;
+        if (!band)
+            continue;
+        // The bands below it, with what lies in them, move down by as much
+        // as the grown band would reach into the first of them.
+        const int oldBottom = band->GetspLeft(1) + band->GetspLeft(3);
+        QList<TDQView *> below, carried;
+        for (TDQView *b : objects)
+            if (auto *row = rowBand(b); row && row != band && row->GetspLeft(1) >= oldBottom)
+                below << row;
+        for (TDQView *o : objects)
+            if (o && !o->FIsBand && !Placed.contains(o))
+                for (TDQView *b : below)
+                    if (DQLiesInBand(o, b)) {
+                        carried << o;
+                        break;
+                    }
+        if (!recorded && DQUndoEnabled()) {
+            QList<TDQView *> step{band};
+            for (TDQView *o : below + carried)
+                if (!o->GetDontUndo())
+                    step << o;
+            d->History().AddStep(TDQUndoAction::Change, step);
+            recorded = true;
+        }
+        band->FmmHeight = std::max(band->FmmHeight, v->FmmTop + v->FmmHeight - band->FmmTop);
+        // Whole screen pixels decide, as in a build.
+        for (int more = 0; more < 3 && !DQLiesInBand(v, band); ++more)
+            band->SetspLeft(3, v->GetspLeft(1) + v->GetspLeft(3) - band->GetspLeft(1) + more);
+        int32_t firstBelow = INT32_MAX;
+        for (TDQView *b : below)
+            firstBelow = std::min(firstBelow, b->FmmTop);
+        const int32_t shift = below.isEmpty() ? 0 : band->FmmTop + band->FmmHeight - firstBelow;
+        if (shift > 0)
+            for (TDQView *o : below + carried)
+                o->FmmTop += shift;
+        d->SetModified(true);
+        grown = true;
+    }
+    if (grown)
+        Editor_RedrawPage();
+    return grown;
 }

@@ -11,10 +11,12 @@
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
 #include "report/designer/Selection.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
 #include "report/model/PictureDraw.h"
 #include "report/model/Styles.h"
 #include "report/model/View.h"
@@ -312,6 +314,26 @@ QList<QLine> DQMergedGuides(const QList<QLine> &Guides)
     return merged;
 }
 
+QList<TDQView *> DQObjectsOnNoBand(TDQCustomPage *Page)
+{
+    QList<TDQView *> free;
+    if (!Page)
+        return free;
+    const QList<TDQView *> &objects = Page->PageObjects();
+    const bool bands = std::any_of(objects.begin(), objects.end(), [](TDQView *v) { return v && v->FIsBand; });
+    if (!bands)
+        return free;
+    for (TDQView *v : objects) {
+        // Sub-reports print through their own rules.
+        if (!v || v->FIsBand || dynamic_cast<TDQSubReportView *>(v))
+            continue;
+        if (std::none_of(objects.begin(), objects.end(),
+                         [v](TDQView *b) { return b && b->FIsBand && DQLiesInBand(v, b); }))
+            free << v;
+    }
+    return free;
+}
+
 void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
 {
     if (!o.Page)
@@ -354,6 +376,19 @@ void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
         if (v && inClip(v))
             DQPaintObject(p, v);
     TDQReport *report = o.Page->ParentReport();
+    // On a page with bands, an object no band holds prints where it stands
+    // on every page, apart from the bands: outlined so that it is seen.
+    if (kind == dqdpkReport && (!report || report->DocMode() == dqdmDesigning)) {
+        p.save();
+        p.setPen(QPen(ColorToQColor(DQOutOfBandColor), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        for (TDQView *v : DQObjectsOnNoBand(o.Page))
+            if (inClip(v))
+                p.drawRect(QRect(QPoint(std::min(v->DesignLeft(), v->DesignRight()), std::min(v->DesignTop(), v->DesignBottom())),
+                                 QPoint(std::max(v->DesignLeft(), v->DesignRight()), std::max(v->DesignTop(), v->DesignBottom())))
+                               .adjusted(-1, -1, 1, 1));
+        p.restore();
+    }
     if (o.MouseButtonDown || (report && report->DocMode() != dqdmDesigning) || !o.Selection)
         return;
     const TDQSelection &chosen = *o.Selection;

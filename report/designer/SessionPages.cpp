@@ -1,6 +1,7 @@
 // The design session's current page and page tabs: the default pages of a
 // report, the page switch with its page editor and sub-report geometry, the
 // tab captions and the choice of a tab.
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
 #include "report/engine/Pages.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/View.h"
@@ -30,6 +32,17 @@ void TDQDesignSession::CreateDefaultPage()
         className = FReport->DefaultPageClassName();
     TDQCustomPage *page = pages->AddReportPage(className);
     page->CreateName(false);
+    // A new report starts with the designer component's dictionary, and
+    // the default dictionary file on top of it.
+    TDQDesigner *component = DQDesignerComponent();
+    TDQDictionary *dictionary = FReport->ReportDictionary();
+    if (!component || !dictionary || !component->Dictionary())
+        return;
+    dictionary->Variables()->Assign(component->Dictionary()->Variables());
+    dictionary->FieldAliases()->Assign(component->Dictionary()->FieldAliases());
+    dictionary->DisabledDatasets()->Assign(component->Dictionary()->DisabledDatasets());
+    if (!component->DefaultDictionaryFile.isEmpty() && QFileInfo(component->DefaultDictionaryFile).isFile())
+        dictionary->MergeFromFile(component->DefaultDictionaryFile);
 }
 
 TDQSubReportView *TDQDesignSession::IsSubreport(int Index) const
@@ -152,6 +165,9 @@ void TDQDesignSession::ChoosePageEditor()
         made.release();
         FCurPageEditor.reset(editor);
         FCurPageEditor->SetSession(this);
+        // Its settings' section is named after it.
+        if (dynamic_cast<TDQReportPageEditor *>(editor))
+            editor->SetName(QString::fromLatin1(DQPageEditorName));
     }
     FCurPageEditor->Editor_Init();
     FCurPageEditor->Editor_SetCurPage();

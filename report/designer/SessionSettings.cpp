@@ -19,6 +19,7 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
     if (FInspector)
         FInspector->GetSplitters(FSettings.InspSplitPos, FSettings.InspSplitPos1);
     DQLoadDesignerSettings(*Ini, FSettings, IsPreviewDesign);
+    DQLoadPageEditorSettings(*Ini, FSettings);
     DQUnits = FSettings.Grid.UnitType;
     DQLocalizedPropertyNames = FSettings.LocalizedPropertyName;
     DQShowBandTitles = FSettings.BandTitles;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -43,6 +44,7 @@
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
+#include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -53,7 +55,9 @@ namespace {
 
 // The status bar's position box: the position picture with the left and
 // top beside it, the size picture with the width and height, and the scale
-// of a selected group. Its text stays what the panel reads as.
+// of a selected group. Its text stays what the panel reads as; set alone
+// (the script tab's line and column) it is painted at the box's corner,
+// with no picture.
 class TPositionBoxLabel : public QLabel
 {
 public:
@@ -66,8 +70,11 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Window));
-        if (!Painted)
+        if (!Painted) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(QRect(0, 0, width(), height()), Qt::AlignLeft | Qt::AlignTop, text());
             return;
+        }
         const int h = height();
         const int textY = (h - fontMetrics().height()) / 2;
         // The position: a cross on its corner; the size: a box with its
@@ -513,6 +520,11 @@ void TDQDesignerForm::SaveWindowPlaces(TCustomIniFile &Ini, bool EditingPrepared
     }
     for (const TDQDockSitePlacement &site : FDocks->SitePlacements())
         DQSaveDock(Ini, site);
+    // The page editor's own section: the palette shows unless it was hidden.
+    TDQDesignerSettings editor = FSession->Settings();
+    if (QWidget *palette = FPageView ? FPageView->Palette() : nullptr)
+        editor.PaletteVisible = !palette->isHidden();
+    DQSavePageEditorSettings(Ini, editor);
 }
 
 void TDQDesignerForm::LoadWindowPlaces(const TCustomIniFile &Ini, bool EditingPrepared)
@@ -537,6 +549,10 @@ void TDQDesignerForm::LoadWindowPlaces(const TCustomIniFile &Ini, bool EditingPr
         FInsFields->hide();
     else if (isVisible())
         FInsFields->show();
+    TDQDesignerSettings editor;
+    DQLoadPageEditorSettings(Ini, editor);
+    if (QWidget *palette = FPageView ? FPageView->Palette() : nullptr)
+        palette->setVisible(editor.PaletteVisible);
 }
 
 void TDQDesignerForm::Open()
@@ -556,6 +572,10 @@ void TDQDesignerForm::Open()
         FInsFields->show();
     FShowInsFields = false;
     FInsFields->RefreshData();
+    // The first keys go to the page shown (not to the first box of a tool
+    // bar), as they go to the script editor on the script tab.
+    if (FSession->PageTabActive() && FStack->currentWidget() == FPageView && FPageView->WorkSpace())
+        FPageView->WorkSpace()->setFocus(Qt::OtherFocusReason);
 }
 
 int TDQDesignerForm::ShowModal()
@@ -744,8 +764,14 @@ void TDQDesignerForm::RedrawAreas(const QList<QRect> &Areas) { FPageView->Redraw
 
 void TDQDesignerForm::ShowStatus(int Panel, const QString &Text)
 {
-    if (Panel >= 0 && Panel < 3 && FStatus[Panel])
+    if (Panel >= 0 && Panel < 3 && FStatus[Panel]) {
+        // The position box shows its pictures only until it is told the
+        // position again (ShowPositionBox).
+        if (auto *box = dynamic_cast<TPositionBoxLabel *>(FStatus[Panel]))
+            box->Painted = false;
         FStatus[Panel]->setText(Text);
+        FStatus[Panel]->update();
+    }
 }
 
 void TDQDesignerForm::ShowPositionBox(const TDQPositionBox &Box)
@@ -825,6 +851,16 @@ bool TDQDesignerForm::event(QEvent *event)
     } else if (event->type() == QEvent::WindowUnblocked) {
         FOnTopFlag = true;
         SetOnTopForms(0);
+        // The dialog gone, the designer takes the keys again (Ctrl+S and
+        // the rest work without a click first), unless another modal
+        // window took its place.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (isVisible() && (!modal || modal == this) && !QApplication::activePopupWidget()) {
+                raise();
+                activateWindow();
+            }
+        });
     }
     return QMainWindow::event(event);
 }

@@ -247,8 +247,9 @@ void TDQScriptPage::ShowCaretPlace()
     if (!window || !isVisible())
         return;
     const TBufferCoord at = FCodeMemo->Core()->CaretXY();
-    // As the memo editor shows it: "行:" line "列:" column.
-    window->ShowStatus(1, DQLoadStr(45578) + QString::number(at.Line) + DQLoadStr(45579) + QString::number(at.Char));
+    // "行:" line, two blanks, "列:" column.
+    window->ShowStatus(1, DQLoadStr(45578) + QString::number(at.Line) + QStringLiteral("  ") + DQLoadStr(45579) +
+                              QString::number(at.Char));
 }
 
 void TDQScriptPage::FitErrorPanel()

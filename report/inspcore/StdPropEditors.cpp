@@ -12,6 +12,8 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/Graphics.h"
 #include "report/engine/WindowHost.h"
+#include "report/model/ReportServices.h"
+#include "report/model/View.h"
 
 namespace {
 
@@ -976,7 +978,12 @@ void TDQComponentNamePropEditor::SetValue(const QString &value)
             QStringLiteral("\"%1\"不是有效的名称: 名称以字母或下划线开头, 只含字母、数字和下划线!").arg(value));
     // An object keeps its name when another one of its report has the new
     // name: that is a refused value, reported before anything is said to
-    // be modified.
+    // be modified. Asked of the report here too, as the object itself asks
+    // only while its report is designed.
+    for (int i = 0; i < PropCount(); ++i)
+        if (auto *view = dynamic_cast<TDQView *>(GetInstance(i)); view && view->ReportServices())
+            if (TDQView *other = view->ReportServices()->FindObject(value); other && other != view)
+                throw EDQPropEditor(QStringLiteral("已有名为%1的对象!").arg(value));
     for (int i = 0; i < PropCount(); ++i)
         SetStrProp(GetInstance(i), GetPropInfo(i), value);
     for (int i = 0; i < PropCount(); ++i)

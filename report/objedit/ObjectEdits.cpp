@@ -25,8 +25,11 @@ TDQBandSourceEdit DQBandSourceLoad(const TDQCustomBandView *Band, const QStringL
         const int n = Band->DataSetName().toInt(&ok);
         e.RecordCount = ok && n > 0 ? n : 1;
     } else if (!Band->DataSetName().isEmpty()) {
-        const int at = static_cast<int>(DataSets.indexOf(Band->DataSetName()));
-        e.Row = at < 0 ? 0 : at + 2;
+        // A name the dictionary does not list (a data set of the program
+        // not yet there, say) is its own row, so that OK keeps it.
+        if (!DataSets.contains(Band->DataSetName()))
+            e.Rows << Band->DataSetName();
+        e.Row = static_cast<int>(e.Rows.indexOf(Band->DataSetName(), 2));
     }
     return e;
 }

@@ -21,7 +21,8 @@ class TDQCustomMemoView;
 bool DQObjectModifiable(const TDQView *View);
 
 // --- band data source -------------------------------------------------------
-// Rows: "[无]", "虚拟数据集", then the data sets.
+// Rows: "[无]", "虚拟数据集", then the data sets, and the band's own data
+// set last when they do not hold it.
 struct TDQBandSourceEdit
 {
     QStringList Rows;

@@ -247,3 +247,89 @@ TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
     comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontCreateObj});
     EXPECT_FALSE(DQAcceptsFieldDrop(*Session));
 }
+
+// A dropped field is placed as a click places the preview: its corner on
+// the nearest grid line, its size the default truncated to the grid.
+TEST_F(DesignerFieldDrop, DroppedFieldLandsOnTheGridAtTheDefaultSize)
+{
+    Open();
+    TDQDesignerGridOption grid = Session->Grid();
+    grid.GridSizePT = 10;
+    Session->SetGrid(grid);
+    Session->SelectTab(1);
+    Session->SelectTab(2);
+    Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+    ASSERT_NE(Editor, nullptr);
+    TDQView *made = DQDropField(*Editor, 100, 100, QStringLiteral("Customers.\"Name\""));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(DesignerBounds(made), QRect(100, 100, 90, 20));
+
+    // On the millimetre grid (3.78 pixels a step) every edge stands on a
+    // grid line and the object is no larger than the default 96 x 24.
+    grid.UnitType = dqutMillimeters;
+    grid.GridSizeCM = 0.1;
+    Session->SetGrid(grid);
+    Session->SelectTab(1);
+    Session->SelectTab(2);
+    Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+    made = DQDropField(*Editor, 203, 151, QStringLiteral("Customers.\"Name\""));
+    ASSERT_NE(made, nullptr);
+    const double step = Editor->FGridX;
+    ASSERT_GT(step, 3.7);
+    ASSERT_LT(step, 3.8);
+    for (int edge : {0, 1, 2, 3}) {
+        SCOPED_TRACE(edge);
+        const double steps = made->GetspLeft_Designer1(edge) / step;
+        EXPECT_NEAR(steps, std::round(steps), 0.01);
+    }
+    EXPECT_LE(made->GetspLeft_Designer1(2), 96.0);
+    EXPECT_LE(made->GetspLeft_Designer1(3), 24.0);
+    EXPECT_GT(made->GetspLeft_Designer1(2), 90.0);
+}
+
+// A field dropped onto a band lower than itself: the band grows to hold
+// it (a build would otherwise print it apart from the band), the band
+// below moves down with what lies in it, and the undo takes back the
+// object first, then the growth.
+TEST_F(DesignerFieldDrop, ABandGrowsToHoldWhatIsPlacedAcrossItsBottom)
+{
+    Open();
+    TDQBand *data = FieldBand(QStringLiteral("Orders"), 20);
+    data->FmmHeight = 6100; // 0.61 cm, lower than a dropped field
+    TDQBand *below = FieldBand(QString(), 26.1);
+    below->FmmHeight = 8000;
+    auto *caption = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Caption1"), 3, 26.1, 15, 5);
+    Session->SetObjectID(caption);
+    ASSERT_TRUE(DQLiesInBand(caption, below));
+    Session->SelectTab(1);
+    Session->SelectTab(2);
+    Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+    const int dataTop = data->DesignTop(), belowTop = below->FmmTop, heightBefore = data->FmmHeight;
+    const int undo = Session->History().UndoCount();
+    TDQView *made = DQDropField(*Editor, 100, dataTop + 14, QStringLiteral("Orders.\"Qty\""));
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(made->DesignBottom(), dataTop + 23) << "taller than the band was";
+    EXPECT_TRUE(DQLiesInBand(made, data));
+    EXPECT_GE(below->FmmTop, data->FmmTop + data->FmmHeight) << "the bands do not overlap";
+    EXPECT_GT(below->FmmTop, belowTop);
+    EXPECT_TRUE(DQLiesInBand(caption, below));
+    EXPECT_FALSE(DQLiesInBand(caption, data));
+    EXPECT_TRUE(DQObjectsOnNoBand(Page1).isEmpty());
+    EXPECT_EQ(Session->History().UndoCount(), undo + 2);
+    ASSERT_TRUE(Session->History().Undo());
+    EXPECT_FALSE(Page1->PageObjects().contains(made));
+    ASSERT_TRUE(Session->History().Undo());
+    EXPECT_EQ(data->FmmHeight, heightBefore);
+    EXPECT_EQ(below->FmmTop, belowTop);
+
+    // An object wholly inside a band, or drawn below every band, changes
+    // no band; one placed across a band's top shows as on no band.
+    const int steps = Session->History().UndoCount();
+    Editor->ChooseTool(dqtlMemo);
+    TDQView *inside = Editor->InsertControl(QPoint(200, data->DesignTop() + 8), QPoint(240, data->DesignTop() + 24));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(data->FmmHeight, heightBefore);
+    EXPECT_EQ(Session->History().UndoCount(), steps + 1);
+    auto *across = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Across"), 80, 18, 15, 5);
+    EXPECT_EQ(DQObjectsOnNoBand(Page1), (QList<TDQView *>{across}));
+}

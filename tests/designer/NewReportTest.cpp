@@ -11,6 +11,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/StringTable.h"
 #include "report/designer/NewReportList.h"
+#include "report/engine/Dictionary.h"
 #include "report/model/View.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/ByteWriter.h"
@@ -536,4 +537,45 @@ TEST_F(DesignerNewReport, BlankReportOfAChosenPageClassOutlivingTheComponent)
     EXPECT_FALSE(Session->GetModified());
     EXPECT_EQ(Report->Pages()->Count(), 2);
     Session->SetPrompts(&Prompts);
+}
+
+// A report with no printable page, opened in the designer, gets its
+// default page with the designer component's dictionary and, on top, the
+// default dictionary file; a report that has its page keeps its own.
+TEST(DesignerDefaultPage, BringsTheComponentsDictionaryAndTheDefaultFile)
+{
+    DQRegisterDesigner();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("default.dqd"));
+    {
+        TDQDictionary stored;
+        stored.Variables()->Add(QStringLiteral("Region"), Variant(QStringLiteral("'North'")));
+        stored.SaveToFile(file);
+    }
+    TDQDesigner comp;
+    comp.Dictionary()->Variables()->Add(QStringLiteral("Company"), Variant(QStringLiteral("'Acme'")));
+    comp.Dictionary()->DisabledDatasets()->Add(QStringLiteral("Hidden"));
+    comp.DefaultDictionaryFile = file;
+    const auto open = [](TDQReport &Report) {
+        TDQDesignSession session;
+        session.SetWindow(std::make_unique<TDesignerTestWindow>());
+        session.Prepare({.Report = &Report});
+        Report.FDesigner = &session;
+        session.Start();
+        Report.FDesigner = nullptr;
+    };
+    TDQReport empty;
+    open(empty);
+    ASSERT_EQ(empty.Pages()->Count(), 2);
+    TDQVariables *vars = empty.ReportDictionary()->Variables();
+    EXPECT_GE(vars->IndexOfName(QStringLiteral("Company")), 0);
+    EXPECT_GE(vars->IndexOfName(QStringLiteral("Region")), 0);
+    EXPECT_GE(empty.ReportDictionary()->DisabledDatasets()->IndexOf(QStringLiteral("Hidden")), 0);
+
+    TDQReport own;
+    own.GetDataPage()->CreateName(false);
+    templateparts::AddPage(own)->CreateName(false);
+    open(own);
+    EXPECT_LT(own.ReportDictionary()->Variables()->IndexOfName(QStringLiteral("Company")), 0);
+    EXPECT_LT(own.ReportDictionary()->Variables()->IndexOfName(QStringLiteral("Region")), 0);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "report/designer/PagePainter.h"
+#include "report/engine/Bands.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "tests/designer/DesignerFixture.h"
@@ -185,4 +186,36 @@ TEST(DesignerGuides, OverlappingPiecesOfOneLineJoined)
         QList<QLine> got = DQMergedGuides(c.In);
         EXPECT_EQ(got, c.Out);
     }
+}
+
+// On a page with bands, an object no band holds (it sticks out of its band
+// and a build prints it apart) is outlined in red; one inside a band is not.
+TEST_F(DesignerPainter, AnObjectOnNoBandIsOutlinedInRed)
+{
+    Session->Start();
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band1"), 5, 6);
+    auto *inside = Add<TDQMemoView>(Page1, QStringLiteral("Inside"), 3, 5.5, 10, 4);
+    auto *out = Add<TDQMemoView>(Page1, QStringLiteral("Out"), 25, 8, 10, 7);
+    inside->FTopFrame->SetVisible(false);
+    TDQPaintOptions o = Options();
+    o.Grid.ShowGrid = false;
+    const QImage image = Paint(o);
+    const auto redAround = [&image](const TDQView *v) {
+        int red = 0;
+        for (int x = v->DesignLeft() - 2; x <= v->DesignRight() + 2; ++x)
+            for (int y : {v->DesignTop() - 1, v->DesignBottom() + 1})
+                red += image.pixel(x, y) == qRgb(255, 0, 0);
+        return red;
+    };
+    EXPECT_GT(redAround(out), 20);
+    EXPECT_EQ(redAround(inside), 0);
+    // Without bands every object prints where it stands: nothing is marked.
+    Page1->Delete(Page1->PageObjects().indexOf(band));
+    EXPECT_TRUE(DQObjectsOnNoBand(Page1).isEmpty());
+    const QImage plain = Paint(o);
+    int red = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            red += plain.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_EQ(red, 0);
 }

@@ -262,3 +262,4 @@ TEST(PreparedPageWindow, APageThatDoesNotReadBackIsNotOpenedAndTheUserIsTold)
     EXPECT_EQ(DQDesigner, nullptr);
     EXPECT_FALSE(report.Modified());
 }
+

@@ -275,18 +275,59 @@ TEST_F(DesignerScriptWindow, ADotTypedOpensTheMemberListOnceThePauseRunsOut)
 }
 
 // On the script tab the position box shows the caret's line and column,
-// not a place on the page.
+// not a place on the page: the text is painted at the box's corner, and
+// none of the page's position and size pictures.
 TEST_F(DesignerScriptWindow, ThePositionBoxShowsTheCaretsLineAndColumn)
 {
-    const auto shown = [this](const QString &Text) {
+    // A page tab first, so that the box held a page position and its pictures.
+    Session->SelectTab(2);
+    Session->SelectByNames({QStringLiteral("Memo1")});
+    Session->SelectTab(0);
+    QCoreApplication::processEvents();
+    const auto box = [this](const QString &Text) -> QLabel * {
         for (QLabel *l : Form->statusBar()->findChildren<QLabel *>())
             if (l->text() == Text)
-                return true;
-        return false;
+                return l;
+        return nullptr;
     };
-    EXPECT_TRUE(shown(QStringLiteral("行:1列:1")));
+    EXPECT_NE(box(QStringLiteral("行:1  列:1")), nullptr);
     Core()->SetCaretXY(BufferCoord(3, 9));
-    EXPECT_TRUE(shown(QStringLiteral("行:9列:3")));
+    QLabel *label = box(QStringLiteral("行:9  列:3"));
+    ASSERT_NE(label, nullptr);
+    label->resize(std::max(label->width(), 240), std::max(label->height(), 20));
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor paper = label->palette().color(QPalette::Window);
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+    const int textHeight = label->fontMetrics().height();
+    int inkInText = 0, inkOutside = 0, pictureInk = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == paper)
+                continue;
+            // The pictures are drawn in navy.
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40)
+                ++pictureInk;
+            if (x <= textWidth + 1 && y <= textHeight + 1)
+                ++inkInText;
+            else
+                ++inkOutside;
+        }
+    EXPECT_GT(inkInText, 20);
+    EXPECT_EQ(inkOutside, 0);
+    EXPECT_EQ(pictureInk, 0);
+    // Back on the page the pictures come back.
+    Session->SelectTab(2);
+    Session->SelectByNames({QStringLiteral("Memo1")});
+    QCoreApplication::processEvents();
+    EXPECT_NE(label->text(), QStringLiteral("行:9  列:3"));
+    const QImage again = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int navy = 0;
+    for (int y = 0; y < again.height(); ++y)
+        for (int x = 0; x < again.width(); ++x)
+            if (again.pixelColor(x, y) == QColor(0, 0, 128))
+                ++navy;
+    EXPECT_GT(navy, 5) << label->text().toStdString();
 }
 
 // Edit, Delete on the script tab deletes the selected script text (never

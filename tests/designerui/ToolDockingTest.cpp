@@ -23,6 +23,8 @@
 #include "report/designerui/AddinToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
 #include "report/designerui/ToolDocking.h"
+#include "report/designerui/PageMenus.h"
+#include "report/designerui/PageView.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
 #include "report/model/LibrarySettings.h"
@@ -362,4 +364,40 @@ TEST_F(ToolDocking, PlayedDockEventsDockAndFloatTheWindows)
         TDQDockSite *expected = c.Site == 1 ? Docks()->LeftSite() : c.Site == 2 ? Docks()->RightSite() : nullptr;
         EXPECT_EQ(TDQDockHost::HostSite(window), expected);
     }
+}
+
+// The object palette hidden through Tools, Tool bars stays hidden at the
+// next start: the page editor's section holds it, with the selection mode.
+TEST_F(ToolDocking, AHiddenPaletteStaysHiddenAfterAReopen)
+{
+    QWidget *palette = Form->PageView()->Palette();
+    Session->SelectTab(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(palette->isVisible());
+    QAction *item = Form->PageMenus()->Item(QStringLiteral("itmObjectPalette"));
+    ASSERT_NE(item, nullptr);
+    Form->PageMenus()->Refresh();
+    ASSERT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(palette->isVisible());
+    Form->close();
+    {
+        TRegIniFile reg(DQDesignerRegKey());
+        const QString section = QStringLiteral("Form\\DQReportPageEditor");
+        EXPECT_EQ(reg.ReadString(section, QStringLiteral("TDQToolbarComponent_Visible"), QString()), QStringLiteral("0"));
+        EXPECT_EQ(reg.ReadString(section, QStringLiteral("Selection"), QString()), QStringLiteral("0"));
+    }
+    Reopen();
+    Session->SelectTab(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form->PageView()->Palette()->isVisible());
+    Form->PageMenus()->Refresh();
+    EXPECT_FALSE(Form->PageMenus()->Item(QStringLiteral("itmObjectPalette"))->isChecked());
+    // Shown again, it comes back shown.
+    Form->PageMenus()->Item(QStringLiteral("itmObjectPalette"))->trigger();
+    Form->close();
+    Reopen();
+    Session->SelectTab(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form->PageView()->Palette()->isVisible());
 }

@@ -66,8 +66,14 @@ TEST(BandSourceEdit, LoadsAndAppliesEachRow)
     EXPECT_TRUE(band.FIsVirtualDataSet);
     EXPECT_EQ(band.DataSetName(), QStringLiteral("5"));
 
+    // A name the dictionary does not list is a row of its own, chosen, and
+    // OK without another choice keeps it.
     band.SetDataSetName(QStringLiteral("Gone"));
-    EXPECT_EQ(DQBandSourceLoad(&band, sets).Row, 0);
+    e = DQBandSourceLoad(&band, sets);
+    EXPECT_EQ(e.Rows, (QStringList{"[无]", "虚拟数据集", "Orders", "Customers", "Gone"}));
+    EXPECT_EQ(e.Row, 4);
+    EXPECT_EQ(DQBandSourceApply(&band, e), QStringLiteral("Gone"));
+    EXPECT_EQ(band.DataSetName(), QStringLiteral("Gone"));
 }
 
 TEST(BandSourceEdit, RecordCountBelowOneIsRefused)

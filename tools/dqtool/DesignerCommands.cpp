@@ -47,13 +47,16 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
+#include "report/data/DBDataset.h"
+#include "report/model/LibrarySettings.h"
+#include "tools/dqtool/ToolData.h"
 #include "tools/dqtool/ToolOutput.h"
 
 namespace {
 
 int DesignerUsage()
 {
-    std::fputs("usage: dqtool designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
+    std::fputs("usage: dqtool designer FILE [--db FILE.sqlite] [--query NAME=SQL]... [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
                "[--save OUT.dqf] [--grab OUT.png]\n"
                "  --tab N: page N counted from 1 (the first page tab); 0 or script: the script tab\n",
                stderr);
@@ -112,8 +115,8 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
         Kind = BandAnswers().takeFirst();
         return true;
     };
-    // An object editor would wait for a user: it is cancelled too.
-    Session->Dialogs.ObjectEditor = [](TDQView *) { return false; };
+    // The object editors open as in the window: the played answers close
+    // them, and one with no answer left is cancelled and named.
 }
 
 // The answers given to the dialogs the events open, oldest first.
@@ -478,10 +481,19 @@ int DQToolDesigner(const QStringList &Args)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return Fail(QStringLiteral("the designer needs the widget application"));
+    // The data sets of --db/--query belong to a module of the program,
+    // where the designer's lists and its preview find them.
+    QStringList args = Args;
+    QString dataError;
+    TComponent dataModule;
+    dataModule.SetName(QStringLiteral("ToolData"));
+    TDQToolData data;
+    if (!data.TakeOptions(args, dataError))
+        return Fail(dataError);
     QString file, tab, zoom, select, play, save, grab;
-    for (int i = 0; i < Args.size(); ++i) {
-        const QString &a = Args[i];
-        const bool hasValue = i + 1 < Args.size();
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
         QString *target = a == QStringLiteral("--tab")      ? &tab
                           : a == QStringLiteral("--zoom")   ? &zoom
                           : a == QStringLiteral("--select") ? &select
@@ -490,7 +502,7 @@ int DQToolDesigner(const QStringList &Args)
                           : a == QStringLiteral("--grab")   ? &grab
                                                             : nullptr;
         if (target && hasValue)
-            *target = Args[++i];
+            *target = args[++i];
         else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
             file = a;
         else
@@ -514,6 +526,15 @@ int DQToolDesigner(const QStringList &Args)
         if (!DQParseEventScript(QString::fromUtf8(f.readAll()), events, error))
             return Fail(QStringLiteral("%1 %2").arg(play, error));
     }
+
+    if (!data.Open(dataError, &dataModule))
+        return Fail(dataError);
+    // Open, as a program's data module keeps them, so their fields list.
+    for (int i = 0; i < dataModule.ComponentCount(); ++i)
+        if (auto *ds = dynamic_cast<TDQDBDataset *>(dataModule.Components(i)); ds && ds->Query())
+            ds->Query()->Open();
+    DQRegisterGlobalComponent(&dataModule);
+    TScopeExit unregisterData([&dataModule] { DQUnregisterGlobalComponent(&dataModule); });
 
     DQInitReportUnit();
     DQRegisterDesigner();
@@ -542,8 +563,15 @@ int DQToolDesigner(const QStringList &Args)
     report.FDesigner = session.get();
     DQDesigner = session.get();
     form->Open();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1000, 760);
+    if (grab.isEmpty() && save.isEmpty()) {
+        // A window for a person: where and as large as it was left.
+        if (form->OpensMaximized())
+            form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    } else {
+        // Offscreen pictures and plays at one size, whatever was stored.
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(1000, 760);
+    }
     QCoreApplication::processEvents();
 
     if (tab == QStringLiteral("script"))

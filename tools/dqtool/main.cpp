@@ -281,7 +281,7 @@ const std::vector<Command> &Commands()
          DQToolPrint},
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
         {"designer",
-         "designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] [--save OUT.dqf] [--grab OUT.png]\n"
+         "designer FILE [--db FILE.sqlite] [--query NAME=SQL]... [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] [--save OUT.dqf] [--grab OUT.png]\n"
          "                              the report designer on a template (offscreen with --grab or --save);\n"
          "                              --tab N shows page N, counted from 1 as in inspect and editor --page\n"
          "                              (the first page tab), --tab 0 or script the script tab; EVENTS: one a line,\n"

@@ -1,0 +1,115 @@
+// Played gestures of a report author on bands: a field dropped into a band
+// lower than itself makes the band grow, so that a build prints the field
+// in every row; the band's data-source dialog closed with OK keeps a data
+// set the dictionary does not list.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "report/engine/Bands.h"
+#include "report/model/MemoView.h"
+#include "tests/designerui/DesignerWindowBench.h"
+#include "tests/engine/FakeReportData.h"
+#include "tools/dqtool/DesignerCommands.h"
+
+using namespace templateparts;
+
+namespace {
+
+class BandHold : public ::testing::Test
+{
+protected:
+    // Plays Events on File's first page tab and saves the result to Out;
+    // the tool's output.
+    std::string Play(const QString &File, const char *Events, const QString &Out)
+    {
+        const QString events = Dir.filePath(QStringLiteral("play.events"));
+        QFile f(events);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Events);
+        f.close();
+        testing::internal::CaptureStdout();
+        const int code = DQToolDesigner(
+            {File, QStringLiteral("--tab"), QStringLiteral("2"), QStringLiteral("--play"), events, QStringLiteral("--save"), Out});
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 0) << out;
+        return out;
+    }
+    TFakeUi Ui;
+    TFakeWindowHost Host{DQWindowHostWithDesigner()};
+    QTemporaryDir Dir;
+};
+
+} // namespace
+
+// A new band is 0.61 cm tall, a dropped field taller: dropped at the
+// band's top the field reaches past its bottom. The band grows, and the
+// saved report prints the field in each of the ten rows (before, the field
+// printed once, apart from the band).
+TEST_F(BandHold, AFieldDroppedIntoALowBandPrintsInEveryRow)
+{
+    TComponent owner;
+    QList<QList<Variant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.append({Variant(QStringLiteral("Order %1").arg(i))});
+    new TableDataset(&owner, QStringLiteral("Orders"), {QStringLiteral("Name")}, rows);
+    const QString file = Dir.filePath(QStringLiteral("orders.dqf")), out = Dir.filePath(QStringLiteral("out.dqf"));
+    {
+        TDQReport report(&owner);
+        TDQReportPage *page = AddPage(report);
+        page->CreateName(false);
+        auto *band = AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 10, 6.1);
+        band->SetDataSetName(QStringLiteral("Orders"));
+        report.SaveToFile(file);
+    }
+    // The band's top line is 38 + 37.8 pixels from the page's corner; the
+    // field drops a little below it.
+    Play(file, "dropfield 200 92 Orders.\"Name\"\n", out);
+    TDQReport built(&owner);
+    built.FShowErrorMsg = false;
+    ASSERT_TRUE(built.LoadFromFile(out));
+    auto *band = dynamic_cast<TDQView *>(built.FindObject(QStringLiteral("Rows")));
+    ASSERT_NE(band, nullptr);
+    EXPECT_GT(band->FmmHeight, 6100);
+    TDQView *field = nullptr;
+    for (TDQView *v : built.Pages()->Pages(1)->PageObjects())
+        if (!v->FIsBand)
+            field = v;
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(DQLiesInBand(field, band));
+    ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i)
+        expected << QStringLiteral("Order %1").arg(i);
+    EXPECT_EQ(DumpTexts(built, field->Name()).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
+}
+
+// A band whose data set the dictionary does not list (a data set the
+// program adds at run time): its data-source dialog opened with a double
+// click and closed with OK leaves the name as it was.
+TEST_F(BandHold, OkInTheBandDialogKeepsAnUnlistedDataSet)
+{
+    const QString file = Dir.filePath(QStringLiteral("unlisted.dqf")), out = Dir.filePath(QStringLiteral("out.dqf"));
+    {
+        TDQReport report;
+        TDQReportPage *page = AddPage(report);
+        page->CreateName(false);
+        AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 10, 10)->SetDataSetName(QStringLiteral("LaterOrders"));
+        report.SaveToFile(file);
+    }
+    const std::string said = Play(file, "click 300 90\nanswer ok\ndblclick 300 90\n", out);
+    EXPECT_EQ(said.find("cancelled"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not used"), std::string::npos) << said << " (the dialog did not open)";
+    TDQReport saved;
+    saved.FShowErrorMsg = false;
+    ASSERT_TRUE(saved.LoadFromFile(out));
+    auto *band = dynamic_cast<TDQCustomBandView *>(saved.FindObject(QStringLiteral("Rows")));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->DataSetName(), QStringLiteral("LaterOrders"));
+    // F2 on the selected band opens the same dialog.
+    const std::string f2 = Play(file, "click 300 90\nkey F2\n", out);
+    EXPECT_NE(f2.find("dialog \"Band 数据源\" cancelled"), std::string::npos) << f2;
+}
