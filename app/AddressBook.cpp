@@ -307,6 +307,8 @@ void TAddressBook::EditCustomer()
             ClearAddressEdits();
         } else {
             FLoadedAddress = query.FieldByName(QStringLiteral("id")).AsInteger();
+            FLoadedAddressCustomer = *id;
+            FLoadedAddressName = name;
             ShowAddressInEdits(query);
         }
     });
@@ -333,6 +335,8 @@ void TAddressBook::EditAddress()
         ShowAddressInEdits(query);
         FLoadedCustomer.reset();
         FLoadedAddress = id;
+        FLoadedAddressCustomer = *customer;
+        FLoadedAddressName = name;
     });
 }
 
@@ -351,8 +355,13 @@ void TAddressBook::Save()
     for (const QLineEdit *edit : AddressEdits())
         typed = typed || !edit->text().isEmpty();
     const bool withAddress = FLoadedAddress || typed;
+    // A loaded address under its own customer's name saves to that customer
+    // (by id: another customer may share the name).
+    std::optional<int64_t> customerKey = FLoadedCustomer;
+    if (!customerKey && FLoadedAddress && name == FLoadedAddressName.trimmed())
+        customerKey = FLoadedAddressCustomer;
     std::optional<TCustomer> existing;
-    if (!Guarded([&] { existing = FDatabase.FindCustomer(FLoadedCustomer, name); }))
+    if (!Guarded([&] { existing = FDatabase.FindCustomer(customerKey, name); }))
         return;
     if (existing && existing->Sender != sender &&
         !Ask(QStringLiteral("“%1”现在是%2，要改为%3吗？").arg(existing->Name, ModeName(existing->Sender), ModeName(sender))))
@@ -363,9 +372,12 @@ void TAddressBook::Save()
         TDBConnection &connection = FDatabase.Connection();
         std::lock_guard guard(connection.Lock());
         TDBTransaction transaction(connection);
-        customer = FDatabase.SaveCustomer(FLoadedCustomer, name, sender);
+        customer = FDatabase.SaveCustomer(customerKey, name, sender);
         if (withAddress) {
-            if (FLoadedAddress)
+            // Typed under another customer's name, the loaded address is
+            // that customer's new address: the loaded one stays its own
+            // customer's.
+            if (FLoadedAddress && customer == FLoadedAddressCustomer)
                 FDatabase.SaveAddress(FLoadedAddress, customer, address);
             else
                 FDatabase.AppendAddress(customer, address);

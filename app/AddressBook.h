@@ -109,4 +109,9 @@ private:
     TAppDatabase &FDatabase;
     std::optional<int64_t> FLoadedCustomer;
     std::optional<int64_t> FLoadedAddress;
+    // The customer of the loaded address and its name when loaded: saved
+    // under that name the address changes in place; under another name
+    // it goes to that customer as a new address and the loaded one stays.
+    int64_t FLoadedAddressCustomer = 0;
+    QString FLoadedAddressName;
 };

@@ -351,6 +351,87 @@ void TAppDatabase::CheckSchema() const
     CheckSchemaOf(FConnection, DatabaseFile());
 }
 
+bool TAppDatabase::FirstPageDamagedUnder(const QString &copy, const QString &password) const
+{
+    const QString db = DatabaseFile();
+    if (password.isEmpty() || !QFileInfo(copy).isFile() || DatabaseHeaderDamaged(copy))
+        return false;
+    // Scratch files only: opening a database may write to it.
+    const QString probeFile = QDir(FFolder).filePath(QStringLiteral("Tavrix.chk"));
+    auto openProbe = [&probeFile, &password](TDBConnection &probe) {
+        probe.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + probeFile
+                       << QStringLiteral("Password=") + password;
+        probe.Open();
+    };
+    const auto attempt = [&]() -> bool {
+        // The copy opens with the password: its first page is that key's.
+        RemoveWithJournal(probeFile);
+        QString detail;
+        if (CopyDatabaseFile(copy, probeFile, detail, false) != TCopyOutcome::Done)
+            throw EDBIOError(detail);
+        int pageSize = 0;
+        {
+            TDBConnection probe;
+            openProbe(probe);
+            CheckSchemaOf(probe, copy);
+            TDBQuery query(&probe);
+            query.SetSQL(QStringLiteral("PRAGMA page_size"));
+            query.Open();
+            pageSize = int(query.Fields(0).AsInteger());
+        }
+        // The database with that first page in place of its own: when a
+        // table's first page then reads, the database's other pages are
+        // under the same key, and only its first page is bad. A database
+        // re-keyed since the copy was made does not read (its pages need
+        // the new password), nor does one damaged further.
+        QFile in(db);
+        if (pageSize < 512 || !in.open(QIODevice::ReadOnly) || in.size() < 2 * pageSize)
+            return false;
+        QByteArray bytes = in.readAll();
+        in.close();
+        QFile copied(probeFile);
+        if (!copied.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray first = copied.read(pageSize);
+        copied.close();
+        if (first.size() != pageSize)
+            return false;
+        bytes.replace(0, pageSize, first);
+        RemoveWithJournal(probeFile);
+        SaveFileAtomically(probeFile, bytes);
+        TDBConnection probe;
+        openProbe(probe);
+        for (const char *table : {"wobelname", "kehu", "kehuaddress", "wobelcan"}) {
+            try {
+                TDBQuery query(&probe);
+                query.SetSQL(QStringLiteral("select * from %1 where rowid = -1").arg(QLatin1String(table)));
+                query.Open();
+                return true;
+            } catch (const EDatabaseError &) {
+                // A page this table gained after the copy was made: another.
+            }
+        }
+        return false;
+    };
+    bool damaged = false;
+    try {
+        damaged = attempt();
+    } catch (const Exception &) {
+        damaged = false;
+    }
+    RemoveWithJournal(probeFile);
+    return damaged;
+}
+
+QString TAppDatabase::LoginFailureMessage(const EDatabaseError &error, const QString &password) const
+{
+    if (dynamic_cast<const EDBWrongPassword *>(&error) && !DatabaseHeaderDamaged(DatabaseFile()) &&
+        (FirstPageDamagedUnder(StartupCopyFile(), password) || FirstPageDamagedUnder(BackupFile(), password)))
+        return QStringLiteral("数据库文件“%1”的开头已损坏，无法打开（输入的密码是对的）。%2")
+            .arg(Shown(DatabaseFile()), RecoveryAdvice());
+    return OpenFailureMessage(error);
+}
+
 TAppResult TAppDatabase::Login(const QString &typedPassword)
 {
     const QString password = typedPassword.trimmed();
@@ -366,7 +447,7 @@ TAppResult TAppDatabase::Login(const QString &typedPassword)
             probe.Open();
             CheckSchemaOf(probe, DatabaseFile());
         } catch (const EDatabaseError &e) {
-            return {false, OpenFailureMessage(e)};
+            return {false, LoginFailureMessage(e, password)};
         }
     }
     Configure(FConnection, password);
@@ -378,7 +459,7 @@ TAppResult TAppDatabase::Login(const QString &typedPassword)
         CheckSchema();
     } catch (const EDatabaseError &e) {
         FConnection.Close();
-        return {false, OpenFailureMessage(e)};
+        return {false, LoginFailureMessage(e, password)};
     }
     // The copy of the database as this session found it. Opening played
     // back any journal of an interrupted write, so the file alone is whole.
@@ -902,8 +983,16 @@ TAppResult TAppDatabase::ImportXml(const QString &fileName) const
     TDBQuery source;
     try {
         source.LoadFromXML(fileName);
-    } catch (const Exception &e) {
-        return {false, QStringLiteral("文件“%1”无法读出：%2").arg(shown, e.Message())};
+    } catch (const EDBXmlFormat &e) {
+        return {false, QStringLiteral("文件“%1”不是本程序导出的XML数据文件，或者已经损坏（读到第 %2 行第 %3 列时出错），"
+                                      "没有导入任何数据")
+                           .arg(shown)
+                           .arg(e.Line())
+                           .arg(e.Column())};
+    } catch (const EDBIOError &) {
+        return {false, QStringLiteral("文件“%1”无法读出，请检查文件是否存在、是否允许读取").arg(Shown(fileName))};
+    } catch (const Exception &) {
+        return {false, QStringLiteral("文件“%1”不是本程序导出的XML数据文件（文件太大），没有导入任何数据").arg(shown)};
     }
     // Values are copied by position, so the fields must be the export's.
     const QStringList expected = {QStringLiteral("FID"), QStringLiteral("biaoti"), QStringLiteral("name"),

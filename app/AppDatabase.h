@@ -233,6 +233,13 @@ private:
     // `file` the database or the copy of a backup being checked.
     QString OpenFailureMessage(const EDatabaseError &error, const QString &file) const;
     QString OpenFailureMessage(const EDatabaseError &error) const { return OpenFailureMessage(error, DatabaseFile()); }
+    // Why the login failed: a password the database refuses only because
+    // its first page is damaged is said to be right, with the advice.
+    QString LoginFailureMessage(const EDatabaseError &error, const QString &password) const;
+    // Whether the database's first page alone keeps the password from
+    // opening it, told with a copy (start-up copy or backup) that opens
+    // with the password.
+    bool FirstPageDamagedUnder(const QString &copy, const QString &password) const;
     // How to get the data back when the database cannot be used: which
     // copy holds the newest data and the steps that bring it back.
     QString RecoveryAdvice() const;

@@ -40,7 +40,9 @@ void ShowAppAbout(QWidget *parent)
 void OpenHelpFile(QWidget *parent, const QString &file)
 {
     if (!QFileInfo(file).isFile()) {
-        DQMessageBox(QStringLiteral("找不到帮助文件“%1”，请把它放回程序的工作文件夹。").arg(QDir::toNativeSeparators(file)),
+        DQMessageBox(QStringLiteral("使用说明文件“%1”不在程序的工作文件夹中。程序启动时会装上它，"
+                                    "请重新启动程序后再试；仍然没有时，请联系技术支持。")
+                         .arg(QDir::toNativeSeparators(file)),
                      AppMessageCaption(), mtWarning, mbOK, parent);
         return;
     }
@@ -135,7 +137,10 @@ TAppDesktop &AppDesktop()
                 font = chosen;
             return ok;
         },
-        [] { QCoreApplication::quit(); },
+        // Ends the loop whatever window is open: the questions were asked
+        // before (DQAppMayEnd), and a window that refused to close would
+        // leave the program running without its main window.
+        [] { QCoreApplication::exit(0); },
         [](QWidget *parent, const QString &prompt, QString &password) {
             bool ok = false;
             const QString typed =
@@ -198,6 +203,12 @@ void DQEndAppSession()
         login->raise();
         login->activateWindow();
     }
+}
+
+bool DQAppMayEnd()
+{
+    TTemplateWindow *templates = AppForms().templateWindow;
+    return !templates || templates->ConfirmLeavingTemplate();
 }
 
 void DQFreeAppForms()

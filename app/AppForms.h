@@ -36,6 +36,10 @@ void DQCreateAppForms(const QString &folder);
 // five forms after it.
 void DQCreateLoginForm(const QString &folder);
 void DQCreateSessionForms();
+// Whether the program may end now: what the clerk has not saved is asked
+// about first (Yes saves, No drops it). False when the clerk cancels or a
+// save failed; then nothing closes.
+bool DQAppMayEnd();
 // Frees the forms in reverse order (program end, tests).
 void DQFreeAppForms();
 // The database connection was closed under the windows (a restore): every
@@ -45,7 +49,7 @@ void DQEndAppSession();
 
 // Desktop seams that tests replace: opening a file or address with its
 // default program, the font dialog, and ending the program (closing the
-// login or the print window).
+// login window).
 struct TAppDesktop
 {
     std::function<void(const QString &)> OpenDocument;

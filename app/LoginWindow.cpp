@@ -65,7 +65,13 @@ void TLoginWindow::showEvent(QShowEvent *event)
 
 void TLoginWindow::closeEvent(QCloseEvent *event)
 {
-    // The main form: closing it ends the program, whatever else is open.
+    // The main form: closing it ends the program, whatever else is open;
+    // unless the clerk cancels a question about unsaved work, and then
+    // every window stays as it was.
+    if (!DQAppMayEnd()) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted() && AppDesktop().Quit)
         AppDesktop().Quit();

@@ -213,7 +213,7 @@ void TPrintWindow::BuildMenu()
     // The maker's site has no address here: shown, but not offered.
     help->addAction(QStringLiteral("官网"))->setEnabled(false);
     helpAction = help->addAction(QStringLiteral("使用说明"), this, [this] {
-        OpenHelpFile(this, QFileInfo(FDatabase.DatabaseFile()).dir().filePath(QStringLiteral("说明文档.txt")));
+        OpenHelpFile(this, HelpFile(QFileInfo(FDatabase.DatabaseFile()).absolutePath()));
     });
     QMenu *data = help->addMenu(QStringLiteral("数据维护"));
     passwordAction = data->addAction(QStringLiteral("密码修改"), this, [] {
@@ -234,13 +234,6 @@ QLineEdit *TPrintWindow::FieldEdit(int fieldNumber) const
 QString TPrintWindow::TemplateFile() const
 {
     return QDir(QFileInfo(FDatabase.DatabaseFile()).absolutePath()).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
-}
-
-void TPrintWindow::closeEvent(QCloseEvent *event)
-{
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted() && AppDesktop().Quit)
-        AppDesktop().Quit();
 }
 
 void TPrintWindow::showEvent(QShowEvent *event)
@@ -374,9 +367,27 @@ void TPrintWindow::ShowSelectedTemplate()
         FHasPicture = false;
         FPictureBytes.clear();
         waybillPanel->ShowNoTemplate(
-            QStringLiteral("“%1”没有快递单模板，请选择有模板的快递。").arg(treeUtil->SelectedNodeCaption()));
+            id == 0 ? QStringLiteral("请在“%1”下面选择一个快递。").arg(treeUtil->SelectedNodeCaption())
+                    : QStringLiteral("“%1”没有快递单模板，请选择有模板的快递。").arg(treeUtil->SelectedNodeCaption()));
         return;
     }
+    FPictureBytes = ShowTemplateRow(Parts(), *row);
+    FHasPicture = true;
+}
+
+void TPrintWindow::TemplateSaved(int64_t nodeId)
+{
+    if (nodeId != FShownNodeId)
+        return;
+    std::optional<TTemplateRow> row;
+    try {
+        row = FDatabase.LoadTemplate(nodeId);
+    } catch (const Exception &e) {
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    if (!row)
+        return;
     FPictureBytes = ShowTemplateRow(Parts(), *row);
     FHasPicture = true;
 }

@@ -42,6 +42,9 @@ public:
     void ResetSession();
     // The selected node's template, when it has one, fills the window.
     void ShowSelectedTemplate();
+    // A node's template row was saved (the template window): when it is
+    // the one shown, the window shows and prints it as saved.
+    void TemplateSaved(int64_t nodeId);
     // A recipient or a sender: the customer's addresses into the grid.
     void ShowRecipientAddresses();
     void ShowSenderAddresses();
@@ -98,10 +101,8 @@ public:
     std::unique_ptr<TTreeUtils> treeUtil;
 
 protected:
+    // Closing the window only hides it; the next login shows it again.
     void showEvent(QShowEvent *event) override;
-    // The print window is where the clerk works: closing it ends the
-    // program, as closing the login window does.
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildMenu();

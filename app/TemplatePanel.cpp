@@ -1,5 +1,8 @@
 #include "app/TemplatePanel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -158,12 +161,50 @@ void TWaybillPanel::ShowNoTemplate(const QString &note)
     DrawPicture();
 }
 
+QRect TWaybillPanel::NoteBand() const
+{
+    // The rows of the picture that the field edits cover, top to bottom.
+    std::vector<std::pair<int, int>> covered;
+    for (const int n : AppFieldNumbers) {
+        const QLineEdit *edit = FEdits[size_t(n)];
+        if (!edit || !edit->isVisibleTo(FPanel))
+            continue;
+        const QRect r = edit->geometry().translated(-FPicture->pos());
+        covered.emplace_back(r.top(), r.bottom() + 1);
+    }
+    std::sort(covered.begin(), covered.end());
+    // The tallest gap between them (the picture's edges count).
+    int bestTop = 0;
+    int bestHeight = -1;
+    int from = 0;
+    const int height = FPicture->height();
+    auto consider = [&](int top, int bottom) {
+        top = std::clamp(top, 0, height);
+        bottom = std::clamp(bottom, 0, height);
+        if (bottom - top > bestHeight) {
+            bestTop = top;
+            bestHeight = bottom - top;
+        }
+    };
+    for (const auto &[top, bottom] : covered) {
+        consider(from, top);
+        from = std::max(from, bottom);
+    }
+    consider(from, height);
+    return QRect(0, bestTop, FPicture->width(), std::max(bestHeight, 0));
+}
+
 void TWaybillPanel::DrawPicture()
 {
+    FPicture->setContentsMargins(0, 0, 0, 0);
     if (FImage.isNull()) {
         FPicture->clear();
         if (!FNote.isEmpty()) {
+            // Where no field edit lies over it: one there would hide it.
+            const QRect band = NoteBand();
+            FPicture->setWordWrap(true);
             FPicture->setAlignment(Qt::AlignCenter);
+            FPicture->setContentsMargins(8, band.top(), 8, std::max(FPicture->height() - band.bottom() - 1, 0));
             FPicture->setText(FNote);
         }
         return;

@@ -107,6 +107,9 @@ public:
 private:
     void SetPaper(double width, double height);
     void DrawPicture();
+    // The widest band of rows across the picture that no field edit
+    // covers: where a note shows.
+    QRect NoteBand() const;
 
     QWidget *FPanel;
     QLabel *FPicture;

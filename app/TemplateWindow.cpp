@@ -55,7 +55,7 @@ bool ReadJpegFile(const QString &fileName, QByteArray &bytes, QString &error)
         return false;
     }
     if (!WaybillJpegComplete(bytes)) {
-        error = QStringLiteral("图片文件“%1”不完整（文件在中途被截断），缺少的部分会显示为灰色。"
+        error = QStringLiteral("图片文件“%1”不完整（文件在中途被截断），不能用作快递单的底图。"
                                "请重新扫描，或选择一个完整的图片文件。")
                     .arg(QDir::toNativeSeparators(fileName));
         return false;
@@ -462,8 +462,11 @@ void TTemplateWindow::LoadSelectedTemplate()
         FHasPicture = false;
         FPictureBytes.clear();
         pictureFile.clear();
+        // The root holds the couriers; it is not one.
         waybillPanel->ShowNoTemplate(
-            QStringLiteral("“%1”还没有快递单模板，请用“修改底图”选择快递单图片。").arg(treeUtil->SelectedNodeCaption()));
+            id == 0 ? QStringLiteral("“%1”是全部快递的总分类。请在它下面选择一个快递，或输入标题后按“添加快递”。")
+                          .arg(treeUtil->SelectedNodeCaption())
+                    : QStringLiteral("“%1”还没有快递单模板，请用“修改底图”选择快递单图片。").arg(treeUtil->SelectedNodeCaption()));
     }
     pictureChosen = false;
     NoteTemplateStored();
@@ -711,6 +714,9 @@ bool TTemplateWindow::StoreTemplate(QTreeWidgetItem *node)
     }
     pictureChosen = false;
     NoteTemplateStored();
+    // The print window prints this courier as saved, not as it was.
+    if (TPrintWindow *print = AppForms().printWindow)
+        print->TemplateSaved(id);
     return true;
 }
 

@@ -349,14 +349,16 @@ QString WaybillTemplateFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
 }
 
-bool InstallWaybillTemplate(const QString &folder, QString *error)
+namespace {
+
+// Copies one of the program's own files into the working folder when it
+// is not there; one that is there is never replaced.
+bool InstallProgramFile(const QString &resource, const QString &target, QString &why)
 {
-    const QString target = WaybillTemplateFile(folder);
     if (QFileInfo::exists(target))
         return true;
-    const QString source = QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"));
+    const QString source = QDir(DQResourceDir()).filePath(resource);
     QFile in(source);
-    QString why;
     if (!in.open(QIODevice::ReadOnly)) {
         why = QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString());
     } else if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
@@ -369,7 +371,26 @@ bool InstallWaybillTemplate(const QString &folder, QString *error)
             why = e.Message();
         }
     }
-    if (error)
-        *error = why;
     return false;
+}
+
+} // namespace
+
+QString HelpFile(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("说明文档.txt"));
+}
+
+bool InstallWaybillTemplate(const QString &folder, QString *error)
+{
+    QString why;
+    bool ok = InstallProgramFile(QStringLiteral("waybill/Frwobelidan.dqf"), WaybillTemplateFile(folder), why);
+    QString helpWhy;
+    if (!InstallProgramFile(QStringLiteral("waybill/说明文档.txt"), HelpFile(folder), helpWhy)) {
+        ok = false;
+        why = why.isEmpty() ? helpWhy : why + QStringLiteral("; ") + helpWhy;
+    }
+    if (!ok && error)
+        *error = why;
+    return ok;
 }

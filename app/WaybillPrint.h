@@ -129,7 +129,10 @@ TWaybillRequest WaybillRequestFromDatabase(const TAppDatabase &db, int64_t nodeI
 
 // The waybill template's place in a working folder ("dqf/Frwobelidan.dqf").
 QString WaybillTemplateFile(const QString &folder);
-// Copies the program's own waybill template into the working folder when
-// it has none; an existing (perhaps user-designed) file is never replaced.
-// False with the reason when it is missing and cannot be installed.
+// The help text's place in a working folder ("说明文档.txt").
+QString HelpFile(const QString &folder);
+// Copies the program's own waybill template and help text into the working
+// folder when it has none; an existing (perhaps user-designed) file is
+// never replaced. False with the reason when one is missing and cannot be
+// installed.
 bool InstallWaybillTemplate(const QString &folder, QString *error = nullptr);

@@ -30,3 +30,19 @@ DQ_DECLARE_EXCEPTION(EDBLocked, EDatabaseError)
 DQ_DECLARE_EXCEPTION(EDBIOError, EDatabaseError)
 // Opening without creating found no file.
 DQ_DECLARE_EXCEPTION(EDBFileNotFound, EDBIOError)
+
+// A file that is no dataset file SaveToXML writes, or a damaged one: where
+// reading stopped (line and column as the XML reader counts them).
+class EDBXmlFormat : public EDatabaseError
+{
+public:
+    EDBXmlFormat(const QString &message, qint64 line, qint64 column)
+        : EDatabaseError(message), FLine(line), FColumn(column) {}
+    const char *ClassName() const override { return "EDBXmlFormat"; }
+    qint64 Line() const { return FLine; }
+    qint64 Column() const { return FColumn; }
+
+private:
+    qint64 FLine;
+    qint64 FColumn;
+};

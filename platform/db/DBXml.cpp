@@ -106,11 +106,12 @@ void TDBQuery::LoadFromXML(const QString &fileName)
 
     QXmlStreamReader xml(bytes);
     const auto fail = [&](const QString &what) {
-        throw EDatabaseError(QStringLiteral("\"%1\" is not a dataset file (line %2, column %3): %4")
-                                 .arg(fileName)
-                                 .arg(xml.lineNumber())
-                                 .arg(xml.columnNumber())
-                                 .arg(what));
+        throw EDBXmlFormat(QStringLiteral("\"%1\" is not a dataset file (line %2, column %3): %4")
+                               .arg(fileName)
+                               .arg(xml.lineNumber())
+                               .arg(xml.columnNumber())
+                               .arg(what),
+                           xml.lineNumber(), xml.columnNumber());
     };
     // The next start element, or fail when the element closes (or the
     // document ends) first.

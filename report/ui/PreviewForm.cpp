@@ -300,8 +300,14 @@ void TDQPreviewForm::OpenFile(bool Append)
         return;
     Shared().SaveOpenDialogDir = QFileInfo(name).absolutePath();
     QString error;
-    if (!FViewer->OpenPreparedReport(name, Append, &error) && !error.isEmpty())
+    if (FViewer->OpenPreparedReport(name, Append, &error)) {
+        // The window names what it shows now: the opened report's title,
+        // else its file.
+        const QString title = FDoc->ReportInfo.Title;
+        SetCaption(DQLoadStr(47207) + QStringLiteral(" - ") + (title.isEmpty() ? QFileInfo(name).fileName() : title));
+    } else if (!error.isEmpty()) {
         DQMessageBox(error, windowTitle(), mtError, mbOK);
+    }
 }
 
 void TDQPreviewForm::Guarded(const std::function<void()> &Work)

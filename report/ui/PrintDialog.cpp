@@ -392,8 +392,8 @@ bool TDQPrintDialogForm::FormCloseQuery()
         // sent, named as such.
         const bool pdf = DQPrinters()->IsEmpty();
         QString name;
-        if (!DQUi().FileDialogs->SaveFile(this, QStringLiteral("Print To File"),
-                                          pdf ? QStringLiteral("PDF files (*.pdf)") : QStringLiteral("Printer files (*.prn)"),
+        if (!DQUi().FileDialogs->SaveFile(this, QStringLiteral("打印到文件"),
+                                          pdf ? QStringLiteral("PDF 文件 (*.pdf)") : QStringLiteral("打印机文件 (*.prn)"),
                                           name)) {
             SetModalResult(mrCancel);
             setResult(mrCancel);

@@ -1,6 +1,7 @@
 // The address book window over a real encrypted database in a temporary
 // working folder; the fake UI answers its questions.
 #include <QApplication>
+#include <QMouseEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,18 @@ protected:
         return values;
     }
 
+    // A double click as the window system delivers it.
+    static void DoubleClick(QWidget *w, QPoint at)
+    {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    }
+
     TFakeUi FUi;
     TAddressBook *FBook = nullptr;
 };
@@ -136,6 +149,76 @@ TEST_F(AddressBookTest, SavingANewSenderAppendsAndALoadedAddressIsUpdated)
     FMain->hide();
     FMain->show();
     EXPECT_GE(FMain->senderBox->findText(QStringLiteral("溪栎")), 0);
+}
+
+// An address loaded with a double click and saved: under its own
+// customer's name it changes in place; under another name it becomes that
+// customer's address (a new customer when none has the name) and the loaded
+// one stays where it was.
+TEST_F(AddressBookTest, ALoadedAddressSavedUnderAnotherNameStaysWithItsCustomer)
+{
+    Open(false);
+    auto addressesOf = [this](const QString &customer) {
+        QStringList people;
+        TDBQuery q(&FLogin->connection);
+        q.SetSQL(QStringLiteral("select b.shname from kehu a, kehuaddress b where a.id = b.kehuid and a.name = ? "
+                                "order by b.id"));
+        q.SetParams({customer});
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            people << q.Fields(0).AsString();
+        return people;
+    };
+    const struct
+    {
+        const char *name;
+        QString savedUnder;
+        QStringList hangzhouAfter; // 杭州客户's people afterwards
+        QStringList otherAfter;    // the people of the name saved under
+    } cases[] = {
+        {"same name: changed in place", QStringLiteral("杭州客户"), {QStringLiteral("周九"), QStringLiteral("钱七")}, {}},
+        {"new name: a new customer", QStringLiteral("宁波客户"),
+         {QStringLiteral("孙八"), QStringLiteral("钱七")}, {QStringLiteral("周九")}},
+        {"another customer: gains a row", QStringLiteral("温州客户"),
+         {QStringLiteral("孙八"), QStringLiteral("钱七")}, {QStringLiteral("吴十"), QStringLiteral("周九")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FBook->NewCustomer();
+        Type(QStringLiteral("温州客户"), QStringLiteral("吴十"));
+        FBook->saveButton->click();
+        FBook->NewCustomer();
+        Type(QStringLiteral("杭州客户"), QStringLiteral("孙八"));
+        FBook->saveButton->click();
+        FBook->NewCustomer();
+        Type(QStringLiteral("杭州客户"), QStringLiteral("钱七"));
+        FBook->saveButton->click();
+        ASSERT_EQ(addressesOf(QStringLiteral("杭州客户")), QStringList({QStringLiteral("孙八"), QStringLiteral("钱七")}));
+
+        // 孙八 double-clicked in 杭州客户's addresses.
+        ChooseCustomer(QStringLiteral("杭州客户"));
+        const int row = FindRow(FBook->addressGrid, 2, QStringLiteral("孙八"));
+        ASSERT_GE(row, 0);
+        const QRect cell = FBook->addressGrid->visualItemRect(FBook->addressGrid->item(row, 2));
+        DoubleClick(FBook->addressGrid->viewport(), cell.center());
+        ASSERT_TRUE(FBook->addressLoaded());
+        ASSERT_EQ(FBook->nameEdit->text(), QStringLiteral("杭州客户"));
+        FBook->nameEdit->setText(c.savedUnder);
+        FBook->personEdit->setText(QStringLiteral("周九"));
+        FUi.BoxTexts.clear();
+        FBook->saveButton->click();
+        EXPECT_EQ(FUi.BoxTexts, QStringList(QStringLiteral("保存地址成功")));
+        EXPECT_EQ(addressesOf(QStringLiteral("杭州客户")), c.hangzhouAfter);
+        if (c.savedUnder != QStringLiteral("杭州客户"))
+            EXPECT_EQ(addressesOf(c.savedUnder), c.otherAfter);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu where name = '杭州客户'")), 1);
+
+        // The next case starts from the seed customer alone.
+        TDBCommand clear(&FLogin->connection);
+        clear.Execute(QStringLiteral("delete from kehuaddress"));
+        clear.Execute(QStringLiteral("delete from kehu where name <> '溪栎软件'"));
+        FBook->Reload();
+    }
 }
 
 TEST_F(AddressBookTest, SwitchingModeAsksFirst)

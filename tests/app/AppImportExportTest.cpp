@@ -231,6 +231,22 @@ TEST_F(AppImportExportTest, XmlImportChecksFieldsAndIsAllOrNothing)
     result = FDb.ImportXml(Path(QStringLiteral("missing.XML")));
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(result.Message.contains(QStringLiteral("missing.XML")));
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("无法读出"))) << result.Message.toStdString();
+
+    // A broken file is said in Chinese with the place, not in the reader's
+    // English.
+    const QString broken = Path(QStringLiteral("broken.XML"));
+    QByteArray cut = DQReadFile(file);
+    cut.truncate(cut.indexOf("<row>") + 12);
+    DQWriteFile(broken, cut);
+    result = FDb.ImportXml(broken);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.startsWith(QStringLiteral("文件“broken.XML”不是本程序导出的XML数据文件")))
+        << result.Message.toStdString();
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("读到第 "))) << result.Message.toStdString();
+    EXPECT_FALSE(result.Message.contains(QStringLiteral("dataset"))) << result.Message.toStdString();
+    EXPECT_FALSE(result.Message.contains(QStringLiteral("line"))) << result.Message.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
 }
 
 TEST_F(AppImportExportTest, MissingTransferTablesAreMade)

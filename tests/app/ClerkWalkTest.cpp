@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLockFile>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/TemplateWindow.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/output/DQPrinter.h"
@@ -40,12 +42,16 @@ public:
             Texts[size_t(k)] = memo ? memo->Memo()->Text().trimmed() : QStringLiteral("<none>");
             Lefts[size_t(k)] = memo ? memo->GetspLeft(0) : -1;
         }
+        auto *page = dynamic_cast<TDQReportPage *>(report.Pages()->Pages(1));
+        PaperWidth = page ? page->PageWidth() : -1;
     }
     void Notice(const QString &) override {}
     int Shows = 0;
     std::array<QString, 13> Texts;
     // Left of each text object, in screen pixels.
     std::array<int, 13> Lefts{};
+    // The waybill page's paper width, in tenths of a millimetre.
+    int PaperWidth = 0;
 };
 
 class ClerkWalk : public AppFormsFixture
@@ -94,6 +100,21 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    // A field edit dragged with the mouse by (dx, dy).
+    static void Drag(QLineEdit *edit, int dx, int dy)
+    {
+        const QPointF start(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, start, edit->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        const QPointF to(start.x() + dx, start.y() + dy);
+        QMouseEvent move(QEvent::MouseMove, to, edit->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, start, edit->mapToGlobal(start), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &release);
     }
 
     // Zeroes the head of the database: it no longer opens.
@@ -488,18 +509,6 @@ TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
     TFakeUi ui;
     auto node = [win](int id) { return TTreeUtils::FindTreeNode(win->templateTree, id); };
     auto storedLeft1 = [this](int id) { return Db().LoadTemplate(id)->Fields[1].Left; };
-    auto drag = [](QLineEdit *edit, int dx, int dy) {
-        const QPointF start(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, start, edit->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(edit, &press);
-        const QPointF to(start.x() + dx, start.y() + dy);
-        QMouseEvent move(QEvent::MouseMove, to, edit->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, start, edit->mapToGlobal(start), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(edit, &release);
-    };
 
     // Nothing changed: no question.
     ClickNode(win->templateTree, node(1));
@@ -524,7 +533,7 @@ TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
         if (win->templateTree->currentItem() != node(1))
             ClickNode(win->templateTree, node(1));
         ui.BoxTexts.clear();
-        drag(win->FieldEdit(1), 25, 0);
+        Drag(win->FieldEdit(1), 25, 0);
         ASSERT_EQ(win->FieldEdit(1)->x(), 55);
         ui.BoxAnswer = c.answer;
         ClickNode(win->templateTree, node(2));
@@ -544,7 +553,7 @@ TEST_F(ClerkWalk, SwitchingCourierWithUnsavedPlacementsAsks)
 
     // Closing the window with placements not saved asks too.
     ClickNode(win->templateTree, node(1));
-    drag(win->FieldEdit(1), 5, 0);
+    Drag(win->FieldEdit(1), 5, 0);
     ui.BoxTexts.clear();
     ui.BoxAnswer = mrCancel;
     win->close();
@@ -675,6 +684,9 @@ TEST_F(ClerkWalk, ATruncatedScanIsSaidSo)
     design->changePictureButton->click();
     ASSERT_EQ(ui.BoxTexts.size(), 1);
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("不完整"))) << ui.BoxTexts[0].toStdString();
+    // Refused, so nothing of it shows: no word of a grey part.
+    EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("不能用作快递单的底图"))) << ui.BoxTexts[0].toStdString();
+    EXPECT_FALSE(ui.BoxTexts[0].contains(QStringLiteral("灰色"))) << ui.BoxTexts[0].toStdString();
     EXPECT_FALSE(design->HasPicture());
     EXPECT_FALSE(design->HasUnsavedTemplate());
 }
@@ -770,3 +782,262 @@ TEST_F(ClerkWalk, ThePreviewWindowIsKeptForTheNextWaybill)
 }
 
 } // namespace
+
+// Closing the program while the template window holds placements not yet
+// saved, in the program's own loop: 取消 closes nothing and the program goes
+// on; 否 ends it and frees the working folder. Closing the print window only
+// hides it, and the next login shows it again.
+TEST_F(ClerkWalk, CancelWhileClosingKeepsEveryWindowAndNoEndsTheProgram)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    StartAndLogin();
+    TTemplateWindow *win = AppForms().templateWindow;
+    win->show();
+    WaitForTree();
+    ClickNode(win->templateTree, TTreeUtils::FindTreeNode(win->templateTree, 1));
+    const int storedLeft = Db().LoadTemplate(1)->Fields[1].Left;
+    Drag(win->FieldEdit(1), 25, 0);
+    ASSERT_TRUE(win->HasUnsavedTemplate());
+    TFakeUi ui;
+    QLockFile probe(Path(QStringLiteral("Tavrix.lock")));
+    ASSERT_FALSE(probe.tryLock(0)); // this program holds the folder
+
+    // The print window hides and asks nothing; logging in shows it again.
+    ASSERT_TRUE(FMain->isVisible());
+    EXPECT_TRUE(FMain->close());
+    EXPECT_FALSE(FMain->isVisible());
+    EXPECT_EQ(FQuits, 0);
+    EXPECT_TRUE(ui.BoxTexts.isEmpty()) << ui.BoxTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FLogin->isVisible());
+    EXPECT_TRUE(win->isVisible());
+    FLogin->passwordEdit->setText(QString::fromLatin1(AppInitialPassword));
+    FLogin->Login();
+    WaitForTree();
+    EXPECT_TRUE(FMain->isVisible());
+
+    // From here the program ends as it does outside the tests.
+    AppDesktop().Quit = FOldQuit;
+    const QList<QWidget *> windows = {FLogin, FMain, win, AppForms().addressBook, AppForms().passwordDialog};
+    auto visibility = [&windows] {
+        QList<bool> shown;
+        for (const QWidget *w : windows)
+            shown << w->isVisible();
+        return shown;
+    };
+    // Closes the login window inside the program's loop; true when the loop
+    // still ran two passes later (the program did not end).
+    auto closeInTheLoop = [this] {
+        bool ranOn = false;
+        QObject context;
+        QTimer::singleShot(0, &context, [this] { FLogin->close(); });
+        QTimer::singleShot(0, &context, [&context, &ranOn] {
+            QTimer::singleShot(0, &context, [&ranOn] {
+                ranOn = true;
+                QCoreApplication::exit(0);
+            });
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        return ranOn;
+    };
+
+    const QList<bool> before = visibility();
+    ui.BoxAnswer = mrCancel;
+    EXPECT_TRUE(closeInTheLoop());
+    ASSERT_EQ(ui.BoxTexts.size(), 1);
+    EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("“顺丰”的快递单模板已修改"))) << ui.BoxTexts[0].toStdString();
+    EXPECT_EQ(visibility(), before);
+    EXPECT_TRUE(win->HasUnsavedTemplate());
+    EXPECT_FALSE(probe.tryLock(0));
+
+    ui.BoxTexts.clear();
+    ui.BoxAnswer = mrNo;
+    EXPECT_FALSE(closeInTheLoop());
+    EXPECT_EQ(ui.BoxTexts.size(), 1);
+    EXPECT_EQ(Db().LoadTemplate(1)->Fields[1].Left, storedLeft);
+    // The program's end frees its forms: the folder is free for the next.
+    DQFreeAppForms();
+    EXPECT_TRUE(probe.tryLock(0));
+}
+
+// A courier's template saved in the template window while the print window
+// shows it: the next waybill prints as saved, without choosing the courier
+// again.
+TEST_F(ClerkWalk, ASavedTemplatePrintsAtOnceAsSaved)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 0, QStringLiteral("圆通"));
+        db.SaveTemplate(1, SampleTemplate());
+        db.SaveTemplate(2, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TFieldsPreview preview;
+    FMain->SetPreview(&preview);
+    ClickNode(FMain->templateTree, PrintNode(1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    FMain->printButton->click();
+    ASSERT_EQ(preview.Shows, 1) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(preview.PaperWidth, 2100);
+    const int left1 = preview.Lefts[1];
+
+    TTemplateWindow *win = AppForms().templateWindow;
+    win->show();
+    WaitForTree();
+    auto node = [win](int id) { return TTreeUtils::FindTreeNode(win->templateTree, id); };
+    const struct
+    {
+        const char *name;
+        int savedNode;
+        int widthAfter; // of the next waybill
+    } cases[] = {
+        // Another courier saved: the shown one prints as before.
+        {"another courier", 2, 2100},
+        {"the shown courier", 1, 2300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickNode(win->templateTree, node(c.savedNode));
+        win->paperWidthEdit->setText(QStringLiteral("230"));
+        Drag(win->FieldEdit(1), 20, 0);
+        FBoxes.Texts.clear();
+        win->saveButton->click();
+        ASSERT_EQ(FBoxes.Texts, QStringList(QStringLiteral("保存模板成功")));
+        FMain->printButton->click();
+        EXPECT_EQ(preview.PaperWidth, c.widthAfter);
+        EXPECT_EQ(FMain->paperWidthEdit->text(), QString::number(c.widthAfter / 10));
+        if (c.savedNode == 1)
+            EXPECT_EQ(preview.Lefts[1], Db().LoadTemplate(1)->Fields[1].Left);
+        else
+            EXPECT_EQ(preview.Lefts[1], left1);
+        // The clerk's texts stay.
+        EXPECT_EQ(preview.Texts[4], QStringLiteral("西湖路2号"));
+    }
+    EXPECT_NE(preview.Lefts[1], left1);
+    FMain->SetPreview(nullptr);
+}
+
+// The first page damaged past its header: the file refuses the right
+// password as it would a wrong one. A copy beside it that opens with the
+// password tells the two apart.
+TEST_F(ClerkWalk, ADamagedFirstPageWithAGoodCopyGivesTheAdviceNotWrongPassword)
+{
+    MakeDatabase([](TAppDatabase &db) { db.SaveCustomer(std::nullopt, QStringLiteral("老客户"), false); });
+    // A working day leaves the start-up copy.
+    StartAndLogin();
+    DQFreeAppForms();
+    QByteArray bytes = DQReadFile(Path(QStringLiteral("Tavrix.db")));
+    ASSERT_GT(bytes.size(), 4096);
+    bytes.replace(100, 200, QByteArray(200, '\x5a'));
+    DQWriteFile(Path(QStringLiteral("Tavrix.db")), bytes);
+    const QByteArray copy = DQReadFile(Path(QStringLiteral("Tavrix.tmp")));
+
+    const struct
+    {
+        const char *name;
+        const char *password;
+        const char *copy; // the copy beside the database, if any
+        const char *advice; // what the advice names; none: "密码错误"
+    } cases[] = {
+        {"right password, start-up copy", "580217", "Tavrix.tmp", "把“Tavrix.tmp”复制一份并改名为“Tavrix.db”"},
+        {"right password, backup", "580217", "Tavrix.bak", "最新的数据在备份文件"},
+        {"wrong password", "111111", "Tavrix.tmp", nullptr},
+        {"right password, no copy to tell", "580217", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path(QStringLiteral("Tavrix.tmp")));
+        QFile::remove(Path(QStringLiteral("Tavrix.bak")));
+        const QString copyFile = QString::fromUtf8(c.copy);
+        if (!copyFile.isEmpty())
+            DQWriteFile(Path(copyFile), copy);
+        FBoxes.Texts.clear();
+        StartAndLogin(QString::fromLatin1(c.password));
+        ASSERT_EQ(FBoxes.Texts.size(), 1) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+        const QString said = FBoxes.Texts[0];
+        if (c.advice) {
+            EXPECT_TRUE(said.contains(QStringLiteral("已损坏"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.advice))) << said.toStdString();
+        } else {
+            EXPECT_EQ(said, QStringLiteral("密码错误"));
+        }
+        EXPECT_FALSE(FMain->isVisible());
+        // The copy is only read.
+        if (!copyFile.isEmpty())
+            EXPECT_EQ(DQReadFile(Path(copyFile)), copy);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.chk"))));
+        DQFreeAppForms();
+    }
+}
+
+// A courier without a template says so on the panel where no field edit
+// covers the words; the root, which is no courier, says what it is.
+TEST_F(ClerkWalk, TheNoTemplateHintShowsClearOfTheFieldsAndNotOnTheRoot)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 3, 0, QStringLiteral("同城件"));
+        TTemplateRow row = SampleTemplate();
+        // The fields over the middle of the panel; the top band is free.
+        for (const int n : AppFieldNumbers)
+            row.Fields[size_t(n)].Top = n <= 6 ? 150 + 25 * (n - 1) : 330 + 12 * (n - 9);
+        db.SaveTemplate(1, row);
+    });
+    StartAndLogin();
+    TTemplateWindow *win = AppForms().templateWindow;
+    win->show();
+    WaitForTree();
+    TFakeUi ui;
+    // Where the note's words are drawn on the panel, and whether ink is there.
+    auto noteRect = [](QLabel *label) {
+        const QRect inside = label->contentsRect();
+        const QRect text = label->fontMetrics().boundingRect(inside, int(label->alignment()) | Qt::TextWordWrap,
+                                                             label->text());
+        return text.translated(label->pos());
+    };
+    const struct
+    {
+        const char *name;
+        QMainWindow *window;
+        QTreeWidget *tree;
+        QLabel *label;
+        int node; // 0: the root
+        QString says;
+        QString never;
+    } cases[] = {
+        {"template window, courier", win, win->templateTree, win->pictureLabel, 3,
+         QStringLiteral("“同城件”还没有快递单模板"), QString()},
+        {"template window, root", win, win->templateTree, win->pictureLabel, 0, QStringLiteral("总分类"),
+         QStringLiteral("还没有快递单模板")},
+        {"print window, courier", FMain, FMain->templateTree, FMain->pictureLabel, 3,
+         QStringLiteral("“同城件”没有快递单模板"), QString()},
+        {"print window, root", FMain, FMain->templateTree, FMain->pictureLabel, 0,
+         QStringLiteral("请在“快递”下面选择一个快递"), QStringLiteral("没有快递单模板")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClickNode(c.tree, TTreeUtils::FindTreeNode(c.tree, 1));
+        ClickNode(c.tree, c.node ? TTreeUtils::FindTreeNode(c.tree, c.node) : c.tree->topLevelItem(0));
+        const QString text = c.label->text();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        if (!c.never.isEmpty())
+            EXPECT_FALSE(text.contains(c.never)) << text.toStdString();
+        const QRect words = noteRect(c.label);
+        QWidget *panel = c.label->parentWidget();
+        for (const int n : AppFieldNumbers) {
+            QLineEdit *edit = c.window == FMain ? FMain->FieldEdit(n) : win->FieldEdit(n);
+            EXPECT_FALSE(edit->geometry().intersects(words)) << n << " " << edit->y() << " " << words.top();
+        }
+        // The words show: ink in their place on the painted panel.
+        const QImage painted = panel->grab().toImage();
+        int ink = 0;
+        for (int y = words.top(); y <= words.bottom(); ++y)
+            for (int x = words.left(); x <= words.right(); ++x)
+                ink += qGray(painted.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 50);
+    }
+}

@@ -196,18 +196,39 @@ TEST_F(LoginForm, SecondStartWaitsForTheLoginThenCopiesTheDatabase)
     EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 }
 
-TEST_F(LoginForm, TheWaybillTemplateIsInstalledOnlyWhenMissing)
+// The program's own waybill template and help text come with the first
+// start; what the clerk has in their place is kept.
+TEST_F(LoginForm, TheWaybillTemplateAndHelpTextAreInstalledOnlyWhenMissing)
 {
-    const QString file = WaybillTemplateFile(FDir.path());
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
-    EXPECT_GT(QFileInfo(file).size(), 0);
-    {
+    for (const QString &file : {WaybillTemplateFile(FDir.path()), HelpFile(FDir.path())}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_GT(QFileInfo(file).size(), 0);
         QFile own(file);
         ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        own.write("designed by the user");
+        own.write("made by the user");
     }
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
-    EXPECT_EQ(DQReadFile(file), QByteArray("designed by the user"));
+    EXPECT_EQ(DQReadFile(WaybillTemplateFile(FDir.path())), QByteArray("made by the user"));
+    EXPECT_EQ(DQReadFile(HelpFile(FDir.path())), QByteArray("made by the user"));
+
+    // A new folder: "使用说明" opens the installed text, which is Chinese.
+    QTemporaryDir other;
+    ASSERT_TRUE(InstallWaybillTemplate(other.path()));
+    const QString help = QString::fromUtf8(DQReadFile(HelpFile(other.path())));
+    EXPECT_TRUE(help.contains(QStringLiteral("使用说明"))) << help.toStdString();
+    MakeDatabase();
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    QFile::remove(HelpFile(FDir.path()));
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    QStringList opened;
+    const auto old = AppDesktop().OpenDocument;
+    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    FMain->helpAction->trigger();
+    AppDesktop().OpenDocument = old;
+    EXPECT_EQ(opened, QStringList(HelpFile(FDir.path())));
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(LoginForm, LoginTable)
@@ -264,7 +285,7 @@ TEST_F(LoginForm, ADamagedFileIsNamedNotCalledAWrongPassword)
     EXPECT_EQ(QFileInfo(Path(QStringLiteral("Tavrix.db"))).size(), 0);
 }
 
-TEST_F(LoginForm, ClosingTheLoginOrThePrintWindowEndsTheProgram)
+TEST_F(LoginForm, ClosingTheLoginWindowEndsTheProgram)
 {
     const struct
     {
@@ -272,9 +293,9 @@ TEST_F(LoginForm, ClosingTheLoginOrThePrintWindowEndsTheProgram)
         std::function<QWidget *()> window;
         int quits;
     } cases[] = {
-        {"print window", [] { return static_cast<QWidget *>(AppForms().printWindow); }, 1},
         {"login window", [] { return static_cast<QWidget *>(AppForms().login); }, 1},
         // The other windows only hide.
+        {"print window", [] { return static_cast<QWidget *>(AppForms().printWindow); }, 0},
         {"template window", [] { return static_cast<QWidget *>(AppForms().templateWindow); }, 0},
         {"address book", [] { return static_cast<QWidget *>(AppForms().addressBook); }, 0},
         {"password dialog", [] { return static_cast<QWidget *>(AppForms().passwordDialog); }, 0},

@@ -837,7 +837,7 @@ TEST_F(PrintWindow, HelpEntriesSayWhatIsMissing)
         QStringList opened;
         QString says; // start of the one message; empty: none
     } cases[] = {
-        {"manual missing", false, FMain->helpAction, {}, QStringLiteral("找不到帮助文件“%1”").arg(manual)},
+        {"manual missing", false, FMain->helpAction, {}, QStringLiteral("使用说明文件“%1”不在程序的工作文件夹中").arg(manual)},
         {"manual present", true, FMain->helpAction, {manual}, QString()},
         {"about", false, FMain->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
         {"about, template window", false, AppForms().templateWindow->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},

@@ -304,6 +304,38 @@ TEST_F(PreviewCommands, SaveAndExportThroughTheDialogsAndTheFilterRegistry)
     EXPECT_EQ(saver.Calls, 1);
 }
 
+// A prepared report opened in the window gives it its name: the report's
+// title as the file keeps it, else the file's name.
+TEST_F(PreviewCommands, TheTitleFollowsAnOpenedPreparedReport)
+{
+    const QString titled = Dir.filePath(QStringLiteral("titled.dqp"));
+    const QString untitled = Dir.filePath(QStringLiteral("untitled.dqp"));
+    ASSERT_TRUE(V->SaveToFile(titled, 1));
+    R->ReportInfo.Title.clear();
+    ASSERT_TRUE(V->SaveToFile(untitled, 1));
+    const struct
+    {
+        QString file;
+        QString title;
+    } cases[] = {
+        {titled, QStringLiteral("预览 - Four")},
+        {untitled, QStringLiteral("预览 - untitled.dqp")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        R->ReportInfo.Title = QStringLiteral("Shown before");
+        Form->SetCaption(QStringLiteral("预览 - Shown before"));
+        Ui.FileAnswer = true;
+        Ui.FileName = c.file;
+        Form->OpenFile(false);
+        EXPECT_EQ(Form->windowTitle(), c.title);
+    }
+    // Cancelled: the name stays.
+    Ui.FileAnswer = false;
+    Form->OpenFile(false);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("预览 - untitled.dqp"));
+}
+
 namespace {
 
 void Press(QWidget *W, int Key, Qt::KeyboardModifiers Mods)

@@ -217,6 +217,8 @@ TEST_F(PrintDialogTest, PrintToFileAsksForANameAndCancelOfItCancels)
     Form.accept();
     EXPECT_EQ(Form.result(), mrOk);
     EXPECT_EQ(Printer().FileName(), QStringLiteral("/tmp/out.prn"));
+    EXPECT_EQ(Ui.SaveTitles, QStringList(QStringLiteral("打印到文件")));
+    EXPECT_EQ(Ui.SaveFilters, QStringList(QStringLiteral("打印机文件 (*.prn)")));
     Ui.FileAnswer = false;
     Form.setResult(mrNone);
     Form.accept();

@@ -51,6 +51,7 @@ public:
     QStringList FileStarts;
     // The filter of each save dialog.
     QStringList SaveFilters;
+    QStringList SaveTitles;
     // The answer of a dialog for several files (FileAnswer confirms), and
     // the initial names each such dialog was given.
     QStringList FileNames;
@@ -106,6 +107,7 @@ public:
     bool SaveFile(QWidget *w, const QString &t, const QString &f, QString &fileName) override
     {
         SaveFilters << f;
+        SaveTitles << t;
         return OpenFile(w, t, f, fileName);
     }
     bool OpenFiles(QWidget *, const QString &, const QString &, QStringList &fileNames) override
