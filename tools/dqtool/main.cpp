@@ -367,9 +367,9 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
     }
     DQSetBuildTimeLimit(limit);
     // The data a command reads before and while it builds is bounded too,
-    // from the command's start; a preview window may stay open longer.
-    if (Name != QStringLiteral("preview"))
-        DQSetDatabaseTimeLimit(limit);
+    // from the command's start (the preview's window is drawn and closed by
+    // the command: it is as headless as the others).
+    DQSetDatabaseTimeLimit(limit);
     return true;
 }
 
