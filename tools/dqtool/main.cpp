@@ -351,6 +351,8 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
 {
     if (Args.removeAll(QStringLiteral("--allow-externals")) > 0)
         DQAllowScriptExternalsForProcess();
+    // The rows a query reads count against the same budget as a script.
+    DQSetDatabaseMemoryBudget(DQScriptMemoryBudget());
     const bool headless = Name == QStringLiteral("build") || Name == QStringLiteral("waybill") ||
                           Name == QStringLiteral("print") || Name == QStringLiteral("preview");
     if (!headless)
