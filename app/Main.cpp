@@ -12,7 +12,9 @@
 #include "platform/core/Resources.h"
 #include "platform/widgets/QtTexts.h"
 #include "report/bindings/Units.h"
+#include "platform/db/DBConnection.h"
 #include "report/classes/ReportClasses.h"
+#include "report/model/LibrarySettings.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designerui/DesignerUi.h"
 
@@ -71,6 +73,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
     DQInstallWindowHost(DQProgramWindowHost());
+    // The rows a query reads (a hostile Tavrix.db's too) count against the
+    // report library's memory budget.
+    DQSetDatabaseMemoryBudget(DQScriptMemoryBudget());
 
     const QString folder = QDir::currentPath();
     QString error;

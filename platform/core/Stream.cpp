@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/core/Codecs.h"
@@ -463,7 +465,11 @@ void OpenPlainFileForReading(QFile &File, const QString &FileName, qint64 MaxSiz
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, qt_error_string(path.isEmpty() ? ENOENT : errno)));
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The kernel's pseudo-files (/proc, /sys) pass as plain files of no
+    // size, yet some never end (/proc/self/pagemap): they are no plain files.
+    struct statfs fs{};
+    const bool pseudo = ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || pseudo) {
         ::close(fd);
         throw EReadError(QStringLiteral("Cannot read file \"%1\" as %2: not a plain file").arg(FileName, What));
     }

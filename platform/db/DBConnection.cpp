@@ -65,6 +65,14 @@ int StopPastDeadline(void *) { return PastDatabaseDeadline() ? 1 : 0; }
 
 } // namespace
 
+namespace {
+std::atomic<int64_t> DatabaseMemoryBudget{DatabaseDefaultMemoryBudget};
+} // namespace
+
+void DQSetDatabaseMemoryBudget(int64_t Bytes) { DatabaseMemoryBudget.store(std::max<int64_t>(0, Bytes), std::memory_order_relaxed); }
+
+int64_t DQDatabaseMemoryBudget() { return DatabaseMemoryBudget.load(std::memory_order_relaxed); }
+
 void DQSetDatabaseTimeLimit(int Seconds)
 {
     DatabaseTimeLimit.store(std::max(0, Seconds), std::memory_order_relaxed);

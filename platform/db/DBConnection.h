@@ -33,6 +33,14 @@ struct sqlite3;
 // naming the limit.
 void DQSetDatabaseTimeLimit(int Seconds);
 
+// What the rows one query reads may hold, in bytes (0: no limit); 1 GB
+// unless set, the report library's memory budget (the programs set it
+// from the setting MemoryBudgetMB). A query past it stops reading with
+// EDatabaseError naming the budget.
+constexpr int64_t DatabaseDefaultMemoryBudget = int64_t(1) << 30;
+void DQSetDatabaseMemoryBudget(int64_t Bytes);
+int64_t DQDatabaseMemoryBudget();
+
 class TDBConnection
 {
 public:

@@ -148,9 +148,12 @@ public:
     // column gave before shared through its entry of texts. The caller
     // holds the connection's lock; the library takes none of its own for
     // a connection (see TDBConnection::OpenHandle).
-    void ReadRow(TDBRows &rows, TTextColumn *texts, int count) const
+    // Returns about the bytes read: the texts' and blobs' bytes, and a few
+    // for every cell.
+    size_t ReadRow(TDBRows &rows, TTextColumn *texts, int count) const
     {
         const TSqliteLibrary &api = *FApi;
+        size_t read = 0;
         rows.BeginRow();
         for (int i = 0; i < count; ++i) {
             sqlite3_value *value = api.sqlite3_column_value(FStmt, i);
@@ -160,18 +163,23 @@ public:
             case SQLITE_TEXT: {
                 // The text first, then its length, as the library asks.
                 const auto *text = reinterpret_cast<const char *>(api.sqlite3_value_text(value));
-                texts[i].Put(rows, QByteArrayView(text, api.sqlite3_value_bytes(value)));
+                const int bytes = api.sqlite3_value_bytes(value);
+                read += size_t(bytes);
+                texts[i].Put(rows, QByteArrayView(text, bytes));
                 break;
             }
             case SQLITE_BLOB: {
                 const auto *data = static_cast<const char *>(api.sqlite3_value_blob(value));
-                rows.PutBlob(data, size_t(api.sqlite3_value_bytes(value)));
+                const int bytes = api.sqlite3_value_bytes(value);
+                read += size_t(bytes);
+                rows.PutBlob(data, size_t(bytes));
                 break;
             }
             default: rows.PutNull(); break;
             }
         }
         rows.EndRow();
+        return read + 8 * size_t(count);
     }
 
 private:
@@ -307,8 +315,23 @@ void TDBQuery::Open()
     rows.Reset(size_t(count));
     {
         std::vector<TTextColumn> texts{size_t(count)};
-        while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW)
-            stmt.ReadRow(rows, texts.data(), count);
+        // What the rows hold is counted against the budget as they are
+        // read, every few MB: a hostile view of endless large rows stops
+        // with the budget named, not with the machine's memory spent.
+        const int64_t budget = DQDatabaseMemoryBudget();
+        size_t readSinceCheck = 0;
+        while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
+            readSinceCheck += stmt.ReadRow(rows, texts.data(), count);
+            if (budget <= 0 || readSinceCheck < (size_t(4) << 20))
+                continue;
+            readSinceCheck = 0;
+            if (int64_t(rows.HeldBytes()) > budget)
+                throw EDatabaseError(QStringLiteral("Memory budget of %1 MB spent: the query was stopped after "
+                                                    "reading %2 rows in \"%3\"")
+                                         .arg(budget >> 20)
+                                         .arg(rows.Count())
+                                         .arg(connection.DatabaseFile()));
+        }
     }
     rows.Squeeze();
     FColumns = std::move(columns);

@@ -699,7 +699,9 @@ private:
 // Seconds a build may take before it stops with an error (its script at
 // the statement it was on); 0, the default, sets no limit. The headless
 // tools set one, so that a template whose script never ends cannot hang
-// them; a window's build has its Cancel instead.
+// them; a window's build has its Cancel instead. The limit set is also the
+// command's: a script that runs outside a build (the pages' handlers as
+// they are drawn) stops once that long has passed since it was set.
 void DQSetBuildTimeLimit(int Seconds);
 int DQBuildTimeLimit();
 

@@ -3,6 +3,7 @@
 // paths, the report's own script functions and properties, the value relay
 // of text objects and the error record of a failed evaluation.
 #include <atomic>
+#include <chrono>
 #include <QFile>
 #include <cmath>
 #include <typeinfo>
@@ -132,8 +133,15 @@ void TDQReport::ScriptEngine_OnStatement()
     // known not to be fields are looked up afresh after it.
     DQTouchNames();
     TDQReport *master = MasterReport();
-    if (!FBuild.FBusy && !master->Busy() && FBuild.FStatus != dqrsBusy && FOutsideScripts == 0)
+    if (!FBuild.FBusy && !master->Busy() && FBuild.FStatus != dqrsBusy && FOutsideScripts == 0) {
+        // A headless command's pages drawn after its build (their
+        // OnBeginPrintPage) stay within its time limit too.
+        if (DQBuildTimeLimit() > 0 && --FStatementsToClock <= 0) {
+            FStatementsToClock = 64;
+            CheckBuildTime();
+        }
         return;
+    }
     if (master->FStopRequested || FStopRequested) [[unlikely]]
         InterpreterError(3, -1);
     // The clock is read only now and then: the hook runs before every
@@ -158,16 +166,33 @@ void TDQReport::ScriptEngine_OnStatement()
 
 namespace {
 std::atomic<int> BuildTimeLimit{0};
+// When the limit was set: a command's start, which the drawing of its pages
+// counts from (steady clock, nanoseconds).
+std::atomic<int64_t> TimeLimitSetAt{0};
+
+int64_t SteadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 } // namespace
 
-void DQSetBuildTimeLimit(int Seconds) { BuildTimeLimit.store(std::max(0, Seconds), std::memory_order_relaxed); }
+void DQSetBuildTimeLimit(int Seconds)
+{
+    BuildTimeLimit.store(std::max(0, Seconds), std::memory_order_relaxed);
+    TimeLimitSetAt.store(SteadyNow(), std::memory_order_relaxed);
+}
 
 int DQBuildTimeLimit() { return BuildTimeLimit.load(std::memory_order_relaxed); }
 
 void TDQReport::CheckBuildTime()
 {
     const int limit = DQBuildTimeLimit();
-    if (limit <= 0 || !FBuild.FBusy || !FBuildClock.isValid() || FBuildClock.elapsed() < qint64(limit) * 1000)
+    if (limit <= 0)
+        return;
+    // A build counts from its start; pages drawn or printed outside one,
+    // from the command's.
+    const bool building = FBuild.FBusy && FBuildClock.isValid();
+    const int64_t elapsedMs =
+        building ? FBuildClock.elapsed()
+                 : (SteadyNow() - TimeLimitSetAt.load(std::memory_order_relaxed)) / 1000000;
+    if (elapsedMs < int64_t(limit) * 1000)
         return;
     // The build ends with the script: what follows need not run either.
     FTerminated = true;

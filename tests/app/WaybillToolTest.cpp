@@ -219,6 +219,42 @@ TEST_F(WaybillTool, TemplateScriptsRunWithTheProgramsUnitsInEveryEntryPoint)
     EXPECT_EQ(builtLines.filter(expected), dump.filter(expected));
 }
 
+// The tool's time limit covers the drawing of the waybill's page: a
+// template whose OnBeginPrintPage never ends stops there, for a PDF and a
+// picture alike, with the limit named.
+TEST_F(WaybillTool, DrawingThePageStopsAtTheTimeLimit)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
+    ASSERT_TRUE(QFileInfo::exists(tool)) << "dqtool is not built beside the test";
+    {
+        TDQReport endless;
+        ASSERT_TRUE(endless.LoadFromFile(QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
+        endless.Script()->SetText(QStringLiteral("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                                                 "begin\n  while True do ;\nend;\n"
+                                                 "begin\n  CurReport.OnBeginPrintPage := Printing;\nend."));
+        endless.SaveToFile(Path(QStringLiteral("endless.dqf")));
+    }
+    const QStringList waybill = {QStringLiteral("waybill"), QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")),
+                                 QStringLiteral("--password"), QStringLiteral("580217"), QStringLiteral("--template"),
+                                 QStringLiteral("1"), QStringLiteral("--sender"), QStringLiteral("寄件人"),
+                                 QStringLiteral("--recipient"), QStringLiteral("收件人"), QStringLiteral("--dqf"),
+                                 Path(QStringLiteral("endless.dqf")),
+                                 QStringLiteral("--time-limit"), QStringLiteral("1")};
+    for (const QStringList &output : {QStringList{QStringLiteral("--pdf"), Path(QStringLiteral("w.pdf"))},
+                                      QStringList{QStringLiteral("--png"), Path(QStringLiteral("png"))}}) {
+        SCOPED_TRACE(output.first().toStdString());
+        QProcess p;
+        p.setProcessEnvironment(HeadlessEnvironment());
+        p.start(tool, waybill + output);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("Time limit of 1 seconds spent"))) << err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("w.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("png/waybill-1.png"))));
+}
+
 TEST(WaybillFixtureTool, RunsWithoutADisplay)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/make_waybill_fixture");

@@ -510,6 +510,34 @@ TEST(DbUnitTool, ATemplatesScriptBindsItsDataSetsEvents)
     EXPECT_EQ(texts, (QStringList{"Moves=3 moves", "Name=Li", "Name=Zhang", "Name=Liu"}));
 }
 
+// A statement that never ends (a count over rows made without end) stops at
+// the tool's time limit in every headless command, the preview's window
+// included, with the limit named.
+TEST(DbUnitTool, AStatementWithoutEndStopsAtTheTimeLimit)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("parcels.db"));
+    DbParcelsFixture::DbMakeParcels(db);
+    const QStringList data = {
+        QStringLiteral("--db"), db, QStringLiteral("--query"),
+        QStringLiteral("Q=WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                       "SELECT count(*) AS id, 'a' AS name, 'b' AS city, 1 AS qty FROM r"),
+        DQFixturePath(QStringLiteral("bindings/db-filter.dqf")), QStringLiteral("--time-limit"), QStringLiteral("1")};
+    const QString png = dir.filePath(QStringLiteral("p.png"));
+    for (const QStringList &command : {QStringList{QStringLiteral("build")} + data + QStringList{QStringLiteral("--dump")},
+                                       QStringList{QStringLiteral("preview")} + data +
+                                           QStringList{QStringLiteral("--grab"), png}}) {
+        SCOPED_TRACE(command.first().toStdString());
+        const ToolRun run = RunTool(command);
+        EXPECT_EQ(run.Code, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Time limit of 1 seconds spent: the database was stopped")))
+            << run.Out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(png));
+}
+
 // Every name the native classes publish answers through the type
 // information, so a script's published path finds it.
 TEST(DbUnitPublished, EachClassPublishesItsNames)

@@ -254,6 +254,11 @@ TEST_F(ScriptTrust, FilesThatAreNoPlainFilesAreRefusedWithoutWaiting)
         {"B := TBitmap.Create; B.LoadFromFile('%1');", "pipe", "not a plain file"},
         {"Page1.LoadFromFile('%1');", "pipe", "not a plain file"},
         {"P := TPicture.Create; P.LoadFromFile('/dev/zero');", nullptr, "not a plain file"},
+        // Kernel pseudo-files pass as plain files of no size; pagemap never
+        // ends.
+        {"L := TStringList.Create; L.LoadFromFile('/proc/self/pagemap');", nullptr, "not a plain file"},
+        {"L := TStringList.Create; L.LoadFromFile('/proc/self/status');", nullptr, "not a plain file"},
+        {"P := TPicture.Create; P.LoadFromFile('/proc/self/pagemap');", nullptr, "not a plain file"},
         {"P := TPicture.Create; P.LoadFromFile('%1');", "huge.bmp", "too large to read as a picture"},
         {"Page1.LoadFromFile('%1');", "huge.bmp", "too large to read as a picture"},
         // A file stream on the FIFO opens, and reads its end at once.

@@ -377,3 +377,45 @@ TEST_F(DBQueryTest, TwoThreadsShareOneConnection)
 }
 
 } // namespace
+
+// What the rows of a query hold counts against the memory budget as they
+// are read: a view of endless rows, large or small, stops with the budget
+// named before the process grows much past it; the rows within it read.
+TEST_F(DBQueryTest, RowsReadStopAtTheMemoryBudget)
+{
+    struct TBudget
+    {
+        explicit TBudget(int64_t Bytes) { DQSetDatabaseMemoryBudget(Bytes); }
+        ~TBudget() { DQSetDatabaseMemoryBudget(DatabaseDefaultMemoryBudget); }
+    } budget(int64_t(16) << 20);
+    const QString endless = QStringLiteral("WITH RECURSIVE n(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM n) ");
+    const struct
+    {
+        const char *Name;
+        QString Select;
+    } cases[] = {
+        {"texts of 1 MB", QStringLiteral("SELECT r, printf('%.*c', 1048576, 'x') FROM n")},
+        {"blobs of 1 MB", QStringLiteral("SELECT r, zeroblob(1048576) FROM n")},
+        {"small rows", QStringLiteral("SELECT r, 'row ' || r || printf('%.*c', 60, 'y') FROM n")},
+    };
+    TDBQuery q(FConn.get());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        q.SetSQL(endless + c.Select);
+        try {
+            q.Open();
+            ADD_FAILURE() << "read without end";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Memory budget of 16 MB spent: the query was stopped")))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(q.Active());
+    }
+    // Four texts of 1 MB (2 MB each as read) are within it.
+    q.SetSQL(QStringLiteral("WITH RECURSIVE n(r) AS (SELECT 1 UNION ALL SELECT r + 1 FROM n WHERE r < 4) "
+                            "SELECT r, printf('%.*c', 1048576, 'x') FROM n"));
+    q.Open();
+    EXPECT_EQ(q.RowCount(), 4);
+    q.Last();
+    EXPECT_EQ(q.Fields(1).AsString().size(), 1048576);
+}

@@ -123,6 +123,40 @@ TEST_F(HeadlessTrust, AScriptThatNeverEndsStopsAtTheTimeLimit)
               2);
 }
 
+// The limit covers the whole command: a handler that never ends while the
+// pages are drawn (OnBeginPrintPage, which --dump never runs) stops it too.
+TEST_F(HeadlessTrust, DrawingThePagesStopsAtTheTimeLimit)
+{
+    ASSERT_TRUE(DQToolBuilt());
+    const QString tpl = Template(QStringLiteral("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                                                "begin\n  while True do ;\nend;\n"
+                                                "begin\n  CurReport.OnBeginPrintPage := Printing;\nend."));
+    EXPECT_EQ(RunTool({QStringLiteral("build"), tpl, QStringLiteral("--time-limit"), QStringLiteral("1"),
+                       QStringLiteral("--dump")})
+                  .Code,
+              0);
+    const QString pdf = Dir.filePath(QStringLiteral("x.pdf"));
+    for (const QStringList &output : {QStringList{QStringLiteral("--pdf"), pdf},
+                                      QStringList{QStringLiteral("--png"), Dir.filePath(QStringLiteral("png"))}}) {
+        SCOPED_TRACE(output.first().toStdString());
+        const ToolRun run =
+            RunTool(QStringList{QStringLiteral("build"), tpl, QStringLiteral("--time-limit"), QStringLiteral("1")} + output);
+        EXPECT_EQ(run.Code, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Time limit of 1 seconds spent"))) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("line 3"))) << run.Out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("png/page-1.png"))));
+    // The preview's window runs the handler as it paints the page: the
+    // command ends with the handler's error instead of a picture.
+    const QString grab = Dir.filePath(QStringLiteral("grab.png"));
+    const ToolRun preview = RunTool({QStringLiteral("preview"), tpl, QStringLiteral("--time-limit"), QStringLiteral("1"),
+                                     QStringLiteral("--grab"), grab});
+    EXPECT_EQ(preview.Code, 1) << preview.Err.toStdString();
+    EXPECT_TRUE(preview.Out.contains(QStringLiteral("Time limit of 1 seconds spent"))) << preview.Out.toStdString();
+    EXPECT_FALSE(QFile::exists(grab));
+}
+
 TEST_F(HeadlessTrust, TemplatesWithoutAScriptEndWithTheirError)
 {
     ASSERT_TRUE(DQToolBuilt());

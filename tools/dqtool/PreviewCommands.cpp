@@ -51,6 +51,28 @@ private:
     TDQDesignerAnswer FAnswer;
 };
 
+// No one answers a box in the tool: a question is cancelled, and an error
+// (a page's script handler that failed or ran past the time limit while
+// the page was drawn) is kept for the command to end with.
+class TToolMessageBoxes : public IDQMessageBoxes
+{
+public:
+    TToolMessageBoxes() : FOld(DQSetMessageBoxes(this)) {}
+    ~TToolMessageBoxes() override { DQSetMessageBoxes(FOld); }
+    TToolMessageBoxes(const TToolMessageBoxes &) = delete;
+    TToolMessageBoxes &operator=(const TToolMessageBoxes &) = delete;
+    TModalResult MessageBox(QWidget *, const QString &Text, const QString &, TMsgDlgType Type, int) override
+    {
+        if (Type == mtError)
+            Errors << Text;
+        return mrCancel;
+    }
+    QStringList Errors;
+
+private:
+    IDQMessageBoxes *FOld;
+};
+
 // The preview's edit-page command on page Page (1-based) with the designer
 // the preview opens: the events are played into it once it runs, then it
 // is closed and the save question answered.
@@ -164,6 +186,7 @@ int DQToolPreview(const QStringList &Arguments)
     if (prepared && Args.size() != Arguments.size())
         return Fail(QStringLiteral("--db and --query need a template, not a prepared report"));
 
+    TToolMessageBoxes boxes;
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;
@@ -240,6 +263,11 @@ int DQToolPreview(const QStringList &Arguments)
     }
     viewer->SetPage(page);
     QCoreApplication::processEvents();
+    // What a page's drawing told (its handler's failure is told once the
+    // paint is over).
+    QCoreApplication::processEvents();
+    if (!boxes.Errors.isEmpty())
+        return Fail(boxes.Errors.join(u'\n'));
     if (!save.isEmpty()) {
         try {
             report.SavePreparedReport(save);

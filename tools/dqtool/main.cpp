@@ -353,6 +353,8 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
 {
     if (Args.removeAll(QStringLiteral("--allow-externals")) > 0)
         DQAllowScriptExternalsForProcess();
+    // The rows a query reads count against the same budget as a script.
+    DQSetDatabaseMemoryBudget(DQScriptMemoryBudget());
     const bool headless = Name == QStringLiteral("build") || Name == QStringLiteral("waybill") ||
                           Name == QStringLiteral("print") || Name == QStringLiteral("preview");
     if (!headless)
@@ -369,9 +371,9 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
     }
     DQSetBuildTimeLimit(limit);
     // The data a command reads before and while it builds is bounded too,
-    // from the command's start; a preview window may stay open longer.
-    if (Name != QStringLiteral("preview"))
-        DQSetDatabaseTimeLimit(limit);
+    // from the command's start (the preview's window is drawn and closed by
+    // the command: it is as headless as the others).
+    DQSetDatabaseTimeLimit(limit);
     return true;
 }
 
