@@ -410,6 +410,9 @@ public:
     // text, and the build stops.
     void DoError(const QString &Message) override;
     bool CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value) override;
+    // A native function of the script units by that name, when the text
+    // gives it as many arguments as it takes.
+    bool CallGlobalFunction(const QString &Name, QList<Variant> &Params, Variant &Value);
 
     // --- script hooks ------------------------------------------------------------
     // Names the script program cannot resolve itself: member access on

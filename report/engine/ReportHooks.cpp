@@ -20,6 +20,8 @@
 #include "report/engine/FieldLookup.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/PageGenerator.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "report/interp/InterpreterArgs.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptMemory.h"
@@ -527,7 +529,43 @@ bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Varian
         FOnUserFunction(Name, Params, Value, found);
     if (found)
         return true;
-    return !FScriptMode && CallScriptFunction(Name, Params, Value);
+    return !FScriptMode && (CallScriptFunction(Name, Params, Value) || CallGlobalFunction(Name, Params, Value));
+}
+
+bool TDQReport::CallGlobalFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
+{
+    // A native function the script units registered (IntToStr, UpperCase
+    // ...), called when it takes as many arguments as the text gives.
+    TInterpreterAdapter *adapter = GlobalInterpreterAdapter();
+    if (!adapter->MayKnowPlainName(Name))
+        return false;
+    const TInterpreterMethod *function = nullptr;
+    for (int i = 0; i < adapter->FFunctionList.Count() && !function; ++i) {
+        const auto *m = static_cast<const TInterpreterMethod *>(adapter->FFunctionList.Items(i));
+        if (m->GetFunc && m->Identifier.compare(Name, Qt::CaseInsensitive) == 0)
+            function = m;
+    }
+    if (!function)
+        return false;
+    QList<Variant> values;
+    for (const Variant &p : Params) {
+        if (VarToStr(p).isEmpty() || values.size() >= int(MaxInterpreterArgs))
+            break;
+        values << FParser->Calc(p);
+    }
+    if (function->ParamCount >= 0 && values.size() != function->ParamCount)
+        return false;
+    TInterpreterArgs args;
+    args.Identifier = Name;
+    args.Count = int32_t(values.size());
+    args.HasResult = true;
+    for (int i = 0; i < values.size(); ++i)
+        args.Values[size_t(i)] = values[i];
+    Variant result;
+    if (!adapter->GetValue(nullptr, Name, result, args))
+        return false;
+    Value = result;
+    return true;
 }
 
 bool TDQReport::CallScriptFunction(const QString &Name, QList<Variant> &Params, Variant &Value)

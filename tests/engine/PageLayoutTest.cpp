@@ -124,8 +124,10 @@ TEST_F(PageLayout, ABandThatFitsNoColumnGoesToTheNextPage)
             master->SetStretched(true);
             text->SetStretched(true);
         }
+        // (The build reloads the template afterwards: the page is asked first.)
+        const int32_t bottom = w.Page->GetCurrentBottomY();
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(Below(w.Report, w.Page->GetCurrentBottomY()), QStringList());
+        EXPECT_EQ(Below(w.Report, bottom), QStringList());
         EXPECT_EQ(Overprinted(w.Report), QStringList());
         const QString texts = w.Texts("text");
         EXPECT_TRUE(texts.startsWith(u"|Row A")) << texts.toStdString();

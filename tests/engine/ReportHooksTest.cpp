@@ -6,6 +6,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
+#include "report/engine/ReportUnit.h"
 #include "report/model/MemoView.h"
 #include "report/model/ResourceManager.h"
 #include "tests/engine/EngineFixture.h"
@@ -182,10 +183,12 @@ TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
 
 // Texts in a built report that read the report itself and call script
 // functions: the report answers its own names, then its published
-// properties; a call that fits no function leaves the text empty and the
-// build goes on.
+// properties; script functions, then the script units' native ones, are
+// called when the arguments fit; a call that fits no function leaves the
+// text empty and the build goes on.
 TEST_F(ReportHooks, TextsReadTheReportAndCallOnlyFunctionsThatFit)
 {
+    DQInitReportUnit();
     TextWorld w;
     w.Report.FModalPreview = false;
     w.Report.FDefaultCopies = 3;
@@ -205,6 +208,9 @@ TEST_F(ReportHooks, TextsReadTheReportAndCallOnlyFunctionsThatFit)
         {"[Twice(3, 4)]", "12"},
         {"<[Twice(3)]>", "<>"},
         {"<[NoSuchFunction(1)]>", "<>"},
+        // A native function of the script units, when the count fits.
+        {"[IntToStr(5) + 'x']", "5x"},
+        {"<[IntToStr(5, 6)]>", "<>"},
     };
     int n = 0;
     for (const auto &c : cases)

@@ -153,7 +153,9 @@ TEST_F(ParserFixture, PrefixOperatorsAfterOperatorsSignedExponentsAndZeroDivisor
         EXPECT_EQ(Codes(rpn), QString::fromUtf8(c.rpn));
         EXPECT_EQ(VarToStr(P.CalcOPZ(rpn)), QString::fromUtf8(c.value));
     }
-    EXPECT_THROW(P.Calc(Variant(QStringLiteral("Div(7, 2)"))), EDQParserError);
+    // A call the handler does not take stays unresolved: its slot keeps
+    // what the handler left there.
+    EXPECT_TRUE(VarToStr(P.Calc(Variant(QStringLiteral("Div(7, 2)")))).isEmpty());
     EXPECT_EQ(H.LastFunction, QStringLiteral("DIV")) << "at the start DIV is the library's function";
 }
 
@@ -349,12 +351,13 @@ TEST(Parser, UnresolvedNamesGoToTheReportsErrorPath)
     EXPECT_THROW(p.Calc(Variant(QStringLiteral("Foo(1)"))), EDQParserError);
     EXPECT_THROW(p.Calc(Variant(QStringLiteral("bar"))), EDQParserError);
 
+    // A call the report does not take stays unresolved (no stale value from
+    // another slot) and is no error; an unknown plain name is.
     TFakeReport report;
     p.FParentReport = &report;
-    const Variant v = p.Calc(Variant(QStringLiteral("5 + Foo(1)")));
-    EXPECT_TRUE(v.IsNull()) << "no stale value from another slot";
-    EXPECT_TRUE(report.FErrorFlag);
-    EXPECT_TRUE(report.FErrorMsg.contains(QStringLiteral("FOO")));
+    EXPECT_TRUE(VarToStr(p.Calc(Variant(QStringLiteral("Foo(1)")))).isEmpty());
+    EXPECT_EQ(VarToStr(p.Calc(Variant(QStringLiteral("'a' + Foo(1)")))), QStringLiteral("a"));
+    EXPECT_FALSE(report.FErrorFlag);
     EXPECT_TRUE(p.Calc(Variant(QStringLiteral("bar"))).IsNull());
     EXPECT_TRUE(report.FErrorMsg.contains(QStringLiteral("BAR")));
 }
