@@ -1122,9 +1122,10 @@ bool TInterpreterFunction::TryEventBinding(const QString &Name)
     } else if (FAdapter->IsEvent(owner, Name) || FSharedAdapter->IsEvent(owner, Name)) {
         if (!SetValue(Name, Variant(rhs), *target))
             InterpreterErrorN(104, PosBeg(), Name);
-    } else if (!isNil && IsScriptRoutineOnly(rhs)) {
-        // Called it would only fail for want of arguments: say what the
-        // author meant and why it cannot be.
+    } else if (!isNil && !prop && IsScriptRoutineOnly(rhs)) {
+        // No property of that name, and called the routine would only fail
+        // for want of arguments: say what the author meant and why it
+        // cannot be.
         PopState();
         InterpreterErrorN2(65, FNamePos, owner->ClassName(), Name);
     } else {

@@ -381,6 +381,9 @@ TEST_F(ReportScript, BindingAnUnpublishedEventNamesClassAndEvent)
          "Script Error:\r\n65: Error in unit 'Report' on line 5 : TDQBandMasterData has no event 'OnSomething': "
          "a script routine cannot be assigned to it"},
         {"function F: Integer;\nbegin\n  Result := 70;\nend;\nbegin\n  M.Height := F;\nend.", ""},
+        // A property that is no event keeps the call's own error.
+        {"function F(x: Integer): Integer;\nbegin\n  Result := x;\nend;\nbegin\n  M.Height := F;\nend.",
+         "Script Error:\r\n182: Error in unit 'Report' on line 6 : Not enough parameters"},
     };
     for (const Case &c : cases) {
         TDQReport r;
