@@ -1627,7 +1627,7 @@ void TCustomCodeEdit::SetBookMark(int BookMark, int X, int Y)
     m->SetLine(Y);
     m->SetChar(X);
     m->SetImage(BookMark);
-    m->SetInternalImage(true);
+    m->SetInternalImage(!fBookMarkOpt.BookmarkImages());
     m->SetVisible(true);
     const int before = fMarkList.Count();
     fMarkList.Place(std::move(m));
