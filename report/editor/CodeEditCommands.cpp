@@ -1621,18 +1621,25 @@ void TCustomCodeEdit::SetBookMark(int BookMark, int X, int Y)
 {
     if (BookMark < 0 || BookMark > 9 || Y < 1 || Y > std::max(1, fLines->Count()))
         return;
-    ClearBookMark(BookMark);
     auto m = std::make_unique<TCodeEditMark>(this);
     m->SetBookmarkNumber(BookMark);
     m->SetLine(Y);
     m->SetChar(X);
     m->SetImage(BookMark);
-    m->SetInternalImage(true);
+    m->SetInternalImage(!fBookMarkOpt.BookmarkImages());
     m->SetVisible(true);
-    const int before = fMarkList.Count();
-    fMarkList.Place(std::move(m));
-    if (fMarkList.Count() > before)
-        fBookMarks[BookMark] = fMarkList.Last();
+    if (OnPlaceBookmark) {
+        TCodeEditMark *placed = m.get();
+        OnPlaceBookmark(this, placed);
+        if (placed != m.get())
+            m.reset(placed);
+    }
+    // A placing the handler cancelled keeps the bookmark where it was.
+    if (!m)
+        return;
+    ClearBookMark(BookMark);
+    fMarkList.Add(std::move(m));
+    fBookMarks[BookMark] = fMarkList.Last();
 }
 
 void TCustomCodeEdit::ClearBookMark(int BookMark)

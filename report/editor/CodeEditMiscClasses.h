@@ -2,10 +2,13 @@
 // Small option objects of the editor (selection colours, gutter, bookmark
 // options) and the multicast notification chains they and the highlighters
 // use. Every option object reports a change of value through one OnChange.
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/gui/Colors.h"
@@ -165,8 +168,20 @@ public:
     void SetLeftMargin(int v) { Set(FLeftMargin, v); }
     int Xoffset() const { return FXoffset; }
     void SetXoffset(int v) { Set(FXoffset, v); }
+    // Pictures of one's own for marks, by image index; none: bookmarks show
+    // the built-in glyphs. Shared, so the list lives as long as a user.
+    using TImages = std::shared_ptr<const std::vector<QImage>>;
+    const TImages &BookmarkImages() const { return FBookmarkImages; }
+    void SetBookmarkImages(TImages v)
+    {
+        if (v != FBookmarkImages) {
+            FBookmarkImages = std::move(v);
+            Changed();
+        }
+    }
 
 private:
+    TImages FBookmarkImages;
     bool FDrawBookmarksFirst = true;
     bool FEnableKeys = true;
     bool FGlyphsVisible = true;

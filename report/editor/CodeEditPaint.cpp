@@ -592,8 +592,22 @@ void TCodeEditPainter::PaintGutter(QPainter &Painter, const TRect &Clip, int Fir
 
 void TCodeEditPainter::DrawMark(TCodeEditMark *Mark, int &RowOffset, int Row)
 {
-    // Only the built-in glyphs exist: there is no image list of one's own.
     const int n = Mark->ImageIndex();
+    const TCodeBookMarkOpt::TImages &images = E.BookMarkOptions()->BookmarkImages();
+    if (images && !Mark->InternalImage()) {
+        if (n < 0 || n >= static_cast<int>(images->size()))
+            return;
+        // The kind drawn first starts at the row's left; the other kind
+        // starts one step in when nothing was drawn before it.
+        if (Mark->IsBookmark() == E.BookMarkOptions()->DrawBookmarksFirst())
+            RowOffset = 0;
+        else if (RowOffset == 0)
+            RowOffset = E.BookMarkOptions()->Xoffset();
+        P->drawImage(QPoint(E.BookMarkOptions()->LeftMargin() + RowOffset, (Row - E.TopLine()) * E.LineHeight()),
+                     images->at(static_cast<size_t>(n)));
+        RowOffset += E.BookMarkOptions()->Xoffset();
+        return;
+    }
     if (n > 9 || n < 0)
         return;
     if (RowOffset == 0) {

@@ -440,6 +440,13 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // An editor that does not want Enter leaves it to its dialog (the
+    // default button); Ctrl+Enter was never the dialog's.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !FCore->WantReturns() &&
+        !(e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();
+        return;
+    }
     uint16_t vk = VirtualKeyOf(e);
     TShiftState shift = ShiftOf(e->modifiers());
     if (e->key() == Qt::Key_Backtab)

@@ -309,11 +309,17 @@ TEST(EditorMarks, BookmarksFollowLines)
     marks.ClearLine(5);
     marks.GetMarksForLine(5, found);
     EXPECT_EQ(found[0], nullptr);
+    f.edit.SetBookMark(3, 1, 2);
     f.edit.OnPlaceBookmark = [](TCustomCodeEdit *, TCodeEditMark *&m) { m = nullptr; };
     const int before = marks.Count();
     f.edit.SetBookMark(7, 1, 4);
     EXPECT_EQ(marks.Count(), before);
     EXPECT_FALSE(f.edit.IsBookmark(7));
+    // A cancelled move keeps the bookmark where it was.
+    f.edit.SetBookMark(3, 1, 4);
+    x = y = 0;
+    ASSERT_TRUE(f.edit.GetBookMark(3, x, y));
+    EXPECT_EQ(y, 2);
 }
 
 TEST(EditorRescan, OnlyChangedStatesAreRescanned)

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
+#include <vector>
+
 #include "EditorTestSupport.h"
 #include "report/editor/CodeEditPaint.h"
 #include "report/editor/CodeHighlighterPas.h"
@@ -244,6 +247,44 @@ TEST(EditorPaint, WideGlyphsTakeTwoCells)
     const TPoint p = f.edit.RowColumnToPixels(DisplayCoord(2, 1));
     const QImage part = f.paint(true, QRect(p.X, 0, f.edit.CharWidth() * 3, f.edit.LineHeight()));
     EXPECT_EQ(f.ink(part, 2, 1, bg), f.ink(full, 2, 1, bg));
+}
+
+TEST(EditorPaint, BookmarksFromAnImageListOfOnesOwn)
+{
+    PaintFixture f;
+    f.setLines({"a", "b", "c"});
+    f.edit.Gutter()->SetWidth(60);
+    // Solid pictures: red for index 0, blue for index 1.
+    auto images = std::make_shared<std::vector<QImage>>();
+    for (QColor c : {QColor(Qt::red), QColor(Qt::blue)}) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(c);
+        images->push_back(img);
+    }
+    f.edit.BookMarkOptions()->SetBookmarkImages(images);
+    f.edit.SetBookMark(0, 1, 1);
+    // A mark of another kind on the line is drawn after the bookmarks, one
+    // step right.
+    auto mark = std::make_unique<TCodeEditMark>(&f.edit);
+    mark->SetLine(1);
+    mark->SetImage(1);
+    mark->SetVisible(true);
+    f.edit.Marks()->Add(std::move(mark));
+    f.edit.SetBookMark(5, 1, 2); // no picture of that number: nothing shows
+    ASSERT_FALSE(f.edit.Marks()->Items(0)->InternalImage());
+    const QImage img = f.paint();
+    const int left = f.edit.BookMarkOptions()->LeftMargin(), step = f.edit.BookMarkOptions()->Xoffset();
+    EXPECT_EQ(img.pixel(left + 3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(left + step + 3, 3), qRgb(0, 0, 255));
+    const QRgb gutter = Rgb(f.edit.Gutter()->Color());
+    const int row2 = f.edit.LineHeight();
+    for (int x = 0; x < f.edit.GutterWidth() - 2; ++x)
+        for (int y = row2; y < row2 + f.edit.LineHeight(); ++y)
+            ASSERT_EQ(img.pixel(x, y), gutter) << x << "," << y;
+    // Without the list the built-in glyphs are back for new bookmarks.
+    f.edit.BookMarkOptions()->SetBookmarkImages(nullptr);
+    f.edit.SetBookMark(3, 1, 3);
+    EXPECT_TRUE(f.edit.Marks()->Last()->InternalImage());
 }
 
 TEST(EditorPaint, GutterNumbersBorderAndBookmarks)

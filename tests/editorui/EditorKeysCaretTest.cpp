@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
@@ -302,4 +305,30 @@ TEST(EditorBorder, NoBorderGivesTheTextTheFrame)
     s.core().SetBorderStyle(TCodeBorderStyle::bsSingle);
     QApplication::processEvents();
     EXPECT_EQ(s.w.viewport()->width(), width);
+}
+
+TEST(EditorKeys, EnterIsTheDialogsWhenTheEditorDoesNotWantIt)
+{
+    for (bool want : {true, false}) {
+        SCOPED_TRACE(want);
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *edit = new TCodeEdit(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(edit);
+        layout->addWidget(ok);
+        dialog.show();
+        dialog.activateWindow();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->Core()->SetWantReturns(want);
+        edit->Core()->SetText("ab");
+        edit->Core()->SetCaretXY(BufferCoord(2, 1));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->Core()->Lines()->Count(), want ? 2 : 1);
+        EXPECT_EQ(dialog.result(), want ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(dialog.isVisible(), want);
+    }
 }
