@@ -82,11 +82,13 @@ TEST_F(BandHold, AFieldDroppedIntoALowBandPrintsInEveryRow)
             field = v;
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(DQLiesInBand(field, band));
+    // The build works on the template's objects: the name is taken first.
+    const QString name = field->Name();
     ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
     QStringList expected;
     for (int i = 1; i <= 10; ++i)
         expected << QStringLiteral("Order %1").arg(i);
-    EXPECT_EQ(DumpTexts(built, field->Name()).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
+    EXPECT_EQ(DumpTexts(built, name).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
 }
 
 // A band whose data set the dictionary does not list (a data set the
