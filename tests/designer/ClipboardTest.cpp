@@ -252,3 +252,25 @@ TEST_F(DesignerClipboard, SelectAllTakesTheBandsObjectsOrEverything)
     Session->WorkspaceInput(DesignerKey(Qt::Key_A, true));
     EXPECT_EQ(Session->Selection().Count(), 3);
 }
+
+// A paste that places an object across a band's bottom makes the band
+// hold it (a build would print it apart otherwise); one undo takes the
+// paste back, the next the band's growth.
+TEST_F(DesignerClipboard, APasteAcrossABandsBottomMakesTheBandGrow)
+{
+    TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 400);
+    Select({a});
+    Editor()->CopyToClipboard();
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Rows"), 20, 6);
+    Session->SetObjectID(band);
+    const int height = band->FmmHeight;
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(200, band->DesignBottom() - 8)));
+    TDQView *pasted = Page1->PageObjects().last();
+    ASSERT_NE(pasted, a);
+    EXPECT_TRUE(DQLiesInBand(pasted, band));
+    EXPECT_GT(band->FmmHeight, height);
+    ASSERT_TRUE(Session->History().Undo());
+    EXPECT_FALSE(Page1->PageObjects().contains(pasted));
+    ASSERT_TRUE(Session->History().Undo());
+    EXPECT_EQ(band->FmmHeight, height);
+}

@@ -1,7 +1,8 @@
 // Played gestures of a report author on bands: a field dropped into a band
 // lower than itself makes the band grow, so that a build prints the field
 // in every row; the band's data-source dialog closed with OK keeps a data
-// set the dictionary does not list.
+// set the dictionary does not list; dqtool designer lists the data sets of
+// its --db/--query.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "report/model/MemoView.h"
 #include "tests/designerui/DesignerWindowBench.h"
 #include "tests/engine/FakeReportData.h"
+#include "tests/support/TestFiles.h"
 #include "tools/dqtool/DesignerCommands.h"
 
 using namespace templateparts;
@@ -80,11 +82,13 @@ TEST_F(BandHold, AFieldDroppedIntoALowBandPrintsInEveryRow)
             field = v;
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(DQLiesInBand(field, band));
+    // The build works on the template's objects: the name is taken first.
+    const QString name = field->Name();
     ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
     QStringList expected;
     for (int i = 1; i <= 10; ++i)
         expected << QStringLiteral("Order %1").arg(i);
-    EXPECT_EQ(DumpTexts(built, field->Name()).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
+    EXPECT_EQ(DumpTexts(built, name).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
 }
 
 // A band whose data set the dictionary does not list (a data set the
@@ -112,4 +116,38 @@ TEST_F(BandHold, OkInTheBandDialogKeepsAnUnlistedDataSet)
     // F2 on the selected band opens the same dialog.
     const std::string f2 = Play(file, "click 300 90\nkey F2\n", out);
     EXPECT_NE(f2.find("dialog \"Band 数据源\" cancelled"), std::string::npos) << f2;
+}
+
+// The designer's insert-fields window lists the query's data set and its
+// fields, and the field dragged from it lands on the page.
+TEST_F(BandHold, TheDesignerToolListsTheQuerysDataSets)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("cfg")).toUtf8());
+    const QString file = Dir.filePath(QStringLiteral("t.dqf")), out = Dir.filePath(QStringLiteral("out.dqf"));
+    {
+        TDQReport r;
+        AddPage(r)->CreateName(false);
+        r.SaveToFile(file);
+    }
+    const QString db = Dir.filePath(QStringLiteral("orders.db"));
+    ASSERT_TRUE(QFile::copy(DQFixturePath(QStringLiteral("designer/orders.db")), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    const QString events = Dir.filePath(QStringLiteral("drag.events"));
+    {
+        QFile f(events);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("fieldwindow Orders|Ship To\ndragfield 200 100\n");
+    }
+    const ToolRun run = RunTool({QStringLiteral("designer"), file, QStringLiteral("--db"), db, QStringLiteral("--query"),
+                                 QStringLiteral("Orders=SELECT * FROM orders"), QStringLiteral("--tab"), QStringLiteral("2"),
+                                 QStringLiteral("--play"), events, QStringLiteral("--save"), out});
+    EXPECT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+    const ToolRun dump = RunTool({QStringLiteral("dump-dqf"), out});
+    EXPECT_TRUE(dump.Out.contains(QStringLiteral("Text=[Orders.\"Ship To\"]"))) << dump.Out.toStdString();
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }

@@ -380,6 +380,8 @@ TEST_F(ToolDocking, AHiddenPaletteStaysHiddenAfterAReopen)
     ASSERT_TRUE(item->isChecked());
     item->trigger();
     EXPECT_FALSE(palette->isVisible());
+    // The designer window's own place and size come back with it.
+    Form->setGeometry(60, 50, 1100, 740);
     Form->close();
     {
         TRegIniFile reg(DQDesignerRegKey());
@@ -387,7 +389,16 @@ TEST_F(ToolDocking, AHiddenPaletteStaysHiddenAfterAReopen)
         EXPECT_EQ(reg.ReadString(section, QStringLiteral("TDQToolbarComponent_Visible"), QString()), QStringLiteral("0"));
         EXPECT_EQ(reg.ReadString(section, QStringLiteral("Selection"), QString()), QStringLiteral("0"));
     }
-    Reopen();
+    Session.reset();
+    Report->FDesigner = nullptr;
+    Session = DQCreateDesignSession();
+    Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+    Session->Prepare({.Report = Report.get()});
+    Report->FDesigner = Session.get();
+    Report->FDesigning = true;
+    Form->Open();
+    EXPECT_EQ(Form->geometry(), QRect(60, 50, 1100, 740));
+    EXPECT_FALSE(Form->OpensMaximized());
     Session->SelectTab(2);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Form->PageView()->Palette()->isVisible());

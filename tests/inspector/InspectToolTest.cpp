@@ -35,6 +35,14 @@ TEST(InspectToolTest, TypedValuesAreSavedAndARefusedOneSavesNothing)
     EXPECT_FALSE(two.Out.contains("\nName = "));
     EXPECT_TRUE(two.Out.contains("\nHeight = \n"));
     EXPECT_TRUE(two.Out.contains("\nLeft = 37.8\n"));
+    // A name another object has is refused, as the designer refuses it; a
+    // free one is taken.
+    const QString renamed = dir.filePath(QStringLiteral("renamed.dqf"));
+    const ToolRun taken = RunTool({"inspect", file, "--select", "Sender", "--set", "Name=Address", "--save", renamed});
+    EXPECT_EQ(taken.Code, 1) << taken.Out.toStdString();
+    EXPECT_TRUE(taken.Err.contains(QStringLiteral("已有名为Address的对象"))) << taken.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(renamed));
+    EXPECT_EQ(RunTool({"inspect", file, "--select", "Sender", "--set", "Name=Sender2", "--save", renamed}).Code, 0);
     const ToolRun events = RunTool({"inspect", file, "--select", "Sender", "--events"});
     EXPECT_TRUE(events.Out.startsWith("OnAfterCalc = \n")) << events.Out.toStdString();
 }
