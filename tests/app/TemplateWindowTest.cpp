@@ -804,6 +804,7 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
     QApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), FWin);
     const QWindow *transientFor = nullptr;
+    bool dialogKind = false;
     QTimer::singleShot(0, [&] {
         auto *session = dynamic_cast<TDQDesignSession *>(DQDesigner);
         ASSERT_NE(session, nullptr);
@@ -814,6 +815,8 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
         title = form->windowTitle();
         memo = session->CurrentPage() && session->CurrentPage()->FindObject(QStringLiteral("memo1"));
         transientFor = form->windowHandle() ? form->windowHandle()->transientParent() : nullptr;
+        // A window manager keeps only dialog windows above their parent.
+        dialogKind = form->windowType() == Qt::Dialog;
         form->CloseWindow(1);
     });
     FWin->designButton->click();
@@ -824,6 +827,7 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
     EXPECT_TRUE(title.endsWith(QStringLiteral("Frwobelidan.dqf"))) << title.toStdString();
     EXPECT_TRUE(memo);
     EXPECT_EQ(transientFor, FWin->windowHandle());
+    EXPECT_TRUE(dialogKind);
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
     EXPECT_EQ(DQDesigner, nullptr);
 }
