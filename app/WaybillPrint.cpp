@@ -182,6 +182,11 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     SetPixelBound(picture, 1, 0);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
+    // Drawn over the whole paper as both windows show it: a scan of another
+    // shape than the paper is stretched to it, not kept to its own
+    // proportions (the fields stand where the stretched scan puts them).
+    picture->SetPictureStretched(true);
+    picture->SetPictureRatio(false);
     // Printed with its background, the scan goes to the printer as drawn,
     // so its JPEG bytes reach the print job as they are instead of being
     // decoded into a bitmap and packed again (a scan of a few hundred

@@ -582,6 +582,18 @@ int TDQDesignerForm::ShowModal()
 {
     // The other windows of the program wait while the designer is open.
     setWindowModality(Qt::ApplicationModal);
+    // Transient for the window that opened it, so the window manager keeps
+    // it above that window: a tool window dragged never brings the blocked
+    // windows up over the designer.
+    // (A window manager honours that for dialog windows only.)
+    if (QWidget *opener = QApplication::activeWindow(); opener && opener->window() != this) {
+        if (!windowFlags().testFlag(Qt::Dialog) && !isVisible())
+            setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        winId();
+        if (QWindow *own = windowHandle())
+            own->setTransientParent(opener->window()->windowHandle());
+    }
     Open();
     if (FOpenMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);

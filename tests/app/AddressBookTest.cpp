@@ -209,8 +209,9 @@ TEST_F(AddressBookTest, ALoadedAddressSavedUnderAnotherNameStaysWithItsCustomer)
         FBook->saveButton->click();
         EXPECT_EQ(FUi.BoxTexts, QStringList(QStringLiteral("保存地址成功")));
         EXPECT_EQ(addressesOf(QStringLiteral("杭州客户")), c.hangzhouAfter);
-        if (c.savedUnder != QStringLiteral("杭州客户"))
+        if (c.savedUnder != QStringLiteral("杭州客户")) {
             EXPECT_EQ(addressesOf(c.savedUnder), c.otherAfter);
+        }
         EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu where name = '杭州客户'")), 1);
 
         // The next case starts from the seed customer alone.

@@ -910,10 +910,11 @@ TEST_F(ClerkWalk, ASavedTemplatePrintsAtOnceAsSaved)
         FMain->printButton->click();
         EXPECT_EQ(preview.PaperWidth, c.widthAfter);
         EXPECT_EQ(FMain->paperWidthEdit->text(), QString::number(c.widthAfter / 10));
-        if (c.savedNode == 1)
+        if (c.savedNode == 1) {
             EXPECT_EQ(preview.Lefts[1], Db().LoadTemplate(1)->Fields[1].Left);
-        else
+        } else {
             EXPECT_EQ(preview.Lefts[1], left1);
+        }
         // The clerk's texts stay.
         EXPECT_EQ(preview.Texts[4], QStringLiteral("西湖路2号"));
     }
@@ -967,8 +968,9 @@ TEST_F(ClerkWalk, ADamagedFirstPageWithAGoodCopyGivesTheAdviceNotWrongPassword)
         }
         EXPECT_FALSE(FMain->isVisible());
         // The copy is only read.
-        if (!copyFile.isEmpty())
+        if (!copyFile.isEmpty()) {
             EXPECT_EQ(DQReadFile(Path(copyFile)), copy);
+        }
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.chk"))));
         DQFreeAppForms();
     }
@@ -1024,8 +1026,9 @@ TEST_F(ClerkWalk, TheNoTemplateHintShowsClearOfTheFieldsAndNotOnTheRoot)
         ClickNode(c.tree, c.node ? TTreeUtils::FindTreeNode(c.tree, c.node) : c.tree->topLevelItem(0));
         const QString text = c.label->text();
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
-        if (!c.never.isEmpty())
+        if (!c.never.isEmpty()) {
             EXPECT_FALSE(text.contains(c.never)) << text.toStdString();
+        }
         const QRect words = noteRect(c.label);
         QWidget *panel = c.label->parentWidget();
         for (const int n : AppFieldNumbers) {

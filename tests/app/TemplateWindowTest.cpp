@@ -26,6 +26,7 @@
 #include "report/designerui/DesignerUi.h"
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -798,6 +799,12 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
     QStringList tabs;
     QString title;
     bool memo = false;
+    // Opened from the template window, the designer stays above it.
+    FWin->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), FWin);
+    const QWindow *transientFor = nullptr;
+    bool dialogKind = false;
     QTimer::singleShot(0, [&] {
         auto *session = dynamic_cast<TDQDesignSession *>(DQDesigner);
         ASSERT_NE(session, nullptr);
@@ -807,6 +814,9 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
             tabs << form->Tabs()->tabText(i);
         title = form->windowTitle();
         memo = session->CurrentPage() && session->CurrentPage()->FindObject(QStringLiteral("memo1"));
+        transientFor = form->windowHandle() ? form->windowHandle()->transientParent() : nullptr;
+        // A window manager keeps only dialog windows above their parent.
+        dialogKind = form->windowType() == Qt::Dialog;
         form->CloseWindow(1);
     });
     FWin->designButton->click();
@@ -816,6 +826,8 @@ TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
     EXPECT_TRUE(title.startsWith(QStringLiteral("设计器 - "))) << title.toStdString();
     EXPECT_TRUE(title.endsWith(QStringLiteral("Frwobelidan.dqf"))) << title.toStdString();
     EXPECT_TRUE(memo);
+    EXPECT_EQ(transientFor, FWin->windowHandle());
+    EXPECT_TRUE(dialogKind);
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
     EXPECT_EQ(DQDesigner, nullptr);
 }

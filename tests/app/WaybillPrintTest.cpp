@@ -371,6 +371,30 @@ TEST_F(WaybillPrint, TheScanCoversThePaperWhereverTheTemplateMovedIt)
     }
 }
 
+// A paper of another shape than the scan (its width changed in the
+// template window): the scan is stretched over the whole paper, as both
+// windows draw it, so the fields print on the boxes they were put on.
+TEST_F(WaybillPrint, AScanOfAnotherShapeIsStretchedOverThePaper)
+{
+    TWaybillRequest r = Filled();
+    r.Picture = SampleJpeg(60, 30); // 2:1
+    r.PaperWidth = QStringLiteral("300");
+    r.PaperHeight = QStringLiteral("100"); // 3:1
+    r.LeaveOutBackground = false;
+    for (int k = 1; k <= 12; ++k)
+        r.Memos[size_t(k)].Text.clear();
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+    ASSERT_FALSE(FPreview.Page.isNull());
+    const QImage &page = FPreview.Page;
+    // Near the paper's right edge, below the scan's blue band: the scan's red.
+    for (const double x : {0.5, 0.8, 0.97}) {
+        SCOPED_TRACE(x);
+        const QColor c = page.pixelColor(int(page.width() * x), int(page.height() * 0.7));
+        EXPECT_GT(c.red(), 150) << c.name().toStdString();
+        EXPECT_LT(c.green(), 100) << c.name().toStdString();
+    }
+}
+
 TEST_F(WaybillPrint, RequestFromTheDatabase)
 {
     TDBConnection conn;
