@@ -1550,6 +1550,8 @@ void TDQVirtualPreview::RefreshReport()
     if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag)
         return;
     FPaintAllowed = false;
+    // The hourglass while the report is built again.
+    FPanel->setCursor(Qt::WaitCursor);
     const bool showProgress = FReport->FShowProgress;
     FReport->FShowProgress = false;
     struct Restore
@@ -1569,6 +1571,7 @@ void TDQVirtualPreview::RefreshReport()
                 P->SetPageRect();
                 P->FPanel->update();
             }
+            P->FPanel->setCursor(DQCursorShape(P->FDefaultCursor));
         }
     } restore{this, showProgress};
     FRefreshing = true;

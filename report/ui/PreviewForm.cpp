@@ -600,6 +600,10 @@ void TDQPreviewForm::ExitClicked()
             r->RequestStop();
         return;
     }
+    if (OnBtnExitClickEvent) {
+        OnBtnExitClickEvent();
+        return;
+    }
     close();
 }
 

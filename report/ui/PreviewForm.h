@@ -33,6 +33,9 @@ public:
     void Execute(TDQReport *aDoc) override;
     TDQCustomPreview *Preview() override;
     void SetCaption(const QString &Caption) override { setWindowTitle(Caption); }
+    // Replaces closing the window by the exit button (and Escape) when set;
+    // a running build is still cancelled instead.
+    std::function<void()> OnBtnExitClickEvent;
     // Whether Execute would show the window modally.
     static bool IsModal(const TDQReport *aDoc);
 

@@ -192,6 +192,17 @@ TEST_F(PreviewToolbar, GlyphButtonsInTheirOrderInTheDock)
     EXPECT_TRUE(Form->Button(QStringLiteral("BtnExit"))->Caption().isEmpty());
     EXPECT_EQ(Form->Button(QStringLiteral("BtnExit"))->ImageIndex(), 14);
     EXPECT_TRUE(Form->Button(QStringLiteral("btnPrint"))->isEnabled());
+
+    // An exit handler of the window's owner takes the place of closing.
+    int exits = 0;
+    Form->show();
+    Form->OnBtnExitClickEvent = [&] { ++exits; };
+    Form->Button(QStringLiteral("BtnExit"))->Click();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(Form->isVisible());
+    Form->OnBtnExitClickEvent = nullptr;
+    Form->Button(QStringLiteral("BtnExit"))->Click();
+    EXPECT_FALSE(Form->isVisible());
 }
 
 TEST_F(PreviewToolbar, HintsExactlyWhenTheReportShowsThem)
