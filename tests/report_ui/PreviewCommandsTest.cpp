@@ -257,6 +257,10 @@ TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
     };
     EXPECT_FALSE(V->DlgPageSetup());
     EXPECT_EQ(R->EndPages()->Pages(0)->FmmMarginLeft, 10000);
+    // The title typed in page setup stays the report's own when the
+    // preview lets it go.
+    V->Disconnect();
+    EXPECT_EQ(R->ReportInfo.Title, QStringLiteral("Set"));
 }
 
 // 横向 chosen in the page setup of an A4 prepared page turns the page: it
