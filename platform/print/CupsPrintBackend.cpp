@@ -597,8 +597,9 @@ PrinterStatus CupsPrintBackend::Status(const QString &Printer)
     if (!uri)
         return status;
 
-    static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
-                                         "printer-is-accepting-jobs", "queued-job-count"};
+    static const char *const wanted[] = {"printer-state",      "printer-state-reasons", "printer-state-message",
+                                         "printer-is-accepting-jobs", "queued-job-count",   "printer-make-and-model",
+                                         "printer-location",   "printer-info"};
     ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
@@ -627,6 +628,15 @@ PrinterStatus CupsPrintBackend::Status(const QString &Printer)
         status.AcceptingJobs = Cups().ippGetBoolean(a, 0) != 0;
     if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
         status.JobCount = std::max(0, Cups().ippGetInteger(a, 0));
+    // Texts, with or without a language of their own.
+    auto text = [&](const char *Name) {
+        ipp_attribute_t *a = Cups().ippFindAttribute(response, Name, IPP_TAG_ZERO);
+        const char *v = a ? Cups().ippGetString(a, 0, nullptr) : nullptr;
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    status.MakeAndModel = text("printer-make-and-model");
+    status.Location = text("printer-location");
+    status.Info = text("printer-info");
     Cups().ippDelete(response);
     return status;
 }

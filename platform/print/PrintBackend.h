@@ -80,6 +80,12 @@ struct PrinterStatus
     QString Message;      // its state message, may be empty
     int JobCount = 0;     // jobs waiting or printing
     bool AcceptingJobs = true;
+    // How the printer system describes the queue: its driver (make and
+    // model), where it stands and the administrator's comment; each may be
+    // empty.
+    QString MakeAndModel;
+    QString Location;
+    QString Info;
 };
 
 // One of a printer's own settings as its printer system describes it (an

@@ -160,6 +160,10 @@ struct TDQBuildState
     int32_t ScalePageSize = -1;
     int32_t ScalePageWidth = 0;
     int32_t ScalePageHeight = 0;
+    // The print dialog's duplex choice (TDQDuplex): anything but the
+    // default (0) holds for every page of the run; the default leaves each
+    // page its own.
+    int32_t PrintDuplex = 0;
     // The filter the prepared pages go to while an export runs, else null.
     TDQExportFilter *FCurrentFilter = nullptr;
     // A build starts: nothing prints yet, page numbering from the first
@@ -187,11 +191,13 @@ struct TDQBuildState
         if (FAnchorList)
             FAnchorList->Clear();
     }
-    // The print run's defaults: background printed, no scaling.
+    // The print run's defaults: background printed, no scaling, each
+    // page's own duplex.
     void ResetPrintRun()
     {
         Flag_PrintBackGroundPicture = true;
         ScalePageSize = -1;
         ScaleFactor = 100;
+        PrintDuplex = 0;
     }
 };

@@ -1,5 +1,7 @@
 #include "report/engine/PageSetupValues.h"
 
+#include <utility>
+
 #include "platform/core/Rounding.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
@@ -98,6 +100,16 @@ void DQSettingToPage(const TDQPageSetting &Setting, TDQReport &Report, TDQEndPag
 {
     SetupSettingToReport(Setting, Report);
     SetupMarginsToPage(Setting, Page);
+    // A page turned the other way lies on the same paper: its width and
+    // height (and its geometry) are exchanged, so that it is shown turned
+    // and printed on the listed paper, not on one of a size of its own.
+    if (Page.FPageOrientation != Setting.PageOr()) {
+        std::swap(Page.FPageWidth, Page.FPageHeight);
+        TDQPageInfo &g = Page.PrinterInfo;
+        std::swap(g.PrinterPageWidth, g.PrinterPageHeight);
+        std::swap(g.ScreenPageWidth, g.ScreenPageHeight);
+        std::swap(g.PrinterOffsetX, g.PrinterOffsetY);
+    }
     Page.FPageOrientation = Setting.PageOr();
     Page.FPageBin = Setting.PageBin;
     if (Setting.ApplyToAllPages)

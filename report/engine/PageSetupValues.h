@@ -10,7 +10,8 @@
 // orientation, paper code, width, height and bin. A template page adds
 // the columns, print-to-previous-page, duplex and the report's
 // automatic page length and null conversion. Back from the dialog a
-// prepared page takes its margins, orientation and bin; a template page
+// prepared page takes its margins, orientation and bin (a changed
+// orientation exchanges its width and height); a template page
 // takes everything and changes its paper. With ApplyToAllPages every
 // report page of the report then takes the page's margins and the
 // setting's paper. A printer change and the designer's own switches

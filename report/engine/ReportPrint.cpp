@@ -131,12 +131,19 @@ public:
         ScaleY = Page->FPageHeight > 0 ? double(Height) / Page->FPageHeight : 1;
     }
 
+    // The sides a page prints on: the print dialog's choice for the whole
+    // run, unless it left each page its own.
+    TDQDuplex Duplex(const TDQEndPage *Page) const
+    {
+        return R.Build().PrintDuplex != dqdpDefault ? TDQDuplex(R.Build().PrintDuplex) : Page->FDuplex;
+    }
+
     void Apply(TDQEndPage *Page)
     {
         int code = 0, width = 0, height = 0;
         Request(Page, code, width, height);
         P.SetColorPrint(R.FColorPrint);
-        P.SetDuplex(Page->FDuplex);
+        P.SetDuplex(Duplex(Page));
         P.SetPrinterInfo(code, width, height, Page->FPageBin, Page->FPageOrientation, true);
     }
 
@@ -173,7 +180,7 @@ public:
         // A page marked for a new job starts one unless it continues the
         // template page that was printed last.
         const bool newJob = Printed && page->FNewPrintJob && page->FPageNumber != LastPageNumber;
-        if (newJob || !P.IsEqual(code, width, height, page->FPageBin, page->FPageOrientation, page->FDuplex)) {
+        if (newJob || !P.IsEqual(code, width, height, page->FPageBin, page->FPageOrientation, Duplex(page))) {
             EndDoc();
             Apply(page);
             BeginDoc();

@@ -254,6 +254,7 @@ bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
     R.Build().ScalePageWidth = o.ScalePageWidth;
     R.Build().ScalePageHeight = o.ScalePageHeight;
     R.Build().ScalePageSize = o.ScalePageSize;
+    R.Build().PrintDuplex = std::clamp(o.Duplex, 0, 3);
     Out.PageText = o.PageChoice == TDQPrintDialogOptions::pcList      ? o.PageText
                    : o.PageChoice == TDQPrintDialogOptions::pcCurrent && aCurrentPage > 0 ? QString::number(aCurrentPage)
                                                                           : QString();

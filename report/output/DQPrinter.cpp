@@ -895,10 +895,11 @@ void TDQPrinter::SetSettings(int AWidth, int AHeight)
     }
     dm->dmOrientation = landscape ? 2 : 1;
     dm->dmCopies = ToInt16(FCopies < 1 ? 1 : FCopies);
-    if (info->Bins()->IndexOf(QString::number(Bin)) >= 0) {
-        dm->dmDefaultSource = ToInt16((Bin & 0xFFFF) == 0xFFFF ? FDefaultBin : Bin);
-        dm->dmFields |= DM_DEFAULTSOURCE;
-    }
+    // A tray the printer does not list goes to its default tray, not to
+    // the tray the page before asked for.
+    const bool listed = info->Bins()->IndexOf(QString::number(Bin)) >= 0;
+    dm->dmDefaultSource = ToInt16(!listed || (Bin & 0xFFFF) == 0xFFFF ? FDefaultBin : Bin);
+    dm->dmFields |= DM_DEFAULTSOURCE;
     dm->dmColor = FColorPrint ? 2 : 1;
     switch (FDuplex) {
     case dqdpNone: dm->dmDuplex = 1; break;

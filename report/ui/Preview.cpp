@@ -36,6 +36,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DesignerInterface.h"
+#include "platform/widgets/Cursors.h"
 #include "platform/widgets/ScrollBox.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
@@ -392,7 +393,17 @@ void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
     }
     FDown = true;
     FLast = p;
-    setCursor(Qt::ClosedHandCursor);
+    setCursor(DQCursorShape(FPreview->FDownCursor));
+}
+
+void TDQDrawPanel::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    FDown = false;
+    if (Event->button() != Qt::LeftButton || !FPreview->FPaintAllowed)
+        return;
+    if (FPreview->FReport && FPreview->FReport->OutsideScriptRunning())
+        return;
+    FPreview->EditPage(FPreview->FCurPage - 1);
 }
 
 void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
@@ -404,11 +415,16 @@ void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
         // The rulers' guides show where the mouse is on the current page.
         FPreview->FHRuler->SetGuides(p.x() + FHRulerOffset - 10, 0);
         FPreview->FVRuler->SetGuides(p.y() + FVRulerOffset - 10, 0);
-        const bool link = HitTest(p) && !FSaveFoundView->Url().isEmpty();
+        const bool hit = HitTest(p);
+        const bool link = hit && !FSaveFoundView->Url().isEmpty();
+        // A link or a drill-down header shows the pointing hand, an object
+        // with a cursor of its own that cursor, the pages the preview's.
         if (link || FDrillDownView)
             setCursor(Qt::PointingHandCursor);
+        else if (hit && FSaveFoundView->FCursor != 0)
+            setCursor(DQCursorShape(FSaveFoundView->FCursor));
         else
-            unsetCursor();
+            setCursor(DQCursorShape(FPreview->FDefaultCursor));
         FPreview->SetStatus(1, link ? FSaveFoundView->Url() : QString());
         return;
     }
@@ -419,8 +435,9 @@ void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
 
 void TDQDrawPanel::mouseReleaseEvent(QMouseEvent *)
 {
+    if (FDown)
+        setCursor(DQCursorShape(FPreview->FDefaultCursor));
     FDown = false;
-    unsetCursor();
 }
 
 void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
@@ -485,7 +502,7 @@ void TDQPreviewLink::Notification(TComponent *AComponent, TOperation Operation)
 {
     TDQCustomPreview::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FControl->Report())
-        FControl->Connect(nullptr);
+        FControl->ReportGone();
 }
 
 // ---------------------------------------------------------------------------
@@ -600,8 +617,25 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
 // report may already be gone here.
 TDQVirtualPreview::~TDQVirtualPreview()
 {
-    // The report forgets this control when its link goes (free notification).
+    // The report gets its own texts back; it forgets this control when its
+    // link goes (free notification).
+    RestoreReportInfo();
     FReport = nullptr;
+}
+
+void TDQVirtualPreview::RestoreReportInfo()
+{
+    if (TDQReport *r = FSaveReportInfoOf.Get(); r && FSaveReportInfo)
+        r->ReportInfo = *FSaveReportInfo;
+    FSaveReportInfoOf.Reset();
+    FSaveReportInfo.reset();
+}
+
+void TDQVirtualPreview::ReportGone()
+{
+    FSaveReportInfoOf.Reset();
+    FSaveReportInfo.reset();
+    Connect(nullptr);
 }
 
 int TDQVirtualPreview::DrawablePages() const
@@ -636,6 +670,14 @@ QList<QSize> TDQVirtualPreview::PageSizes() const
 
 void TDQVirtualPreview::Connect(TDQReport *aReport)
 {
+    // Connecting the shown report again (after a prepared-report file was
+    // opened into it) keeps the texts it came with.
+    if (FSaveReportInfoOf.Get() != aReport)
+        RestoreReportInfo();
+    if (aReport && !FSaveReportInfo) {
+        FSaveReportInfo = std::make_unique<TDQReportInfo>(aReport->ReportInfo);
+        FSaveReportInfoOf = aReport;
+    }
     TrimCache({});
     Connect_1(aReport);
     FTotalPages = 0;
@@ -833,9 +875,11 @@ void TDQVirtualPreview::ShowPageNum()
 
 void TDQVirtualPreview::SetZoom(double Percent)
 {
-    if (!std::isfinite(Percent) || Percent <= 0)
+    // Within the range whatever asks (the zoom box, a script, the tool):
+    // beyond it the pages' pixels would not fit in 32 bits.
+    if (std::isnan(Percent))
         return;
-    FScale = Percent / 100;
+    FScale = DQPreviewZoomInRange(Percent) / 100;
     FLastScale = FScale;
     FZoomMode = dqmdNone;
     Relayout();
@@ -1492,6 +1536,7 @@ bool TDQVirtualPreview::DlgPageSetup()
     form.CanRebuild = FReport->FCanRebuild;
     TDQPageSetting *s = form.PageSetting();
     DQPageToSetting(*FReport, *page, *s);
+    const QString shownTitle = s->Title;
     // Shown as the checked box "应用到所有页".
     s->ApplyToAllPages = true;
     const bool ok = OnRunPageSetup ? OnRunPageSetup(form) : form.PreviewPageSetup();
@@ -1501,6 +1546,9 @@ bool TDQVirtualPreview::DlgPageSetup()
     if (newIndex >= 0 && newIndex != oldIndex)
         FReport->ChangePrinter(oldIndex, newIndex);
     DQSettingToPage(*s, *FReport, *page);
+    // A title the user typed here is the report's own from now on.
+    if (s->Title != shownTitle && FSaveReportInfo && FSaveReportInfoOf.Get() == FReport)
+        FSaveReportInfo->Title = s->Title;
     FReport->SaveReportOptions()->SaveReportSetting(FReport, QString(), false);
     FReport->FOnAfterPreviewPageSetup(s);
     if (FReport->FCanRebuild)
@@ -1515,6 +1563,8 @@ void TDQVirtualPreview::RefreshReport()
     if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag || ClickScriptRuns(FReport))
         return;
     FPaintAllowed = false;
+    // The hourglass while the report is built again.
+    FPanel->setCursor(Qt::WaitCursor);
     const bool showProgress = FReport->FShowProgress;
     FReport->FShowProgress = false;
     struct Restore
@@ -1534,6 +1584,7 @@ void TDQVirtualPreview::RefreshReport()
                 P->SetPageRect();
                 P->FPanel->update();
             }
+            P->FPanel->setCursor(DQCursorShape(P->FDefaultCursor));
         }
     } restore{this, showProgress};
     FRefreshing = true;
@@ -1589,6 +1640,24 @@ bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aF
     FPaintAllowed = false;
     TPaintOff restore{this, false};
     return FReport->ExportTo(aExport, aFileName);
+}
+
+bool TDQVirtualPreview::ExportToXlsFile()
+{
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || !FReport->FCanExport)
+        return false;
+    for (const QString &name : DQExportFilterNames()) {
+        std::unique_ptr<TDQExportFilter> filter = DQCreateExportFilter(name);
+        if (!filter || !filter->FIsXLSExport)
+            continue;
+        // The filter asks for its file itself; the export then needs no
+        // second dialog.
+        if (filter->ShowModal() != 1)
+            return false;
+        filter->FShowDialog = false;
+        return ExportToFile(filter.get(), filter->FileName);
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

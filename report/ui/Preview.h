@@ -27,6 +27,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QKeyEvent;
 class TDQReport;
+struct TDQReportInfo;
 class TDQEndPages;
 class TDQVirtualPreview;
 class TDQView;
@@ -89,6 +90,10 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    // The second press of a double click: the current page opens in the
+    // designer (when the report lets its prepared pages be edited); it
+    // starts no drag and clicks nothing.
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
@@ -104,9 +109,14 @@ class TDQVirtualPreview : public QWidget
 public:
     explicit TDQVirtualPreview(QWidget *aParent = nullptr);
     ~TDQVirtualPreview() override;
+    // The report is being freed: its texts are not written back.
+    void ReportGone();
 
     // Attaches a report (null detaches): zoom from the report's initial
-    // zoom, outline, page 1, scroll positions reset.
+    // zoom, outline, page 1, scroll positions reset. The report's five
+    // descriptive texts are kept as they were when it was connected:
+    // prepared-report files opened here replace them while they are shown,
+    // and detaching (or destroying the control) puts the report's own back.
     void Connect(TDQReport *aReport);
     void Disconnect() { Connect(nullptr); }
     // The engine's show: OnBeforeShowReport, then Connect.
@@ -158,7 +168,9 @@ public:
     void SetToCurPage();
     void ShowPageNum();
 
-    // Zoom in percent; the fitting modes re-lay the document.
+    // Zoom in percent, kept within DQPreviewMinZoom..DQPreviewMaxZoom (a
+    // value that is not a number changes nothing); the fitting modes
+    // re-lay the document.
     double Zoom() const { return FScale * 100; }
     void SetZoom(double Percent);
     void PageWidth() { SetMode(dqmdPageWidth); }
@@ -213,6 +225,10 @@ public:
     // extension its mask's. False when nothing was written.
     bool SaveToFile(const QString &aFileName, int aIndex);
     bool ExportToFile(TDQExportFilter *aExport, const QString &aFileName);
+    // Through the first registered spreadsheet filter, after its own
+    // dialog; false when there is none, the report allows no export or the
+    // dialog was cancelled.
+    bool ExportToXlsFile();
     // Builds the report again in place (only when it can be rebuilt),
     // keeping the page when it still exists.
     void RefreshReport();
@@ -283,6 +299,10 @@ public:
     // How many decoded pages beyond the visible ones are kept.
     int FCacheBudget = 6;
     int FKWheel = 20;
+    // Cursor numbers over the pages and while they are dragged (0: the
+    // arrow; the preview window uses the hands, 13 and 14).
+    int FDefaultCursor = 0;
+    int FDownCursor = 0;
 
     std::function<void()> OnPageChanged;
     std::function<void()> OnStatusChange;
@@ -347,6 +367,12 @@ private:
 
     TDQReport *FReport = nullptr;
     std::unique_ptr<TDQPreviewLink> FLink;
+    // The connected report's title, author, company, copyright and comment
+    // at Connect, and the report they belong to (reads null once it is
+    // gone, so nothing is written into a freed report).
+    std::unique_ptr<TDQReportInfo> FSaveReportInfo;
+    TObjectRef<TDQReport> FSaveReportInfoOf;
+    void RestoreReportInfo();
     TDQDrawPanel *FPanel;
     TDQScrollBox *FScrollBox;
     TDQScrollBar *FHBar;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QActionGroup>
 #include <QMenu>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,15 +14,16 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QScreen>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/core/Rounding.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
+#include "platform/widgets/Cursors.h"
 #include "platform/widgets/DockToolbar.h"
 #include "platform/widgets/FlatControls.h"
+#include "platform/widgets/SpeedButton.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Bands.h"
@@ -32,6 +32,7 @@
 #include "report/output/PrinterList.h"
 #include "report/model/LibrarySettings.h"
 #include "report/ui/Preview.h"
+#include "report/ui/PreviewGlyphs.h"
 #include "report/ui/ReportUi.h"
 
 namespace {
@@ -71,23 +72,6 @@ QString FormKeyName()
     return QStringLiteral("TDQPreviewForm");
 }
 
-// The border button's face: a page with its margin outlined.
-QIcon DQShowBorderGlyph()
-{
-    QPixmap glyph(16, 16);
-    glyph.fill(Qt::transparent);
-    QPainter p(&glyph);
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 0, 13, 15);
-    QPen dashed(QColor(0x00, 0x00, 0xC0));
-    dashed.setDashPattern({2, 1});
-    p.setPen(dashed);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(3, 2, 9, 11);
-    return QIcon(glyph);
-}
-
 } // namespace
 
 TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
@@ -97,60 +81,116 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     setFont(QFont(DQLoadStr(47444), DQLoadStr(47445).toInt()));
     resize(577, 322);
     FViewer = new TDQVirtualPreview(this);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolbarPreviewStand"));
-    bar->setWindowTitle(DQLoadStr(45011));
+    // The hands over the pages and while they are dragged.
+    FViewer->FDefaultCursor = 13;
+    FViewer->FDownCursor = 14;
+    FViewer->DrawPanel()->setCursor(DQCursorShape(FViewer->FDefaultCursor));
+    FImages = DQMakePreviewImages(this);
 
-    FZoom = new TDQComboBox97(bar);
+    // The commands are actions (keys, the menu and the tests reach them);
+    // the tool bar's controls show them: each follows its action's
+    // visible, enabled and checked state.
+    auto command = [this](const char *Name, int Text, auto Slot) {
+        auto *a = new QAction(Text ? DQLoadStr(Text) : QString::fromLatin1(Name), this);
+        a->setObjectName(QString::fromLatin1(Name));
+        connect(a, &QAction::triggered, this, Slot);
+        return a;
+    };
+    // The dock along the top with the tool bar in it, its controls appended
+    // in this order.
+    FDock = new QWidget(this);
+    FDock->setObjectName(QStringLiteral("Dock971"));
+    FDock->setAutoFillBackground(true);
+    FDock->setBackgroundRole(QPalette::Button);
+    FToolbar = new TDQDockableToolbar(FDock);
+    FToolbar->setObjectName(QStringLiteral("ToolbarPreviewStand"));
+    FToolbar->setWindowTitle(DQLoadStr(45011));
+    FToolbar->BeginUpdate();
+    auto place = [this](QWidget *Control, QAction *Shows, int Hint) {
+        Control->move(Control->x(), (FToolbar->height() - Control->height()) / 2);
+        FToolbar->AddControl(Control);
+        FToolbarControls << Control;
+        if (Hint)
+            Control->setProperty("dqHint", DQLoadStr(Hint));
+        if (Shows)
+            Mirror(Shows, Control);
+    };
+    auto button = [&](QAction *Shows, int Glyph, int Hint, int Group = 0) {
+        auto *b = new TDQToolbarButton(FToolbar);
+        b->setObjectName(Shows->objectName());
+        b->SetFlat(true);
+        b->SetImages(FImages);
+        b->SetImageIndex(Glyph);
+        b->setFixedSize(23, 22);
+        if (Group) {
+            b->SetGroupIndex(Group);
+            b->SetAllowAllUp(true);
+        }
+        b->OnClick = [Shows](TDQSpeedButton *) { Shows->trigger(); };
+        place(b, Shows, Hint);
+        return b;
+    };
+    auto separator = [&](const char *Name) {
+        auto *a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(Name));
+        a->setSeparator(true);
+        auto *sep = new TDQToolbarSep(FToolbar);
+        sep->setObjectName(QString::fromLatin1(Name));
+        sep->setFixedSize(8, 22);
+        place(sep, a, 0);
+        return a;
+    };
+
+    FZoom = new TDQComboBox97(FToolbar);
+    FZoom->setObjectName(QStringLiteral("cmbZoom"));
     // No tab stop: the pages keep the keys until the box is clicked.
     FZoom->setFocusPolicy(Qt::ClickFocus);
     FZoom->setEditable(true);
     FZoom->lineEdit()->setFocusPolicy(Qt::ClickFocus);
-    FZoom->setFixedWidth(80);
+    FZoom->setFixedSize(80, 22);
     FZoom->setMaxVisibleItems(12);
-    FZoom->setToolTip(DQLoadStr(45007));
     for (int z : ZoomSteps)
         FZoom->addItem(QStringLiteral("%1%").arg(z));
     FZoom->addItem(DQLoadStr(46857));
     FZoom->addItem(DQLoadStr(46858));
     FZoom->addItem(DQLoadStr(46859));
     FZoom->setInsertPolicy(QComboBox::NoInsert);
-    FZoomAction = bar->addWidget(FZoom);
+    FZoomAction = new QAction(this);
     FZoomAction->setObjectName(QStringLiteral("cmbZoom"));
+    place(FZoom, FZoomAction, 45007);
     connect(FZoom, &QComboBox::activated, this, [this](int Index) { ZoomChosen(Index); });
     connect(FZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomEntered(); });
+    // The line after the zoom box goes with it.
+    QAction *tbLine = separator("tbLine");
+    connect(FZoomAction, &QAction::changed, tbLine, [this, tbLine] { tbLine->setVisible(FZoomAction->isVisible()); });
 
-    auto add = [&](const char *Name, int Hint, auto Slot) {
-        QAction *a = bar->addAction(Hint ? DQLoadStr(Hint) : QString::fromLatin1(Name), this, Slot);
-        a->setObjectName(QString::fromLatin1(Name));
-        return a;
-    };
-    bar->addSeparator();
-    add("btnOnePage", 46858, [this] { ZoomMenu(2); });
-    add("btn100", 0, [this] { ZoomMenu(100); })->setText(QStringLiteral("100%"));
-    add("btnPageWidth", 46857, [this] { ZoomMenu(1); });
-    bar->addSeparator();
-    add("btnTop", 45032, [this] { FViewer->First(); });
-    add("btnPrev", 45033, [this] { FViewer->Prev(); });
+    button(command("btnOnePage", 46858, [this] { ZoomMenu(2); }), 1, 46858, 2);
+    button(command("btn100", 0, [this] { ZoomMenu(100); }), 2, 0, 2)->setProperty("dqHint", QStringLiteral("100%"));
+    Action(QStringLiteral("btn100"))->setText(QStringLiteral("100%"));
+    button(command("btnPageWidth", 46857, [this] { ZoomMenu(1); }), 3, 46857, 2);
+    separator("ToolbarSep974");
+    button(command("btnTop", 45032, [this] { FViewer->First(); }), 4, 45032);
+    button(command("btnPrev", 45033, [this] { FViewer->Prev(); }), 5, 45033);
     // The page number in a flat edit box on a panel of its own.
-    auto *pagePanel = new TDQToolBarPanel(bar);
+    auto *pagePanel = new TDQToolBarPanel(FToolbar);
     pagePanel->setObjectName(QStringLiteral("PageNoPanel"));
     auto *pageEdit = new TDQEdit(pagePanel);
     pageEdit->setObjectName(QStringLiteral("edtPageNo"));
     pageEdit->setFocusPolicy(Qt::ClickFocus);
     pageEdit->NewAdjustHeight();
-    pageEdit->setGeometry(2, 2, 34, pageEdit->height());
-    pagePanel->setFixedSize(38, std::max(22, pageEdit->height() + 4));
+    pageEdit->setGeometry(2, 2, 34, std::min(pageEdit->height(), 18));
+    pagePanel->setFixedSize(38, 22);
     FPageNo = pageEdit;
-    bar->addWidget(pagePanel);
+    place(pagePanel, nullptr, 0);
     connect(FPageNo, &QLineEdit::returnPressed, this, [this] { PageEntered(); });
-    add("btnNext", 45034, [this] { FViewer->Next(); });
-    add("btnLast", 45035, [this] { FViewer->Last(); });
-    bar->addSeparator();
-    add("btnFind", 45028, [this] { FViewer->Find(); });
-    bar->addSeparator();
-    add("btnOpen", 45025, [this] { OpenFile(false); });
-    QAction *save = add("btnSave", 45026, [this] { SaveFile(); });
+    button(command("btnNext", 45034, [this] { FViewer->Next(); }), 6, 45034);
+    button(command("btnLast", 45035, [this] { FViewer->Last(); }), 7, 45035);
+    separator("ToolbarSep972");
+    button(command("btnFind", 45028, [this] { FViewer->Find(); }), 8, 45028);
+    separator("ToolbarSep975");
+    button(command("btnOpen", 45025, [this] { OpenFile(false); }), 9, 45025);
+    QAction *save = command("btnSave", 45026, [this] { SaveFile(); });
+    FSaveButton = button(save, 10, 45026);
     // The export filters drop down from the save button; every window has
     // its own menu, so closing one window takes nothing from another.
     FExportMenu = new QMenu(this);
@@ -164,28 +204,34 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     }
     // The menu and its arrow only when there is something to choose (see
     // SetExportMenu).
-    FSaveButton = qobject_cast<QToolButton *>(bar->widgetForAction(save));
     SetExportMenu(!FExportMenu->isEmpty());
-    add("btnPrint", 45027, [this] { PrintClicked(); });
-    add("btnPageSetup", 45024, [this] { PageSetupClicked(); });
-    bar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep973"));
-    add("btnDesign", 45010, [this] { DesignClicked(); });
-    bar->addSeparator()->setObjectName(QStringLiteral("ToolbarSep971"));
-    QAction *outline = add("btnShowOutline", 46871, [this](bool On) { FViewer->ShowOutline(On); });
+    button(command("btnSaveToXLS", 45009, [this] { ExportToXls(); }), 15, 45009);
+    button(command("btnPrint", 45027, [this] { PrintClicked(); }), 11, 45027);
+    button(command("btnPageSetup", 45024, [this] { PageSetupClicked(); }), 12, 45024);
+    separator("ToolbarSep973");
+    button(command("btnDesign", 45010, [this] { DesignClicked(); }), 13, 45010);
+    separator("ToolbarSep971");
+    QAction *outline = command("btnShowOutline", 46871, [this](bool On) { FViewer->ShowOutline(On); });
     outline->setCheckable(true);
+    button(outline, 18, 46871, 10);
     // The margin outline on and off (the preview option DrawBorder).
-    QAction *border = bar->addAction(DQShowBorderGlyph(), QString(), this, [this] { ShowBorderClicked(); });
-    border->setObjectName(QStringLiteral("FBtnShowBorder"));
+    QAction *border = command("FBtnShowBorder", 0, [this] { ShowBorderClicked(); });
+    border->setText(QString());
     border->setCheckable(true);
-    bar->addSeparator()->setObjectName(QStringLiteral("tbSep1"));
-    QAction *exit = add("BtnExit", 45023, [this] { ExitClicked(); });
-    if (QWidget *button = bar->widgetForAction(exit))
-        button->setProperty(DQStopsScriptProperty, true);
+    button(border, 16, 0, 3);
+    separator("tbSep1");
+    QAction *exit = command("BtnExit", 45023, [this] { ExitClicked(); });
+    FExitButton = button(exit, 14, 45023);
+    FExitButton->setFixedSize(50, 22);
+    FExitButton->setProperty(DQStopsScriptProperty, true);
+    FToolbar->EndUpdate();
+    FDock->setFixedHeight(FToolbar->height() + 2);
+    FToolbar->move(0, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(FDock);
     layout->addWidget(FViewer, 1);
 
     FViewer->OnPageChanged = [this] { FPageNo->setText(QString::number(FViewer->CurPage())); };
@@ -210,6 +256,48 @@ QAction *TDQPreviewForm::Action(const QString &Name) const
     return findChild<QAction *>(Name);
 }
 
+TDQToolbarButton *TDQPreviewForm::Button(const QString &Name) const
+{
+    for (QWidget *w : FToolbarControls)
+        if (auto *b = dynamic_cast<TDQToolbarButton *>(w); b && b->objectName() == Name)
+            return b;
+    return nullptr;
+}
+
+void TDQPreviewForm::Mirror(QAction *Shows, QWidget *Control)
+{
+    auto follow = [this, Shows, Control] {
+        const bool moved = Control->isHidden() == Shows->isVisible();
+        Control->setVisible(Shows->isVisible());
+        Control->setEnabled(Shows->isEnabled());
+        if (auto *b = dynamic_cast<TDQSpeedButton *>(Control); b && Shows->isCheckable() && b->Down() != Shows->isChecked())
+            b->SetDown(Shows->isChecked());
+        if (moved)
+            Reflow();
+    };
+    connect(Shows, &QAction::changed, Control, follow);
+    follow();
+}
+
+void TDQPreviewForm::Reflow()
+{
+    int x = 1;
+    for (QWidget *w : FToolbarControls) {
+        if (w->isHidden())
+            continue;
+        if (w->x() != x)
+            w->move(x, w->y());
+        x += w->width() + 1;
+    }
+    FToolbar->AlignControls();
+}
+
+void TDQPreviewForm::ShowHints(bool Show)
+{
+    for (QWidget *w : FToolbarControls)
+        w->setToolTip(Show ? w->property("dqHint").toString() : QString());
+}
+
 bool TDQPreviewForm::IsModal(const TDQReport *aDoc)
 {
     return aDoc && aDoc->FModalPreview && !aDoc->FMDIPreview;
@@ -225,6 +313,7 @@ void TDQPreviewForm::Execute(TDQReport *aDoc)
         Shared().SaveSaveDialogDir = aDoc->FPreviewInitialDir;
     }
     FViewer->Connect(aDoc);
+    ShowHints(!aDoc || aDoc->ShowPreviewHint);
     if (const auto &zoom = Shared().SavedZoom; aDoc && aDoc->FInitialZoom == pzDefault && zoom.Set) {
         if (zoom.Mode == dqmdNone)
             FViewer->SetZoom(zoom.Scale * 100);
@@ -271,6 +360,13 @@ void TDQPreviewForm::PageEntered()
 
 void TDQPreviewForm::UpdateZoomBox()
 {
+    // The zoom buttons: the fitting mode's down, or 100 % at that zoom.
+    const TDQScaleMode mode = FViewer->ZoomMode();
+    const bool at100 = mode == dqmdNone && Round(FViewer->Zoom()) == 100;
+    for (const auto &[name, down] : {std::pair{"btnPageWidth", mode == dqmdPageWidth},
+                                     std::pair{"btnOnePage", mode == dqmdOnePage}, std::pair{"btn100", at100}})
+        if (TDQToolbarButton *b = Button(QString::fromLatin1(name)); b && b->Down() != down)
+            b->SetDown(down);
     QSignalBlocker block(FZoom);
     switch (FViewer->ZoomMode()) {
     case dqmdPageWidth:
@@ -415,16 +511,28 @@ void TDQPreviewForm::SetExportMenu(bool Offered)
 {
     if (QAction *save = Action(QStringLiteral("btnSave")))
         save->setMenu(Offered ? FExportMenu : nullptr);
-    // The split arrow shows with or without a menu: none without one.
-    if (FSaveButton)
-        FSaveButton->setPopupMode(Offered ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    // The arrow beside the button only with a menu to drop down.
+    if (FSaveButton && FSaveButton->DropdownCombo() != Offered) {
+        FSaveButton->SetDropdownMenu(Offered ? FExportMenu : nullptr);
+        FSaveButton->SetDropdownCombo(Offered);
+        FSaveButton->setFixedWidth(23 + (Offered ? FSaveButton->DropdownArrowWidth() : 0));
+        Reflow();
+    }
+}
+
+void TDQPreviewForm::ExportToXls()
+{
+    const QAction *a = Action(QStringLiteral("btnSaveToXLS"));
+    if (!FViewer->Report() || !a || !a->isVisible())
+        return;
+    Guarded([this] { FViewer->ExportToXlsFile(); });
 }
 
 void TDQPreviewForm::SetButtonsVisible()
 {
     const bool building = FViewer->PrepareReportFlag();
     const bool connected = FViewer->Report() != nullptr;
-    for (const char *name : {"btnOpen", "btnSave", "btnPageSetup", "btnFind"})
+    for (const char *name : {"btnOpen", "btnSave", "btnSaveToXLS", "btnPageSetup", "btnFind"})
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->setEnabled(connected && !building);
     // The template opens in the designer only where one is linked and the
@@ -439,6 +547,11 @@ void TDQPreviewForm::SetButtonsVisible()
     // During a build the exit button cancels it and says so.
     if (QAction *a = Action(QStringLiteral("BtnExit")))
         a->setText(building ? DQLoadStr(47001) : DQLoadStr(45023));
+    // The exit button reads "取消" without its glyph while a build runs.
+    if (FExitButton) {
+        FExitButton->SetCaption(building ? DQLoadStr(47001) : QString());
+        FExitButton->SetImageIndex(building ? -1 : 14);
+    }
     SetExportMenu(!FExportMenu->isEmpty() && (!FDoc || (FDoc->FCanExport && (FDoc->FPreviewButtons & (1u << 9)))));
     if (!FDoc)
         return;
@@ -456,6 +569,13 @@ void TDQPreviewForm::SetButtonsVisible()
     }
     show("btnOpen", b & (1u << 1));
     show("btnSave", b & (1u << 2));
+    // The spreadsheet button only where a spreadsheet filter is registered.
+    bool xls = false;
+    for (const QString &name : DQExportFilterNames()) {
+        std::unique_ptr<TDQExportFilter> f = DQCreateExportFilter(name);
+        xls = xls || (f && f->FIsXLSExport);
+    }
+    show("btnSaveToXLS", (b & (1u << dqpbSaveToXLS)) && xls);
     show("btnPrint", b & (1u << 3));
     show("btnPageSetup", b & (1u << 5));
     show("BtnExit", b & (1u << 6));
@@ -463,7 +583,8 @@ void TDQPreviewForm::SetButtonsVisible()
     show("btnDesign", b & (1u << 7));
     show("ToolbarSep971", b & (1u << 7));
     show("ToolbarSep973", (b & ((1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 8))) != 0);
-    for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast"})
+    show("ToolbarSep975", b & (1u << 4));
+    for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast", "ToolbarSep972"})
         show(name, b & (1u << 10));
 }
 
@@ -490,6 +611,10 @@ void TDQPreviewForm::ExitClicked()
     if (FViewer->PrepareReportFlag()) {
         if (TDQReport *r = ShownReport())
             r->RequestStop();
+        return;
+    }
+    if (OnBtnExitClickEvent) {
+        OnBtnExitClickEvent();
         return;
     }
     close();

@@ -1,6 +1,7 @@
 #pragma once
-// The preview window: the preview control under a toolbar (zoom, paging,
-// open, save, outline, close). Modal when the report asks for a modal,
+// The preview window: the preview control under a dock with its tool bar
+// of glyph buttons (zoom, paging, find, open, save, print, page setup,
+// design, outline, margin outline, close). Modal when the report asks for a modal,
 // non-MDI preview; otherwise it stays open beside its caller. While a build
 // runs, Escape and the exit button stop it and the window stays; closing
 // the window stops the build (a running script included) and the window
@@ -14,7 +15,9 @@ class QComboBox;
 class QLineEdit;
 class QAction;
 class QMenu;
-class QToolButton;
+class TDQDockableToolbar;
+class TDQImageList;
+class TDQToolbarButton;
 class TDQReport;
 class TDQVirtualPreview;
 
@@ -30,6 +33,9 @@ public:
     void Execute(TDQReport *aDoc) override;
     TDQCustomPreview *Preview() override;
     void SetCaption(const QString &Caption) override { setWindowTitle(Caption); }
+    // Replaces closing the window by the exit button (and Escape) when set;
+    // a running build is still cancelled instead.
+    std::function<void()> OnBtnExitClickEvent;
     // Whether Execute would show the window modally.
     static bool IsModal(const TDQReport *aDoc);
 
@@ -37,6 +43,11 @@ public:
     QComboBox *ZoomBox() const { return FZoom; }
     QLineEdit *PageBox() const { return FPageNo; }
     QAction *Action(const QString &Name) const;
+    // The tool bar (in its dock "Dock971") and its controls in the order
+    // they stand; the button that shows command Name.
+    TDQDockableToolbar *Toolbar() const { return FToolbar; }
+    const QList<QWidget *> &ToolbarControls() const { return FToolbarControls; }
+    TDQToolbarButton *Button(const QString &Name) const;
 
     // The zoom box's Enter and list choices.
     void ZoomEntered();
@@ -80,6 +91,8 @@ protected:
     // The save button drops the export filters down when Offered, and shows
     // no arrow otherwise.
     void SetExportMenu(bool Offered);
+    // The tool bar's hints on or off (the report's ShowPreviewHint).
+    void ShowHints(bool Show);
 
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
@@ -95,6 +108,12 @@ private:
     bool ScriptRuns() const;
     void RememberZoom();
     void ExpandDrillDown(bool Expand);
+    void ExportToXls();
+    // Control shows Shows: its visibility, enabled and checked state.
+    void Mirror(QAction *Shows, QWidget *Control);
+    // The visible controls side by side in their order, closing the gaps
+    // of the hidden ones.
+    void Reflow();
     void TransferIni(bool aDefault, bool Saving);
     // Runs an operation on the pages; an error becomes a message box.
     void Guarded(const std::function<void()> &Work);
@@ -104,7 +123,12 @@ private:
     QComboBox *FZoom;
     QLineEdit *FPageNo;
     QMenu *FExportMenu;
-    QToolButton *FSaveButton = nullptr;
+    QWidget *FDock;
+    TDQDockableToolbar *FToolbar;
+    TDQImageList *FImages;
+    QList<QWidget *> FToolbarControls;
+    TDQToolbarButton *FSaveButton = nullptr;
+    TDQToolbarButton *FExitButton = nullptr;
     QAction *FZoomAction;
     bool FPlacementRestored = false;
     bool FCloseAfterBuild = false;

@@ -8,12 +8,17 @@
 
 namespace {
 
+double InRange(double Factor)
+{
+    return std::clamp(Factor, DQPreviewMinZoom / 100, DQPreviewMaxZoom / 100);
+}
+
 double Usable(double Factor, double Fallback)
 {
     if (std::isfinite(Factor) && Factor > 0.0)
-        return Factor;
+        return InRange(Factor);
     if (std::isfinite(Fallback) && Fallback > 0.0)
-        return Fallback;
+        return InRange(Fallback);
     return 1.0;
 }
 
@@ -110,5 +115,12 @@ double DQParseZoomText(const QString &Text)
         t = t.left(t.size() - 1).trimmed();
     bool ok = false;
     const int v = t.toInt(&ok);
-    return ok && v > 0 ? v : 100;
+    return ok && v > 0 && v <= DQPreviewMaxZoom ? v : 100;
+}
+
+double DQPreviewZoomInRange(double Value)
+{
+    if (std::isnan(Value))
+        return 100;
+    return std::clamp(Value, DQPreviewMinZoom, DQPreviewMaxZoom);
 }

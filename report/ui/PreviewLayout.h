@@ -10,6 +10,15 @@
 
 enum TDQScaleMode { dqmdNone, dqmdPageWidth, dqmdOnePage, dqmdTwoPages, dqmdPrinterZoom };
 
+// The zoom range in percent. At the largest zoom every page and object
+// (their geometry is 32-bit thousandths of a millimetre) still lies inside
+// 32-bit pixels; explicit and fitted zooms are kept within it.
+inline constexpr double DQPreviewMinZoom = 1;
+inline constexpr double DQPreviewMaxZoom = 1000;
+// Percent Value brought into the range; a value that is not a number gives
+// 100.
+double DQPreviewZoomInRange(double Value);
+
 struct TDQPreviewLayout
 {
     double Scale = 1.0;
@@ -28,10 +37,12 @@ struct TDQPreviewLayout
 // document is taller than the panel.
 // A fitting mode never yields a zero, negative or non-finite factor: an
 // empty page or a panel narrower than the borders keeps the given Scale
-// (or 1.0 when that is unusable too).
+// (or 1.0 when that is unusable too); every factor stays within the zoom
+// range.
 TDQPreviewLayout DQLayoutPages(const QList<QSize> &Pages, int CurPage, TDQScaleMode Mode, double Scale,
                                double PrinterFactor, int PanelWidth, int PanelHeight, int ScrollBarWidth);
 
 // Zoom text of the combo box: "150", "150%" and " 150 % " all mean 150;
-// anything else (empty, letters, zero or less) gives 100.
+// anything else (empty, letters, zero or less, above the zoom range) gives
+// 100.
 double DQParseZoomText(const QString &Text);

@@ -316,9 +316,11 @@ void TDQPrintDialogForm::UpdatePrinterSettings()
     if (!DQPrintBackend().Capabilities(info->Device(), caps))
         return;
     const PrinterStatus status = DQPrintBackend().Status(info->Device());
-    lblType->setText(info->Driver());
-    lblPosition->setText(info->Port());
-    lblCommon->setText(status.Message);
+    // The queue's driver, place and comment as the printer system has
+    // them; the state goes to the status line only.
+    lblType->setText(status.MakeAndModel.isEmpty() ? info->Driver() : status.MakeAndModel);
+    lblPosition->setText(status.Location.isEmpty() ? info->Port() : status.Location);
+    lblCommon->setText(status.Info);
     lblStatus->setText(DQPrinterStatusText(status));
 }
 

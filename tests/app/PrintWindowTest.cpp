@@ -26,6 +26,8 @@
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
+#include "platform/widgets/DockToolbar.h"
+#include "platform/widgets/SpeedButton.h"
 #include "platform/core/Settings.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
@@ -722,23 +724,20 @@ TEST_F(PrintWindow, TheFirstPreviewShowsThePageAndTheWholeToolBar)
     EXPECT_TRUE(form->isMaximized());
     EXPECT_GE(form->width(), area.width() - 8);
     EXPECT_GE(form->height(), area.height() - 40);
-    auto *bar = form->findChild<QToolBar *>(QStringLiteral("ToolbarPreviewStand"));
+    TDQDockableToolbar *bar = form->Toolbar();
     ASSERT_NE(bar, nullptr);
-    const int barWidth = bar->sizeHint().width();
-    EXPECT_LE(barWidth, 1024);
-    // Made smaller by the clerk, it keeps its place, and at the size the
-    // bar needs every button shows.
+    const int barWidth = bar->width();
+    EXPECT_LE(barWidth, 800);
+    // Made smaller by the clerk, it keeps its place, and every button
+    // shows inside the window.
     form->showNormal();
-    form->resize(std::max(barWidth, 800), 600);
+    form->resize(800, 600);
     QApplication::processEvents();
-    auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
-    EXPECT_TRUE(!overflow || !overflow->isVisible());
     for (const char *name : {"btnPrint", "btnSave", "btnPageSetup", "BtnExit"}) {
-        QAction *action = form->Action(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        QWidget *button = bar->widgetForAction(action);
+        QWidget *button = form->Button(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_LE(button->mapTo(form, QPoint(button->width(), 0)).x(), form->width()) << name;
     }
     // The page of 230 mm shows whole at the zoom the preview opens with.
     EXPECT_GE(form->Viewer()->width(), WaybillPanelPixels(230) / 2);
@@ -780,11 +779,8 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     QAction *save = form->Action(QStringLiteral("btnSave"));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->menu<QMenu *>(), nullptr);
-    for (QToolButton *button : form->findChildren<QToolButton *>()) {
-        if (button->defaultAction() == save) {
-            EXPECT_NE(button->popupMode(), QToolButton::MenuButtonPopup);
-        }
-    }
+    ASSERT_NE(form->Button(QStringLiteral("btnSave")), nullptr);
+    EXPECT_FALSE(form->Button(QStringLiteral("btnSave"))->DropdownCombo());
     const QStringList dump = DQDumpEndPages(report);
     ASSERT_EQ(dump.size(), 1 + 1 + 13);
     EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));

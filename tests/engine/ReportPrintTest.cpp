@@ -192,6 +192,72 @@ TEST_F(ReportPrint, PaperChangeEndsTheJobAndStartsOneWithTheNewPaper)
         EXPECT_TRUE(j->Finished);
 }
 
+// The print dialog answering with a duplex choice.
+class DuplexUi : public RecordingUi
+{
+public:
+    bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &Options, bool) override
+    {
+        Options.Duplex = Duplex;
+        return true;
+    }
+    int Duplex = 0;
+};
+
+TEST_F(ReportPrint, DialogDuplexHoldsForTheWholeJobUnlessDefault)
+{
+    DuplexUi ui;
+    UseUi(&ui);
+    // The job's sides (1 one side, 2 long edge, 3 short edge) for each
+    // choice of the dialog ("默认", "单页", "水平", "垂直") over pages asking
+    // for none, one side and short edge; the printer's own is long edge.
+    const struct
+    {
+        int dialog;
+        QList<int> sides;  // per job
+    } cases[] = {
+        {dqdpDefault, {2, 1, 3}},
+        {dqdpNone, {1}},
+        {dqdpHorizontal, {3}},
+        {dqdpVertical, {2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        Install(Backend = std::make_shared<FakePrintBackend>());
+        Backend->AddPrinter("Laser", fakeprinters::Laser());
+        Backend->SetDefault("Laser");
+        auto r = A4Report(3);
+        r->EndPages()->Pages(1)->FDuplex = dqdpNone;
+        r->EndPages()->Pages(2)->FDuplex = dqdpHorizontal;
+        ui.Duplex = c.dialog;
+        TDQPrintRequest request;
+        ASSERT_TRUE(r->PrintDialog(request));
+        ASSERT_TRUE(r->PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate));
+        QList<int> sides;
+        for (const auto &job : Backend->Jobs())
+            sides << job->Settings.Duplex;
+        EXPECT_EQ(sides, c.sides);
+        EXPECT_EQ(PrintedPages(*Backend), (QList<int>{1, 2, 3}));
+        // The choice was for this run only.
+        EXPECT_EQ(r->Build().PrintDuplex, dqdpDefault);
+    }
+}
+
+TEST_F(ReportPrint, AnUnlistedTrayTakesThePrintersDefaultTray)
+{
+    // Manual feed, then a tray the printer does not have, then manual feed
+    // again: the middle page goes to the default tray, not to manual feed.
+    auto r = A4Report(3);
+    r->EndPages()->Pages(0)->FPageBin = 4;
+    r->EndPages()->Pages(1)->FPageBin = 999;
+    r->EndPages()->Pages(2)->FPageBin = 4;
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    QStringList trays;
+    for (const auto &job : Backend->Jobs())
+        trays << job->Settings.BinKey;
+    EXPECT_EQ(trays, (QStringList{"manual", "auto", "manual"}));
+}
+
 TEST_F(ReportPrint, NewPrintJobsWhereThePagesOrTheHandlerAskForThem)
 {
     // A page of another template page marked for a new job starts one; a

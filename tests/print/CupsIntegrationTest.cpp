@@ -185,6 +185,11 @@ TEST_F(CupsIntegration, StatusMapping)
     EXPECT_EQ(s.State, PrinterState::Idle);
     EXPECT_TRUE(s.AcceptingJobs);
     EXPECT_EQ(s.JobCount, 0);
+    // The queue's driver, place and comment as the scheduler has them.
+    s = cups.Status(QStringLiteral("trays"));
+    EXPECT_EQ(s.MakeAndModel, QStringLiteral("Dovetail Test"));
+    EXPECT_EQ(s.Location, QStringLiteral("二楼收发室"));
+    EXPECT_EQ(s.Info, QStringLiteral("Trays"));
 
     // Whatever fails below, the queue is usable again afterwards.
     struct Restore

@@ -319,7 +319,8 @@ bool TestScheduler::AddQueues()
     const QString root = FDir->path();
     const QList<QStringList> steps = {
         {"-p", "pdf", "-E", "-v", "file://" + OutputFile("pdf"), "-P", root + "/ppd/pdf.ppd", "-D", "PDF file"},
-        {"-p", "trays", "-E", "-v", "file://" + OutputFile("trays"), "-P", root + "/ppd/trays.ppd", "-D", "Trays"},
+        {"-p", "trays", "-E", "-v", "file://" + OutputFile("trays"), "-P", root + "/ppd/trays.ppd", "-D", "Trays",
+         "-L", "二楼收发室"},
         {"-p", "fixed", "-E", "-v", "file://" + OutputFile("fixed"), "-P", root + "/ppd/fixed.ppd", "-D", "Fixed papers"},
         {"-p", "ipp", "-E", "-v", QStringLiteral("ipp://%1/printers/trays").arg(Server()), "-m", "everywhere"},
         {"-d", "trays"},

@@ -20,8 +20,9 @@ inline TDQReportPage *PreparedTemplate(TDQReport &r)
 }
 
 // A report with Count prepared pages of 100 x 100 mm (378 screen pixels)
-// and 10 mm margins, each with one text "Page n".
-inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url = {})
+// and 10 mm margins, each with one text "Page n" (60 x 10 mm, 10 mm in from
+// the margins) with the link Url and the cursor Cursor.
+inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url = {}, int Cursor = 0)
 {
     auto r = std::make_unique<TDQReport>();
     TDQReportPage *tp = PreparedTemplate(*r);
@@ -36,6 +37,7 @@ inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url =
         m->FmmHeight = 10000;
         m->Memo()->Add(QStringLiteral("Page %1").arg(i + 1));
         m->SetUrl(Url);
+        m->FCursor = int16_t(Cursor);
         m->SetParentPage(p->EnsureCachePage(r.get()));
         p->ObjectsToStream(r.get());
         p->RemoveCachePage();

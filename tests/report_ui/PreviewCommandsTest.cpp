@@ -257,6 +257,57 @@ TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
     };
     EXPECT_FALSE(V->DlgPageSetup());
     EXPECT_EQ(R->EndPages()->Pages(0)->FmmMarginLeft, 10000);
+    // The title typed in page setup stays the report's own when the
+    // preview lets it go.
+    V->Disconnect();
+    EXPECT_EQ(R->ReportInfo.Title, QStringLiteral("Set"));
+}
+
+// 横向 chosen in the page setup of an A4 prepared page turns the page: it
+// is shown lying and prints on A4 landscape, not on a paper of its own.
+TEST_F(PreviewCommands, LandscapeFromPageSetupTurnsThePreparedPage)
+{
+    for (int i = 0; i < R->EndPages()->Count(); ++i) {
+        TDQEndPage *p = R->EndPages()->Pages(i);
+        p->FPageSize = 9;
+        p->FPageWidth = 2100;
+        p->FPageHeight = 2970;
+        p->PrinterInfo.ScreenPageWidth = 794;
+        p->PrinterInfo.ScreenPageHeight = 1123;
+    }
+    V->Connect(R.get());
+    V->OnRunPageSetup = [](TDQPageSetupForm &f) {
+        f.PrepareForPreview();
+        f.Init();
+        f.FormShow();
+        f.rdbLandscape->click();
+        f.PageSetting()->ApplyToAllPages = false;
+        f.btnOKClick();
+        f.accept();
+        return true;
+    };
+    ASSERT_TRUE(V->DlgPageSetup());
+    TDQEndPage *page = R->EndPages()->Pages(0);
+    EXPECT_EQ(page->FPageOrientation, dqpoLandscape);
+    EXPECT_EQ(page->FPageSize, 9);
+    EXPECT_EQ(page->FPageWidth, 2970);
+    EXPECT_EQ(page->FPageHeight, 2100);
+    const TRect shown = V->PageDrawRect(0);
+    EXPECT_GT(shown.Width(), shown.Height());
+    // The other pages keep standing.
+    EXPECT_EQ(R->EndPages()->Pages(1)->FPageWidth, 2100);
+
+    EngineUi.PageText = QStringLiteral("1");
+    EngineUi.Choice = TDQPrintDialogOptions::pcList;
+    V->Print();
+    ASSERT_EQ(Backend->Jobs().size(), 1u);
+    const auto &job = *Backend->Jobs()[0];
+    EXPECT_EQ(job.Settings.PaperCode, 9);
+    EXPECT_TRUE(job.Settings.Landscape);
+    EXPECT_FALSE(job.Settings.PaperFitted);
+    ASSERT_EQ(job.Pages.size(), 1u);
+    EXPECT_NEAR(job.Pages[0].Geometry.WidthPoints, 842, 1);
+    EXPECT_NEAR(job.Pages[0].Geometry.HeightPoints, 595, 1);
 }
 
 TEST_F(PreviewCommands, SaveAndExportThroughTheDialogsAndTheFilterRegistry)

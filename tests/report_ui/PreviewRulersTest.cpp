@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QToolBar>
 
 #include "platform/core/Rounding.h"
 #include "platform/core/Settings.h"
@@ -246,8 +245,8 @@ protected:
     QStringList ToolbarNames() const
     {
         QStringList names;
-        for (QAction *a : Form->findChild<QToolBar *>(QStringLiteral("ToolbarPreviewStand"))->actions())
-            names << a->objectName();
+        for (const QWidget *w : Form->ToolbarControls())
+            names << w->objectName();
         return names;
     }
     QAction *Action(const char *Name) const { return Form->Action(QString::fromLatin1(Name)); }

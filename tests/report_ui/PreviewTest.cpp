@@ -4,6 +4,8 @@
 // and the window's modal choice, close refusal and saved position.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/FakeUi.h"
 
 #include <QAction>
@@ -602,5 +604,137 @@ TEST(PreviewForm, ZoomAndPageBoxes)
     EXPECT_EQ(form.PageBox()->text(), QStringLiteral("4"));
     // No printer here: the print dialog still prints to a file.
     EXPECT_TRUE(form.Action(QStringLiteral("btnPrint"))->isEnabled());
+    form.hide();
+}
+
+// A report's title, author, company, copyright and comment survive a
+// prepared-report file opened in its preview: detaching the preview,
+// destroying it or closing its window puts them back.
+TEST(Preview, TheReportsOwnTextsComeBackAfterAnOpenedFile)
+{
+    TFakeUi ui;
+    QTemporaryDir dir;
+    SetRegistryFileName(dir.filePath(QStringLiteral("reg.ini")));
+    const QString file = dir.filePath(QStringLiteral("u.dqp"));
+    {
+        auto other = PreparedReport(3);
+        other->ReportInfo = {QStringLiteral("U"), QStringLiteral("U author"), QStringLiteral("U company"),
+                             QStringLiteral("U copyright"), QStringLiteral("U comment")};
+        other->SavePreparedReport(file);
+    }
+    const TDQReportInfo own{QStringLiteral("运单"), QStringLiteral("作者"), QStringLiteral("公司"),
+                            QStringLiteral("版权"), QStringLiteral("备注")};
+    auto expectOwn = [&](const TDQReport &r) {
+        EXPECT_EQ(r.ReportInfo.Title, own.Title);
+        EXPECT_EQ(r.ReportInfo.Author, own.Author);
+        EXPECT_EQ(r.ReportInfo.Company, own.Company);
+        EXPECT_EQ(r.ReportInfo.CopyRight, own.CopyRight);
+        EXPECT_EQ(r.ReportInfo.Comment, own.Comment);
+    };
+    enum TEnd { Disconnect, Destroy, CloseWindow };
+    for (TEnd end : {Disconnect, Destroy, CloseWindow}) {
+        SCOPED_TRACE(int(end));
+        auto r = PreparedReport(2);
+        r->ReportInfo = own;
+        r->FModalPreview = false;
+        if (end == CloseWindow) {
+            QPointer<TDQPreviewForm> form = new TDQPreviewForm;
+            form->Execute(r.get());
+            ui.FileAnswer = true;
+            ui.FileName = file;
+            form->OpenFile(false);
+            EXPECT_EQ(form->Viewer()->TotalPages(), 3);
+            EXPECT_EQ(r->ReportInfo.Title, QStringLiteral("U"));
+            form->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(form.isNull());
+        } else {
+            auto p = std::make_unique<TDQVirtualPreview>();
+            p->Connect(r.get());
+            ASSERT_TRUE(p->OpenPreparedReport(file, false));
+            // The file's texts while it is shown; opening another (or
+            // connecting again) keeps the report's own for the end.
+            EXPECT_EQ(r->ReportInfo.Author, QStringLiteral("U author"));
+            ASSERT_TRUE(p->OpenPreparedReport(file, true));
+            p->Connect(r.get());
+            if (end == Disconnect)
+                p->Disconnect();
+            else
+                p.reset();
+        }
+        expectOwn(*r);
+    }
+    // A report freed while connected is not written to when the control
+    // goes (the sanitizers watch).
+    {
+        auto p = std::make_unique<TDQVirtualPreview>();
+        auto r = PreparedReport(1);
+        p->Connect(r.get());
+        r.reset();
+        p.reset();
+    }
+    SetRegistryFileName(QString());
+}
+
+// Zooms typed into the box or set from outside stay in range: the pages
+// are painted and paged through at every one of them.
+TEST(PreviewForm, TypedAndSetZoomsStayInRange)
+{
+    auto r = PreparedReport(2);
+    r->FModalPreview = false;
+    TDQPreviewForm form;
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.Execute(r.get());
+    form.resize(800, 600);
+    TDQVirtualPreview *v = form.Viewer();
+    QApplication::processEvents();
+    const struct
+    {
+        const char *typed;
+        double set;
+        double typedZoom, setZoom;
+    } cases[] = {
+        {"0", 0, 100, DQPreviewMinZoom},
+        {"-5", -5, 100, DQPreviewMinZoom},
+        {"NaN", std::nan(""), 100, 100},
+        {"100000", 1e5, 100, DQPreviewMaxZoom},
+        {"10000000", 1e7, 100, DQPreviewMaxZoom},
+        {"100000000", 1e8, 100, DQPreviewMaxZoom},
+        {"1000", 1000, 1000, 1000},
+    };
+    auto paintAndPage = [&] {
+        v->DrawPanel()->repaint();
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(&form, &down);
+            v->DrawPanel()->repaint();
+        }
+        EXPECT_GE(v->Zoom(), DQPreviewMinZoom);
+        EXPECT_LE(v->Zoom(), DQPreviewMaxZoom);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        v->SetZoom(100);
+        form.ZoomBox()->setEditText(QString::fromUtf8(c.typed));
+        form.ZoomEntered();
+        EXPECT_DOUBLE_EQ(v->Zoom(), c.typedZoom);
+        paintAndPage();
+        v->SetZoom(100);
+        v->SetZoom(c.set);
+        EXPECT_DOUBLE_EQ(v->Zoom(), c.setZoom);
+        paintAndPage();
+    }
+    // The largest zoom draws the page: its first text's ink is on the panel.
+    v->SetZoom(DQPreviewMaxZoom);
+    v->First();
+    // Past the page's frame, onto the text 20 mm from the page's corner.
+    v->HScrollBar()->SetPosition(700);
+    v->VScrollBar()->SetPosition(700);
+    QImage shot = v->DrawPanel()->grab().toImage();
+    bool ink = false;
+    for (int y = 0; y < shot.height() && !ink; y += 2)
+        for (int x = 0; x < shot.width() && !ink; x += 2)
+            ink = qGray(shot.pixel(x, y)) < 64;
+    EXPECT_TRUE(ink);
     form.hide();
 }

@@ -232,10 +232,17 @@ TEST_F(PrintDialogTest, StatusLabelsOfTheChosenPrinter)
     status.State = PrinterState::Stopped;
     status.Reasons = {QStringLiteral("media-jam-error")};
     status.Message = QStringLiteral("Jammed");
+    status.MakeAndModel = QStringLiteral("HP LaserJet 4000 Series");
+    status.Location = QStringLiteral("二楼收发室");
+    status.Info = QStringLiteral("快递单专用");
     Backend->SetStatus("Laser", status);
     Open(LaserIndex);
     EXPECT_EQ(Form.lblStatus->text(), QStringLiteral("纸张堵塞"));
-    EXPECT_EQ(Form.lblCommon->text(), QStringLiteral("Jammed"));
+    // Driver, place and comment of the queue; its state message is no
+    // comment.
+    EXPECT_EQ(Form.lblType->text(), QStringLiteral("HP LaserJet 4000 Series"));
+    EXPECT_EQ(Form.lblPosition->text(), QStringLiteral("二楼收发室"));
+    EXPECT_EQ(Form.lblCommon->text(), QStringLiteral("快递单专用"));
     // The virtual printer has no spooler entry: the labels stay empty.
     Open(1);
     Form.cmbPrinters->setCurrentIndex(0);

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
 
 #include "platform/core/Settings.h"
 #include "platform/core/StringTable.h"
@@ -22,6 +21,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/Preview.h"
+#include "platform/widgets/SpeedButton.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
@@ -336,10 +336,7 @@ TEST_F(ScriptStop, APrintPageHandlerRunByThePreviewsPaintCanBeStopped)
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(form, &esc);
             } else if (c.Stop == ExitButton) {
-                QWidget *button = nullptr;
-                for (QToolButton *b : form->findChildren<QToolButton *>())
-                    if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("BtnExit"))
-                        button = b;
+                QWidget *button = form->Button(QStringLiteral("BtnExit"));
                 ASSERT_NE(button, nullptr);
                 const QPointF at(button->width() / 2.0, button->height() / 2.0);
                 QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
