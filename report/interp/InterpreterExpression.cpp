@@ -1169,9 +1169,10 @@ bool TInterpreterExpression::SetElement(Variant &Variable, const Variant &Value,
 
 Variant TInterpreterExpression::WriteNested(std::vector<TNestedIndex> &Steps, const Variant &Value, int32_t Pos)
 {
-    // From the innermost container out: an array is shared with the value
-    // it was read from, so writing its element is the whole write; a
-    // string is a copy and goes back into its own container.
+    // From the innermost container out: a script array, record or object
+    // is shared with the value it was read from, so writing its element
+    // is the whole write; a string or a variant array is a copy and goes
+    // back into its own container.
     Variant value = Value;
     for (size_t j = Steps.size(); j-- > 0;) {
         TNestedIndex &step = Steps[j];
@@ -1182,7 +1183,7 @@ Variant TInterpreterExpression::WriteNested(std::vector<TNestedIndex> &Steps, co
             index.Values[size_t(index.Count++)] = v;
         if (!SetElement(step.Container, value, index))
             InterpreterError(176, Pos);
-        if (!step.Container.IsString())
+        if (!step.Container.IsString() && !step.Container.IsArray())
             return Variant();
         value = step.Container;
     }

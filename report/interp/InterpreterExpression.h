@@ -241,8 +241,9 @@ protected:
         std::vector<Variant> Index;
     };
     std::vector<TNestedIndex> FNestedTarget;
-    // Writes Value through Steps; the outermost string to store back into
-    // the target, or empty when an array took the write in place.
+    // Writes Value through Steps; the outermost copy (a string, a variant
+    // array) to store back into the target, or empty when a shared value
+    // took the write in place.
     Variant WriteNested(std::vector<TNestedIndex> &Steps, const Variant &Value, int32_t Pos);
     bool FAllowAssignment = true;
     std::unique_ptr<TInterpreterArgs> FArgs;

@@ -39,6 +39,10 @@ TEST(ClassesUnit, StringListsSortedAndWithDuplicates)
         {"var L: TStringList; begin L := TStringList.Create; L.Add('hello'); L.Strings[0][2] := 'E'; "
          "L[0][1] := 'J'; Echo(L[0]); Echo(L.Count); L.Free; end;",
          "JEllo|1"},
+        // A variant array read on the way is a copy: it goes back where it
+        // was read from.
+        {"var v: Variant; begin v := VarArrayOf([VarArrayOf([1, 2]), 3]); v[0][1] := 9; Echo(v[0][1]); Echo(v[1]); end;",
+         "9|3"},
         // Conversion errors inside list work are caught by their class.
         {"var L: TStringList; begin L := TStringList.Create; try L.Add(IntToStr(StrToInt('z'))); "
          "except on E: EConvertError do Echo('convert'); end; Echo(L.Count); L.Free; end;",
