@@ -110,7 +110,7 @@ DQ_BEGIN_CLASS(TFont)
     b.Str("Name", &Self::Name, &Self::SetName, StringTypeInfo(QStringLiteral("TFontName")));
     b.Int("Orientation", &Self::Orientation, &Self::SetOrientation, 0);
     b.Ord("Pitch", TypeInfoFontPitch(), &Self::Pitch, &Self::SetPitch, fpDefault);
-    b.Ord("Size", TypeInfoFontSize(), &Self::Size, &Self::SetSize).Stored = false;
+    b.Ord("Size", TypeInfoFontSize(), &Self::Size, &Self::SetSizeInRange).Stored = false;
     b.Ord("Style", TypeInfoFontStyles(), &Self::Style, &Self::SetStyle);
     b.Ord("Quality", TypeInfoFontQuality(), &Self::Quality, &Self::SetQuality, fqDefault);
 DQ_END_CLASS
@@ -158,6 +158,14 @@ void TFont::SetHeight(int Value)
 void TFont::SetSize(int Value)
 {
     SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+}
+
+void TFont::SetSizeInRange(int Value)
+{
+    const TTypeInfo *t = TypeInfoFontSize();
+    if (Value < t->MinValue || Value > t->MaxValue)
+        throw EConvertError(QStringLiteral("Value must be between %1 and %2").arg(t->MinValue).arg(t->MaxValue));
+    SetSize(Value);
 }
 
 void TFont::SetStored(const QString &Name, int HeightOrSize, TFontStyles Style, TColor Color,

@@ -99,6 +99,10 @@ public:
     // -MulDiv(Value, PixelsPerInch, 72).
     int Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
     void SetSize(int Value);
+    // The published Size (scripts, property access by name): a size outside
+    // the inspector's range (0 to 1638, what a report file keeps) is refused
+    // with its message, instead of making pages that cannot be read back.
+    void SetSizeInRange(int Value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     // Changes the resolution only; Height stays (Size follows).
     void SetPixelsPerInch(int Value);

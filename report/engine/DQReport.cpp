@@ -1022,5 +1022,18 @@ void TDQReport::SavePreparedReport(const QString &FileName)
 {
     TMemoryStream stream;
     FEndPages->SaveToStream(&stream);
+    // Written only when it reads back, every page of it: a file that would
+    // be refused as damaged is no saved report.
+    {
+        TDQReport check;
+        stream.SetPosition(0);
+        if (!check.LoadPreparedReportFromStream(&stream))
+            throw EWriteError(QStringLiteral("The prepared report does not read back: %1").arg(check.ErrorMsg));
+        try {
+            DQDumpEndPages(&check);
+        } catch (const Exception &e) {
+            throw EWriteError(QStringLiteral("The prepared report does not read back: %1").arg(e.Message()));
+        }
+    }
     stream.SaveToFile(FileName);
 }

@@ -398,9 +398,13 @@ void TDQReport::SetAutoPageHeight()
         lowest = std::max(lowest, v->GetspLeft(1) + v->GetspLeft(3));
     page->FmmMarginBottom = 0;
     page->FPageSize = 256;
-    const int height = lowest + page->GetspMarginLeft(1) + FIncPageLength + 2;
+    // A prepared page keeps its height in tenths of a millimetre up to
+    // 0x7FFF (3.27 m): objects further down are cut off there, instead of
+    // a page being written that cannot be read back.
+    const int tallest = DQToScreenPixels(0x7FFF * 100, dqutMMThousandths);
+    const int height = std::clamp(lowest + page->GetspMarginLeft(1) + FIncPageLength + 2, 1, tallest);
     page->PrinterInfo.ScreenPageHeight = height;
-    page->FPageHeight = DQToMMThousandths(height, dqutScreenPixels) / 100;
+    page->FPageHeight = std::min(DQToMMThousandths(height, dqutScreenPixels) / 100, 0x7FFF);
 }
 
 void TDQReport::SetAppendFlag(int Position)

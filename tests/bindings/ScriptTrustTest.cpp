@@ -299,6 +299,16 @@ TEST(ScriptTrustUnits, SmallIntegersTakeOnlyTheirRangeInArraysAsInVariables)
     EXPECT_FALSE(word.Message.contains(QStringLiteral("Smallint"))) << word.Message.toStdString();
 }
 
+TEST(ScriptTrustUnits, AFontSizeOutsideTheInspectorsRangeIsRefused)
+{
+    const TBoundRun big = RunBound(QStringLiteral("var F: TFont; begin F := TFont.Create; F.Size := 3000; end;"));
+    EXPECT_TRUE(big.Message.contains(QStringLiteral("Value must be between 0 and 1638"))) << big.Message.toStdString();
+    RunBoundCases({
+        {"var F: TFont; begin F := TFont.Create; F.Size := 1638; Echo(F.Size); F.Free; end;", "1638"},
+        {"var F: TFont; begin F := TFont.Create; F.Size := -1; end;", nullptr, -1},
+    });
+}
+
 TEST(ScriptTrustUnits, AFontOfTheSmallestHeightMeasuresAndDraws)
 {
     // The height's magnitude is kept to a number a font can have.

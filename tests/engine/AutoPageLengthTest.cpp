@@ -140,3 +140,42 @@ TEST_F(AutoPageLength, DqtoolBuildDumpsTheFittedLastPage)
     EXPECT_EQ(heads[1], QStringLiteral("Page=2 Paper=256 Width=2100 Height=%1 Orientation=0")
                             .arg(DQToMMThousandths(height, dqutScreenPixels) / 100));
 }
+
+// An object moved 26 m down: the fitted page stops at the tallest height a
+// prepared page keeps (0x7FFF tenths of a millimetre), and the saved file
+// reads back. A save whose pages would not read back writes nothing and
+// says so.
+TEST_F(AutoPageLength, TheFittedHeightStaysWithinWhatAPreparedPageKeeps)
+{
+    QTemporaryDir dir;
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    r.SetFlags(0, true);
+    TDQReportPage *page = AddA4RowsPage(r, 1);
+    TDQBand *band = nullptr;
+    for (TDQView *v : page->Objects())
+        if (v->Name() == QStringLiteral("M"))
+            band = dynamic_cast<TDQBand *>(v);
+    ASSERT_NE(band, nullptr);
+    TDQMemoView *far = templateparts::AddMemo(page, band, QStringLiteral("Far"), QStringLiteral("far"), 1);
+    far->FmmTop += 26000 * 1000;
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    TDQEndPage *last = r.EndPages()->Pages(r.EndPages()->Count() - 1);
+    EXPECT_LE(last->FPageHeight, 0x7FFF);
+    EXPECT_GT(last->FPageHeight, 0x7FFF - 5);
+    const QString file = dir.filePath(QStringLiteral("far.dqp"));
+    r.SavePreparedReport(file);
+    TDQReport reader;
+    ASSERT_TRUE(reader.LoadPreparedReport(file)) << reader.ErrorMsg.toStdString();
+    EXPECT_EQ(reader.EndPages()->Pages(reader.EndPages()->Count() - 1)->FPageHeight, last->FPageHeight);
+
+    last->FPageHeight = 529268;
+    const QString refused = dir.filePath(QStringLiteral("refused.dqp"));
+    try {
+        r.SavePreparedReport(refused);
+        ADD_FAILURE() << "a page that does not read back was saved";
+    } catch (const EWriteError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("does not read back"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(refused));
+}
