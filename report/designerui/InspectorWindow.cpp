@@ -268,6 +268,9 @@ public:
     {
         if (!FForm)
             return false;
+        // The grid's height of a rolled-up window is not its own.
+        FForm->RestorePos();
+        TDQDockHost::RollDown(FForm);
         SplitPos = FForm->SplitterPos();
         SplitPos1 = FForm->SplitterPos1();
         return true;

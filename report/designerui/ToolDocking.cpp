@@ -24,6 +24,77 @@ constexpr int DockCaptionHeight = 18;
 constexpr const char *FloatFlagsProperty = "dqFloatFlags";
 constexpr const char *FloatBoundsProperty = "dqFloatBounds";
 
+// What a dock site holds for one tool window: the strip and the window.
+// A double click on the strip rolls the window up to the strip and back:
+// docked, this strip is the only caption the program gets mouse events from.
+class TDockToolFrame : public QWidget
+{
+public:
+    TDockToolFrame(TDQDockHost *Host, QWidget *Tool);
+    bool RolledUp() const { return FRolledUp; }
+    // A site's layout would centre rolled-up windows in the room no window
+    // takes; they keep to the top unless an unrolled window takes the room.
+    static void AlignRolled(QWidget *Site)
+    {
+        auto *box = Site ? Site->layout() : nullptr;
+        if (!box)
+            return;
+        QList<TDockToolFrame *> frames;
+        bool anyOpen = false;
+        for (int i = 0; i < box->count(); ++i)
+            if (auto *frame = dynamic_cast<TDockToolFrame *>(box->itemAt(i)->widget())) {
+                frames << frame;
+                anyOpen = anyOpen || (!frame->isHidden() && !frame->FRolledUp);
+            }
+        for (TDockToolFrame *frame : frames)
+            box->setAlignment(frame, frame->FRolledUp && !anyOpen ? Qt::AlignTop : Qt::Alignment());
+    }
+    void ToggleRollUp()
+    {
+        if (FRolledUp)
+            RollDown();
+        else
+            RollUp();
+    }
+    void RollUp()
+    {
+        if (FRolledUp || !FTool)
+            return;
+        FRolledUp = true;
+        FSaveHeight = height();
+        FToolMin = FTool->minimumHeight();
+        FToolMax = FTool->maximumHeight();
+        // The window stays shown (hiding it would close it); it only gets
+        // no room below the strip.
+        FTool->setFixedHeight(0);
+        setFixedHeight(DockCaptionHeight);
+        AlignRolled(parentWidget());
+    }
+    void RollDown()
+    {
+        if (!FRolledUp)
+            return;
+        FRolledUp = false;
+        if (FTool) {
+            FTool->setMinimumHeight(FToolMin);
+            FTool->setMaximumHeight(FToolMax);
+        }
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        resize(width(), FSaveHeight);
+        AlignRolled(parentWidget());
+        // Heights read right after (the settings) are the window's own.
+        if (parentWidget() && parentWidget()->layout())
+            parentWidget()->layout()->activate();
+        layout()->activate();
+    }
+
+private:
+    QPointer<QWidget> FTool;
+    bool FRolledUp = false;
+    int FSaveHeight = 0, FToolMin = 0, FToolMax = QWIDGETSIZE_MAX;
+};
+
 // The strip above a docked tool window: its title, and a cross that hides
 // it; a drag on it floats the window.
 class TDockCaptionStrip : public QWidget
@@ -77,6 +148,14 @@ protected:
             FHost->Float(FTool, at - FOffset);
     }
     void mouseReleaseEvent(QMouseEvent *) override { FPressed = false; }
+    void mouseDoubleClickEvent(QMouseEvent *Event) override
+    {
+        if (Event->button() != Qt::LeftButton || CloseBox().contains(Event->position().toPoint()))
+            return;
+        FPressed = false;
+        if (auto *frame = dynamic_cast<TDockToolFrame *>(parentWidget()))
+            frame->ToggleRollUp();
+    }
 
 private:
     QPointer<TDQDockHost> FHost;
@@ -85,11 +164,8 @@ private:
     QPoint FPressAt, FOffset;
 };
 
-// What a dock site holds for one tool window: the strip and the window.
-class TDockToolFrame : public QWidget
+TDockToolFrame::TDockToolFrame(TDQDockHost *Host, QWidget *Tool) : FTool(Tool)
 {
-public:
-    TDockToolFrame(TDQDockHost *Host, QWidget *Tool)
     {
         setObjectName(QStringLiteral("DockFrame_") + Tool->objectName());
         auto *layout = new QVBoxLayout(this);
@@ -102,7 +178,7 @@ public:
         Tool->setVisible(!hidden);
         setVisible(!hidden);
     }
-};
+}
 
 } // namespace
 
@@ -193,6 +269,8 @@ void TDQDockHost::Float(QWidget *Tool, const QPoint &GlobalTopLeft)
     TDQDockSite *site = HostSite(Tool);
     if (!site)
         return;
+    // Floated, the window has its own height again.
+    RollDown(Tool);
     QWidget *frame = Tool->parentWidget();
     const bool hidden = Tool->isHidden();
     const int docked = frame->width();
@@ -272,9 +350,22 @@ void TDQDockHost::DockRestingWindow()
         Dock(tool, site);
 }
 
+void TDQDockHost::RollDown(QWidget *Tool)
+{
+    if (HostSite(Tool))
+        static_cast<TDockToolFrame *>(Tool->parentWidget())->RollDown();
+}
+
+bool TDQDockHost::RolledUp(const QWidget *Tool)
+{
+    return HostSite(Tool) && static_cast<const TDockToolFrame *>(Tool->parentWidget())->RolledUp();
+}
+
 void TDQDockHost::GetPlacement(QWidget *Tool, TDQToolWindowPlacement &P) const
 {
     if (TDQDockSite *site = HostSite(Tool)) {
+        // A rolled-up window is kept at its full height.
+        RollDown(Tool);
         QRect bounds = Tool->property(FloatBoundsProperty).toRect();
         const int width = Tool->parentWidget()->isHidden() ? site->SavedSize() : Tool->parentWidget()->width();
         if (bounds.isEmpty())
@@ -416,6 +507,8 @@ void TDQDockHost::LayOutSites()
     FRight->setGeometry(w - rw, 0, rw, h);
     FLeft->SetSplitterPosition();
     FRight->SetSplitterPosition();
+    TDockToolFrame::AlignRolled(FLeft);
+    TDockToolFrame::AlignRolled(FRight);
     const int ls = FLeft->Splitter()->isHidden() ? 0 : 6;
     const int rs = FRight->Splitter()->isHidden() ? 0 : 6;
     FClient->setGeometry(lw + ls, 0, std::max(0, w - lw - ls - rw - rs), h);

@@ -28,6 +28,10 @@ public:
     TDQDockSite *SiteNamed(const QString &Name) const;
     // The site holding a tool window, or null while it floats.
     static TDQDockSite *HostSite(const QWidget *Tool);
+    // A double click on a docked window's caption strip rolls it up to the
+    // strip; these tell whether it is and give it its height back.
+    static bool RolledUp(const QWidget *Tool);
+    static void RollDown(QWidget *Tool);
 
     // Docks the tool window into the site (from another site too); it keeps
     // its shown or hidden state. False when the site refuses it.

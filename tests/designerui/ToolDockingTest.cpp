@@ -155,6 +155,76 @@ TEST_F(ToolDocking, ToolWindowsDockBesideThePageAreaAndFloatAgain)
     EXPECT_EQ(Docks()->RightSite()->width(), 220);
 }
 
+TEST_F(ToolDocking, ADoubleClickOnTheCaptionStripRollsTheWindowUpAndBack)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp && Docks());
+    struct Case
+    {
+        const char *Name;
+        QWidget *Tool;
+        TDQDockSite *Site;
+    } cases[] = {
+        {"inspector", insp, Docks()->LeftSite()},
+        {"insert-fields window", Form->InsFieldsWindow(), Docks()->RightSite()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Tool->show();
+        ASSERT_TRUE(Docks()->Dock(c.Tool, c.Site));
+        QCoreApplication::processEvents();
+        QWidget *caption = Caption(c.Tool);
+        ASSERT_TRUE(caption);
+        QWidget *frame = c.Tool->parentWidget();
+        const int frameHeight = frame->height(), toolHeight = c.Tool->height();
+        ASSERT_GT(toolHeight, 100);
+        const int siteWidth = c.Site->width();
+        auto dblclick = [caption](QPoint At) {
+            QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(At), QPointF(caption->mapToGlobal(At)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(caption, &e);
+            QCoreApplication::processEvents();
+        };
+        dblclick(QPoint(30, 8));
+        EXPECT_TRUE(TDQDockHost::RolledUp(c.Tool));
+        EXPECT_EQ(frame->height(), caption->height());
+        EXPECT_EQ(c.Tool->height(), 0);
+        // Still shown and docked, its caption where it was.
+        EXPECT_TRUE(c.Tool->isVisible());
+        EXPECT_EQ(TDQDockHost::HostSite(c.Tool), c.Site);
+        EXPECT_EQ(caption->mapTo(c.Site, QPoint(0, 0)).y(), 0);
+        EXPECT_EQ(c.Site->width(), siteWidth);
+
+        dblclick(QPoint(30, 8));
+        EXPECT_FALSE(TDQDockHost::RolledUp(c.Tool));
+        EXPECT_EQ(frame->height(), frameHeight);
+        EXPECT_EQ(c.Tool->height(), toolHeight);
+
+        // Floated while rolled up, it has its height again.
+        dblclick(QPoint(30, 8));
+        ASSERT_TRUE(TDQDockHost::RolledUp(c.Tool));
+        Drag(caption, QPoint(40, 8), QPoint(140, 60));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.Tool->isWindow());
+        EXPECT_GT(c.Tool->height(), 100);
+        EXPECT_GT(c.Tool->maximumHeight(), 100);
+    }
+    // Two windows in one site: the one rolled up gives its room to the other.
+    QWidget *fields = Form->InsFieldsWindow();
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
+    ASSERT_TRUE(Docks()->Dock(fields, Docks()->LeftSite()));
+    QCoreApplication::processEvents();
+    QWidget *caption = Caption(insp);
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(30, 8), QPointF(caption->mapToGlobal(QPoint(30, 8))),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(caption, &e);
+    QCoreApplication::processEvents();
+    const int siteHeight = Docks()->LeftSite()->height();
+    EXPECT_EQ(insp->parentWidget()->height(), caption->height());
+    EXPECT_EQ(fields->parentWidget()->height(), siteHeight - caption->height());
+    EXPECT_EQ(fields->height(), siteHeight - 2 * caption->height());
+}
+
 TEST_F(ToolDocking, AFloatingWindowComingToRestAtAnEdgeDocks)
 {
     TDQInspForm *insp = Inspector();
