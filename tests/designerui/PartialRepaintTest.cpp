@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
+#include "platform/core/Resources.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/Bands.h"
@@ -72,6 +73,22 @@ protected:
         Form->resize(1000, 760);
         Form->show();
         Session->SetZoomText(QString::number(Zoom));
+        QCoreApplication::processEvents();
+        Space()->installEventFilter(&Recorder);
+        Screen = Whole();
+        Settle();
+        Recorder.Regions.clear();
+    }
+    // The waybill template as the waybill program opens it: its fields over
+    // the scanned picture, on its printable page.
+    void OpenWaybill()
+    {
+        MakeReport();
+        ASSERT_TRUE(Report->LoadFromFile(DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
+        OpenDesigner(1000, 760, 2);
+        Form->setWindowState(Qt::WindowNoState);
+        Form->resize(1000, 760);
+        Form->show();
         QCoreApplication::processEvents();
         Space()->installEventFilter(&Recorder);
         Screen = Whole();
@@ -257,4 +274,46 @@ TEST_F(PartialRepaint, EveryEditLeavesTheWindowAsAWholeRepaintWould)
         TearDown();
         Form = nullptr;
     }
+}
+
+// A field of the waybill template, over its scanned picture, resized by
+// each of its eight marks inward and outward, then by the keyboard: the
+// window keeps no marks of the field's old size.
+TEST_F(PartialRepaint, WaybillFieldResizedByEachMarkLeavesNoOldMarks)
+{
+    OpenWaybill();
+    auto *memo = dynamic_cast<TDQView *>(Report->FindObject(QStringLiteral("memo1")));
+    ASSERT_NE(memo, nullptr);
+    Click(On(QStringLiteral("memo1"), 20, 10));
+    ExpectSameAsWhole("selecting the field");
+    for (int mark = 0; mark < 8; ++mark)
+        for (const int d : {-15, 25}) {
+            const std::string step = QStringLiteral("mark %1 by %2").arg(mark).arg(d).toStdString();
+            SCOPED_TRACE(step);
+            const int l = memo->DesignLeft(), t = memo->DesignTop(), r = memo->DesignRight(),
+                      b = memo->DesignBottom();
+            const QPoint marks[] = {{l, t},           {r, b},           {r, t},           {l, b},
+                                    {(l + r) / 2, t}, {(l + r) / 2, b}, {l, (t + b) / 2}, {r, (t + b) / 2}};
+            const QRect before(l, t, r - l, b - t);
+            const QPoint at = marks[mark];
+            Mouse(QEvent::MouseMove, at, Qt::NoButton);
+            Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            Mouse(QEvent::MouseMove, at + QPoint(d / 2, d / 4), Qt::LeftButton);
+            Mouse(QEvent::MouseMove, at + QPoint(d, d / 2), Qt::LeftButton);
+            ExpectSameAsWhole("a resize step");
+            Mouse(QEvent::MouseButtonRelease, at + QPoint(d, d / 2), Qt::NoButton);
+            EXPECT_NE(QRect(memo->DesignLeft(), memo->DesignTop(), memo->DesignRight() - memo->DesignLeft(),
+                            memo->DesignBottom() - memo->DesignTop()),
+                      before);
+            ExpectSameAsWhole("the release ending the resize");
+            Mouse(QEvent::MouseMove, at + QPoint(d + 40, d / 2 + 40), Qt::NoButton);
+            ExpectSameAsWhole("the pointer moved away");
+        }
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                             Qt::KeyboardModifiers(Qt::ControlModifier),
+                                             Qt::ShiftModifier | Qt::ControlModifier})
+        for (const int key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+            Key(key, mods);
+            ExpectSameAsWhole("an arrow key");
+        }
 }
