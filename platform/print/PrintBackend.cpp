@@ -1,6 +1,7 @@
 #include "platform/print/PrintBackend.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -85,6 +86,7 @@ PrintPageGeometry DQPageOnJobPaper(const PrintJobSettings &Settings, PrintPageGe
 QStringList DQPpdFontNames(const QByteArray &Ppd)
 {
     QStringList names;
+    QSet<QString> seen; // a list lookup per line made 80,000 fonts take seconds
     static const QByteArray key("*Font ");
     for (const QByteArray &raw : Ppd.split('\n')) {
         const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
@@ -94,8 +96,10 @@ QStringList DQPpdFontNames(const QByteArray &Ppd)
         if (colon < 0)
             continue;
         const QString name = QString::fromLatin1(line.mid(key.size(), colon - key.size())).trimmed();
-        if (!name.isEmpty() && !names.contains(name))
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
             names << name;
+        }
     }
     return names;
 }
@@ -114,12 +118,19 @@ QString PpdText(const QByteArray &Raw)
             bytes += c;
             continue;
         }
-        const qsizetype end = Raw.indexOf('>', i + 1);
-        const QByteArray hex = end < 0 ? QByteArray() : Raw.mid(i + 1, end - i - 1).simplified().replace(' ', "");
-        bool hexOnly = !hex.isEmpty() && hex.size() % 2 == 0;
-        for (char h : hex)
-            hexOnly = hexOnly && std::isxdigit(static_cast<unsigned char>(h));
-        if (!hexOnly) {
+        // Scan only as far as the run of hex digits and blanks goes: no
+        // '<' lies inside such a run, so no byte is scanned more than twice
+        // and a line of '<' without '>' stays linear.
+        QByteArray hex;
+        qsizetype end = i + 1;
+        for (; end < Raw.size(); ++end) {
+            const unsigned char h = static_cast<unsigned char>(Raw[end]);
+            if (std::isxdigit(h))
+                hex += char(h);
+            else if (h != ' ' && h != '\t' && h != '\n' && h != '\v' && h != '\f' && h != '\r')
+                break;
+        }
+        if (end >= Raw.size() || Raw[end] != '>' || hex.isEmpty() || hex.size() % 2 != 0) {
             bytes += c;
             continue;
         }
@@ -165,6 +176,7 @@ QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd)
     QHash<QByteArray, QByteArray> defaults; // keyword -> default choice
     // Chinese texts: the simplified ones win over the plain "zh" ones.
     QHash<QByteArray, std::pair<int, QString>> optionTexts, choiceTexts;
+    QSet<std::pair<int, QByteArray>> choiceKeys; // option position, choice key
     QString group;
     const QList<QByteArray> lines = Ppd.split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -212,13 +224,13 @@ QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd)
             else
                 keep(choiceTexts, what + ' ' + l.Option);
         } else if (const auto at = index.constFind(l.Main); at != index.cend() && !l.Option.isEmpty()) {
-            PrinterOption &o = options[*at];
-            const QString key = QString::fromLatin1(l.Option);
-            bool known = false;
-            for (const PrinterOptionChoice &c : std::as_const(o.Choices))
-                known = known || c.Key == key;
-            if (!known)
-                o.Choices.append({key, l.Text.isEmpty() ? key : PpdText(l.Text)});
+            // A set of the option's keys: a list lookup per choice made
+            // 160,000 choices take most of a minute.
+            if (!choiceKeys.contains({*at, l.Option})) {
+                choiceKeys.insert({*at, l.Option});
+                const QString key = QString::fromLatin1(l.Option);
+                options[*at].Choices.append({key, l.Text.isEmpty() ? key : PpdText(l.Text)});
+            }
         }
     }
     QList<PrinterOption> out;

@@ -29,3 +29,19 @@ TEST(PpdFontNames, FontLinesOnly)
     for (const auto &c : cases)
         EXPECT_EQ(DQPpdFontNames(c.Ppd), c.Fonts) << c.Name;
 }
+
+// 80,000 fonts, each named twice, once took seconds: each is listed once,
+// in the order given.
+TEST(PpdFontNames, ManyFontsEachOnce)
+{
+    const int count = 80000;
+    QByteArray ppd;
+    QStringList expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i) {
+            ppd += "*Font F" + QByteArray::number(i) + ": Standard \"(001.000)\" Standard ROM\n";
+            if (pass == 0)
+                expected << QStringLiteral("F%1").arg(i);
+        }
+    EXPECT_EQ(DQPpdFontNames(ppd), expected);
+}

@@ -4,6 +4,8 @@
 // out; damaged or empty blocks give nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/print/PrintBackend.h"
 
 namespace {
@@ -116,4 +118,36 @@ TEST(PpdOptions, NothingToOffer)
     };
     for (const auto &c : cases)
         EXPECT_TRUE(DQPpdOptions(c.Ppd).isEmpty()) << c.Name;
+}
+
+// A hostile queue's description must not hang the dialog that reads it:
+// these shapes once took from seconds to minutes, so a slow reader shows
+// here as a hang.
+TEST(PpdOptions, HostileShapesReadWhole)
+{
+    // A 4 MB text of '<' that never closes, ending in one real hex run.
+    const qsizetype n = 4 << 20;
+    const QByteArray lts(n, '<');
+    const QList<PrinterOption> text = DQPpdOptions("*OpenUI *Foo/" + lts + "<4 1>: PickOne\n*Foo A/" + lts
+                                                   + ": \"\"\n*Foo B/<4><zz><>: \"\"\n");
+    ASSERT_EQ(text.size(), 1);
+    EXPECT_EQ(text[0].Text, QString(n, u'<') + u'A');
+    EXPECT_EQ(Keys(text[0]), QStringList({"A", "B"}));
+    EXPECT_EQ(Texts(text[0]), QStringList({QString(n, u'<'), QStringLiteral("<4><zz><>")}));
+
+    // 160,000 choices, each given twice: the first of each is kept.
+    const int count = 160000;
+    QByteArray many = "*OpenUI *Many/Many: PickOne\n*DefaultMany: C159999\n";
+    many.reserve(count * 40);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i)
+            many += "*Many C" + QByteArray::number(i) + (pass == 0 ? "/First: \"\"\n" : "/Again: \"\"\n");
+    const QList<PrinterOption> choices = DQPpdOptions(many);
+    ASSERT_EQ(choices.size(), 1);
+    ASSERT_EQ(choices[0].Choices.size(), count);
+    EXPECT_EQ(choices[0].Choices.first().Key, QStringLiteral("C0"));
+    EXPECT_EQ(choices[0].Choices.last().Key, QStringLiteral("C159999"));
+    EXPECT_TRUE(std::all_of(choices[0].Choices.cbegin(), choices[0].Choices.cend(),
+                            [](const PrinterOptionChoice &c) { return c.Text == QStringLiteral("First"); }));
+    EXPECT_EQ(choices[0].Default, QStringLiteral("C159999"));
 }
