@@ -46,28 +46,39 @@ void TControl::Notification(TComponent *AComponent, TOperation Operation)
         FParent = nullptr;
 }
 
+namespace {
+
+// A script may ask for any place and size; kept to what a window can be
+// (QWIDGETSIZE_MAX), so a place plus a size never overflows.
+constexpr int32_t MaxControlExtent = 16777215;
+
+int32_t ControlPlace(int32_t V) { return std::clamp(V, -MaxControlExtent, MaxControlExtent); }
+int32_t ControlSize(int32_t V) { return std::clamp(V, 0, MaxControlExtent); }
+
+} // namespace
+
 void TControl::SetLeft(int32_t V)
 {
     QRect r = BoundsRect();
-    r.moveLeft(V);
+    r.moveLeft(ControlPlace(V));
     SetBoundsRect(r);
 }
 void TControl::SetTop(int32_t V)
 {
     QRect r = BoundsRect();
-    r.moveTop(V);
+    r.moveTop(ControlPlace(V));
     SetBoundsRect(r);
 }
 void TControl::SetWidth(int32_t V)
 {
     QRect r = BoundsRect();
-    r.setWidth(V);
+    r.setWidth(ControlSize(V));
     SetBoundsRect(r);
 }
 void TControl::SetHeight(int32_t V)
 {
     QRect r = BoundsRect();
-    r.setHeight(V);
+    r.setHeight(ControlSize(V));
     SetBoundsRect(r);
 }
 

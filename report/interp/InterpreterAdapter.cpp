@@ -758,7 +758,10 @@ bool InterpreterWriteField(char *rec, const TInterpreterRecField &f, const Varia
 {
     char *at = rec + f.Offset;
     switch (f.Typ) {
-    case 0: InterpreterVarAssignment(*reinterpret_cast<Variant *>(at), value); return true;
+    case 0:
+        InterpreterVarAssignment(*reinterpret_cast<Variant *>(at),
+                                 f.Ranged ? InterpreterDeclaredValue(value, f.Ranged, f.RangedName) : value);
+        return true;
     case 12: *reinterpret_cast<Variant *>(at) = value; return true;
     case 2: { int16_t v = int16_t(value.AsInteger()); std::memcpy(at, &v, 2); return true; }
     case 3: { int32_t v = value.AsInteger(); std::memcpy(at, &v, 4); return true; }

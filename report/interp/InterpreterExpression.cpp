@@ -952,6 +952,9 @@ const TInterpreterRecField *TInterpreterExpression::SlotField(const Variant &Slo
     if (fi < 0 || fi >= rt->FieldCount)
         return nullptr;
     const TInterpreterRecField &f = rt->Fields[size_t(fi)];
+    // A ranged field is written through its check.
+    if (f.Ranged)
+        return nullptr;
     switch (f.Typ) {
     case 0: case 12: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 11: case 256:
         Rec = static_cast<char *>(h->Rec);

@@ -218,19 +218,6 @@ bool TInterpreterVarList::GetValue(const QString &Identifier, Variant &Value, co
     return true;
 }
 
-namespace {
-
-// A value out of a variable's range names the type the variable was
-// declared with (a Word is kept as a Smallint, a DWord as an Integer).
-[[noreturn]] void RethrowNamingDeclaredType(EVariantOverflowError &e, const TInterpreterVar *v, VarType vt)
-{
-    const QString kept = QStringLiteral("(%1)").arg(VarTypeAsText(vt));
-    if (!v->Typ.isEmpty() && !v->Typ.startsWith(u'(') && e.Message().endsWith(kept))
-        e.SetMessage(e.Message().chopped(kept.size()) + u'(' + v->Typ + u')');
-    throw;
-}
-
-} // namespace
 
 void TInterpreterVarList::StoreValue(TInterpreterVar *v, const Variant &Value)
 {
@@ -240,11 +227,7 @@ void TInterpreterVarList::StoreValue(TInterpreterVar *v, const Variant &Value)
         return;
     }
     const VarType to = (vt & varVarFlag) ? VarType(vt & ~varVarFlag) : vt;
-    try {
-        InterpreterVarAssignment(v->Value, InterpreterVarAsType(Value, to));
-    } catch (EVariantOverflowError &e) {
-        RethrowNamingDeclaredType(e, v, to);
-    }
+    InterpreterVarAssignment(v->Value, InterpreterDeclaredValue(Value, to, v->Typ));
 }
 
 bool TInterpreterVarList::SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args)

@@ -397,8 +397,8 @@ VarType TypeName2VarTyp(const QString &name)
         QHash<TCmpName, VarType> h;
         const std::pair<const char *, VarType> table[] = {
             {"AnsiString", 256}, {"boolean", 11}, {"bool", 11},    {"byte", 17},      {"char", 256},
-            {"dword", 3},        {"double", 5},   {"integer", 3},  {"longint", 3},    {"longbool", 11},
-            {"PChar", 256},      {"string", 256}, {"ShortString", 256}, {"smallint", 2}, {"tdatetime", 7},
+            {"cardinal", 19},    {"dword", 3},        {"double", 5},   {"integer", 3},  {"longint", 3},    {"longbool", 11},
+            {"PChar", 256},      {"shortint", 16},    {"string", 256}, {"ShortString", 256}, {"smallint", 2}, {"tdatetime", 7},
             {"word", 2},         {"wordbool", 11},
         };
         for (auto &e : table)
@@ -498,7 +498,7 @@ void CopyFields(TInterpreterRecord *rt, char *dst, const char *src)
 } // namespace
 
 void TInterpreterRecord::AddField(const QString &, const QString &identifier, const TDataTypeRef &dataType,
-                                  const Variant &, VarType, const QString &)
+                                  const Variant &, VarType typeCode, const QString &typeName)
 {
     if (FieldCount >= MaxInterpreterArgs)
         InterpreterErrorN(2, -1, QStringLiteral("More than 33 record fields: ") + identifier);
@@ -507,6 +507,9 @@ void TInterpreterRecord::AddField(const QString &, const QString &identifier, co
     f.Typ = 0;
     f.Offset = RecordSize;
     f.DataType = dataType;
+    const bool narrow = typeCode == varSmallint || typeCode == varShortInt || typeCode == varByte || typeCode == varLongWord;
+    f.Ranged = narrow ? typeCode : 0;
+    f.RangedName = narrow ? typeName : QString();
     RecordSize += int32_t(sizeof(Variant));
     ++FieldCount;
 }
@@ -714,6 +717,19 @@ Variant InterpreterVarAsType(const Variant &v, VarType code)
     if (code == varArray() || code == varRecord())
         InterpreterErrorN2(183, -1, ScriptTypeName(code), ValueTypeText(v));
     return v.CastTo(code);
+}
+
+Variant InterpreterDeclaredValue(const Variant &value, VarType code, const QString &typeName)
+{
+    try {
+        return InterpreterVarAsType(value, code);
+    } catch (EVariantOverflowError &e) {
+        // A Word is kept as a Smallint: the message names the declared type.
+        const QString kept = QStringLiteral("(%1)").arg(VarTypeAsText(code));
+        if (!typeName.isEmpty() && !typeName.startsWith(u'(') && e.Message().endsWith(kept))
+            e.SetMessage(e.Message().chopped(kept.size()) + u'(' + typeName + u')');
+        throw;
+    }
 }
 
 Variant Var2Type(const Variant &v, VarType code)

@@ -142,6 +142,10 @@ struct TInterpreterRecField
     int32_t Offset = 0;
     VarType Typ = 0;
     TDataTypeRef DataType;
+    // A script field declared of a narrow integer type: kept in a Variant,
+    // its values are checked against the type as a variable's are.
+    VarType Ranged = 0;
+    QString RangedName;
 };
 TInterpreterRecField RFD(const QString &name, int32_t offset, VarType typ);
 
@@ -186,6 +190,9 @@ public:
 int32_t Typ2Size(VarType code);
 // Declared type name to code; 0 for unknown names.
 VarType TypeName2VarTyp(const QString &name);
+// Value as a variable declared of type code (named typeName) keeps it: a
+// value out of the type's range raises naming the declared type.
+Variant InterpreterDeclaredValue(const Variant &value, VarType code, const QString &typeName);
 
 // Conversions used by native bindings.
 Variant O2V(TObject *obj);

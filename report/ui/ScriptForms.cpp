@@ -64,6 +64,32 @@ private:
     TObjectRef<TCustomForm> FForm;
 };
 
+// A form placed or sized off the screen would open where nobody can reach
+// it (a modal one blocking the program): it is shown within the screen's
+// free area, shrunk to it where larger.
+void KeepOnScreen(QWidget &Window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(Window.geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    const QSize size = Window.size().boundedTo(area.size());
+    if (size != Window.size()) {
+        if (Window.minimumSize() == Window.maximumSize())
+            Window.setFixedSize(size);
+        else
+            Window.resize(size);
+    }
+    const int x = std::clamp(Window.x(), area.left(), std::max(area.left(), area.left() + area.width() - Window.width()));
+    const int y = std::clamp(Window.y(), area.top(), std::max(area.top(), area.top() + area.height() - Window.height()));
+    if (QPoint(x, y) != Window.pos())
+        Window.move(x, y);
+}
+
 class TDQFormPeer final : public IDQFormPeer
 {
 public:
@@ -103,8 +129,11 @@ public:
     }
     void SetVisible(bool Visible) override
     {
-        if (FWindow)
-            FWindow->setVisible(Visible);
+        if (!FWindow)
+            return;
+        if (Visible)
+            KeepOnScreen(*FWindow);
+        FWindow->setVisible(Visible);
     }
     bool Visible() const override { return FWindow && FWindow->isVisible(); }
     void ExecModal() override

@@ -324,6 +324,43 @@ TEST(InterpreterRegression, ArraysKeepTheirShapeAndNestedElementsAreWritten)
     }
 }
 
+// Record fields of narrow integer types, ShortInt and Cardinal refuse a
+// value out of their range as Byte, Word and Smallint variables do, naming
+// the declared type; values in range are kept as they are.
+TEST(InterpreterRegression, NarrowIntegersRefuseOutOfRangeValues)
+{
+    struct Case { const char *body; const char *type; QStringList out; };
+    const Case cases[] = {
+        {"begin b := 300; end;", "Byte", {}},
+        {"begin g.b := 256; end;", "Byte", {}},
+        {"var r: R; begin r.b := 255; Echo(r.b); r.b := -1; end;", "Byte", {"255"}},
+        {"var r: R; i: Integer; begin for i := 250 to 260 do r.b := i; end;", "Byte", {}},
+        {"var r: R; begin r.w := 70000; end;", "Word", {}},
+        {"var r: R; begin r.s := -32768; Echo(r.s); r.s := 32768; end;", "Smallint", {"-32768"}},
+        {"var r: R; begin r.h := -128; Echo(r.h); r.h := 128; end;", "ShortInt", {"-128"}},
+        {"var r: R; begin r.c := 4294967295; Echo(r.c); r.c := -1; end;", "Cardinal", {"4294967295"}},
+        {"begin h := 127; Echo(h); h := h + 1; end;", "ShortInt", {"127"}},
+        {"begin c := 0; Echo(c); c := c - 1; end;", "Cardinal", {"0"}},
+        {"begin c := 5000000000; end;", "Cardinal", {}},
+        {"var r: R; begin r.b := 7; r.h := -7; r.c := 7; g := r; Echo(g.b + g.h + g.c); end;", nullptr, {"7"}},
+    };
+    const char *decls = "type R = record b: Byte; w: Word; s: Smallint; h: ShortInt; c: Cardinal; end;\n"
+                        "var b: Byte; h: ShortInt; c: Cardinal; g: R;";
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(FunctionUnit(decls, c.body));
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+        if (!c.type) {
+            EXPECT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.Code, 0) << c.body;
+        EXPECT_TRUE(r.Message.startsWith(u"Overflow while converting variant of type (")) << c.body << " "
+                                                                                        << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.endsWith(QStringLiteral(" into type (%1)").arg(QLatin1String(c.type))))
+            << c.body << " " << r.Message.toStdString();
+    }
+}
+
 // Limits and malformed sources name what is wrong: a value out of a Word
 // or DWord element's range names the declared type, a 34th field or formal
 // parameter names itself, and a string cut off by the end of the text is

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "report/engine/EngineUi.h"
@@ -380,5 +381,42 @@ TEST_F(ScriptWindowLayer, TheFindDialogGoesTheWayTheOptionsSay)
         EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
         EXPECT_EQ(BoundEchoLines().join(u'|').toStdString(), "True|True");
         EXPECT_EQ(seen.toStdString(), c.Seen);
+    }
+}
+
+// A form placed or sized beyond any screen, even at the largest numbers a
+// script may give, opens within the screen's free area; one on the screen
+// stays where the script put it.
+TEST_F(ScriptWindowLayer, FormsOpenOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        int Left, Top, Width, Height;
+    } cases[] = {
+        {area.left() + 10, area.top() + 20, 200, 100},
+        {2000000000, 2000000000, 300, 2000000000},
+        {-2000000000, -2000000000, 2000000000, 150},
+        {area.right() + 5000, area.bottom() - 10, 200, 100},
+    };
+    for (const auto &c : cases) {
+        const QString body = QStringLiteral("f := TForm.Create(nil); f.Left := %1; f.Top := %2; f.Width := %3; "
+                                            "f.Height := %4; f.Show; Echo(f.Left); Echo(f.Top); Echo(f.Width); "
+                                            "Echo(f.Height); f.Free;")
+                                 .arg(c.Left)
+                                 .arg(c.Top)
+                                 .arg(c.Width)
+                                 .arg(c.Height);
+        SCOPED_TRACE(body.toStdString());
+        const TBoundRun r = RunBound(ScriptProgram(body.toUtf8().constData()));
+        EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
+        const QStringList echoed = BoundEchoLines();
+        ASSERT_EQ(echoed.size(), 4);
+        const QRect shown(echoed[0].toInt(), echoed[1].toInt(), echoed[2].toInt(), echoed[3].toInt());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                          << shown.height();
+        if (&c == &cases[0])
+            EXPECT_EQ(shown, QRect(c.Left, c.Top, c.Width, c.Height));
     }
 }
