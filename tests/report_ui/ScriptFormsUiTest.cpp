@@ -416,7 +416,8 @@ TEST_F(ScriptWindowLayer, FormsOpenOnTheScreen)
         ASSERT_FALSE(shown.isEmpty());
         EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
                                           << shown.height();
-        if (&c == &cases[0])
+        if (&c == &cases[0]) {
             EXPECT_EQ(shown, QRect(c.Left, c.Top, c.Width, c.Height));
+        }
     }
 }
