@@ -12,6 +12,7 @@
 
 #include "platform/gui/Colors.h"
 #include "platform/widgets/UiServices.h"
+#include "tests/editorui/FakeClipboard.h"
 #include "report/editor/CodeEditClipboard.h"
 #include "report/editorui/CodeEditWidget.h"
 
@@ -40,23 +41,6 @@ struct Shown
     }
 };
 
-// Behaves like the system clipboard: new text drops the other formats.
-struct FakeClipboard final : IDQClipboard
-{
-    QString Txt;
-    QMap<QString, QByteArray> Formats;
-    IDQClipboard *Old = DQSetClipboard(this);
-    ~FakeClipboard() override { DQSetClipboard(Old); }
-    QString Text() override { return Txt; }
-    void SetText(const QString &t) override
-    {
-        Txt = t;
-        Formats.clear();
-    }
-    bool HasFormat(const QString &f) override { return Formats.contains(f); }
-    QByteArray Data(const QString &f) override { return Formats.value(f); }
-    void SetData(const QString &f, const QByteArray &d) override { Formats[f] = d; }
-};
 } // namespace
 
 TEST(CodeEditWidget, KeysBecomeCommands)

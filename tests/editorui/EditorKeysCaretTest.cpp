@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "platform/widgets/UiServices.h"
+#include "tests/editorui/FakeClipboard.h"
 #include "report/editorui/CodeCompletion.h"
 #include "report/editorui/CodeEditWidget.h"
 
@@ -65,23 +66,6 @@ struct CaretBench
     }
 };
 
-// Behaves like the system clipboard: new text drops the other formats.
-struct PasteClipboard final : IDQClipboard
-{
-    QString Txt;
-    QMap<QString, QByteArray> Formats;
-    IDQClipboard *Old = DQSetClipboard(this);
-    ~PasteClipboard() override { DQSetClipboard(Old); }
-    QString Text() override { return Txt; }
-    void SetText(const QString &t) override
-    {
-        Txt = t;
-        Formats.clear();
-    }
-    bool HasFormat(const QString &f) override { return Formats.contains(f); }
-    QByteArray Data(const QString &f) override { return Formats.value(f); }
-    void SetData(const QString &f, const QByteArray &d) override { Formats[f] = d; }
-};
 } // namespace
 
 TEST(EditorKeys, CtrlShiftDigitsSetBookmarksAndTypeNothing)
@@ -273,7 +257,7 @@ TEST(EditorUndo, OverwriteTypingUndoesAsOneStep)
 
 TEST(EditorPaste, ALineBlockWithTheLastLinePastesAsWholeLines)
 {
-    PasteClipboard clip;
+    FakeClipboard clip;
     CaretBench s;
     s.core().SetText("a\r\nb\r\nc");
     // Lines 2 and 3 in line mode, copied; pasted on line 1.
