@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -510,14 +511,20 @@ void TDQPreviewLink::Notification(TComponent *AComponent, TOperation Operation)
 
 TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink(std::make_unique<TDQPreviewLink>(this))
 {
-    FOutline = new QTreeWidget(this);
+    // The outline beside the pages, 180 pixels wide until its splitter
+    // is dragged; the pages are laid out again for the width left.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("Splitter"));
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->setHandleWidth(3);
+    FOutline = new QTreeWidget(FSplitter);
     FOutline->setHeaderHidden(true);
-    FOutline->setFixedWidth(180);
+    FOutline->setMinimumWidth(20);
     FOutline->hide();
 
     // The scroll box: its bars say where the document is; the pages, the
     // ruler frames and the rulers are children of its window.
-    FScrollBox = new TDQScrollBox(this);
+    FScrollBox = new TDQScrollBox(FSplitter);
     FScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     FScrollBox->setFocusPolicy(Qt::NoFocus);
     FHBar = FScrollBox->HorzScrollBar();
@@ -588,15 +595,15 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
         status->addWidget(FStatus[i]);
     }
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    row->addWidget(FOutline);
-    row->addWidget(FScrollBox, 1);
+    FSplitter->addWidget(FOutline);
+    FSplitter->addWidget(FScrollBox);
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 1);
+    FSplitter->setSizes({180, 1000});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(row, 1);
+    column->addWidget(FSplitter, 1);
     column->addWidget(status);
 
     FRefreshTimer = new QTimer(this);

@@ -24,6 +24,7 @@ class TDQScrollBox;
 class TDQScrollBar;
 class TDQDesignerRuler;
 class QTreeWidget;
+class QSplitter;
 class QTreeWidgetItem;
 class QKeyEvent;
 class TDQReport;
@@ -197,6 +198,8 @@ public:
     void SetOutLineInfo();
     void ShowOutline(bool aVisible);
     QTreeWidget *OutlineTree() const { return FOutline; }
+    // Between the outline and the pages.
+    QSplitter *Splitter() const { return FSplitter; }
 
     // Prepared-report files. A file that fails to load leaves the pages
     // shown as they were and gives false with the report's message.
@@ -390,6 +393,7 @@ private:
     int FOldHPos = 0;
     int FOldVPos = 0;
     QTreeWidget *FOutline;
+    QSplitter *FSplitter;
     QLabel *FStatus[3];
     TDQPreviewLayout FLayout;
     double FScale = 1.0;

@@ -586,6 +586,8 @@ void TDQPreviewForm::SetButtonsVisible()
     show("ToolbarSep975", b & (1u << 4));
     for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast", "ToolbarSep972"})
         show(name, b & (1u << 10));
+    // The page box goes with the navigator; its panel keeps the place.
+    FPageNo->setVisible(b & (1u << 10));
 }
 
 TDQReport *TDQPreviewForm::ShownReport() const
@@ -648,6 +650,11 @@ void TDQPreviewForm::keyPressEvent(QKeyEvent *Event)
         case Qt::Key_S:
             if (usable("btnSave"))
                 SaveFile();
+            Event->accept();
+            return;
+        case Qt::Key_F:
+            if (usable("btnFind"))
+                FViewer->Find();
             Event->accept();
             return;
         case Qt::Key_D:

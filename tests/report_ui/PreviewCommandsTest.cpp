@@ -569,12 +569,23 @@ TEST_F(PreviewCommands, ToolbarFollowsPreviewButtons)
         for (const QString &h : c.hidden)
             expected.removeAll(h);
         EXPECT_EQ(visible(), expected) << c.bit;
+        // The page box goes with the navigator buttons.
+        EXPECT_EQ(Form->PageBox()->isVisibleTo(Form.get()), c.bit != 10) << c.bit;
     }
     R->FPreviewButtons = 1663;
     Form->SetButtonsVisible();
-    // The find button searches.
+    // The find button searches, and so does Ctrl+F, but not while the
+    // report hides the button.
     int asked = 0;
     V->OnRunFindDialog = [&](TDQPreviewSearchForm &) { return ++asked, false; };
     Form->Action(QStringLiteral("btnFind"))->trigger();
     EXPECT_EQ(asked, 1);
+    Press(Form.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    R->FPreviewButtons = uint16_t(1663 & ~(1u << dqpbFind));
+    Form->SetButtonsVisible();
+    Press(Form.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    R->FPreviewButtons = 1663;
+    Form->SetButtonsVisible();
 }

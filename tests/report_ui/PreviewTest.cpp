@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -243,6 +244,47 @@ TEST(Preview, OutlineLevelsAndDamagedEntries)
                                       sep + QStringLiteral("2"));
     Shown d(deep.get());
     EXPECT_EQ(d.preview.OutlineTree()->topLevelItemCount(), 1);
+}
+
+// The outline starts 180 pixels wide; dragging the splitter beside it
+// widens it and the pages are laid out for the width left; hidden, the
+// pages take the whole width.
+TEST(Preview, TheOutlineSplitterResizesTheOutlineAndThePages)
+{
+    auto r = PreparedReport(2);
+    const QChar sep(1);
+    r->EndPages()->OutLines()->Add(QStringLiteral("A") + sep + QStringLiteral("1") + sep + QStringLiteral("0") + sep +
+                                   QStringLiteral("0"));
+    Shown s(r.get(), QSize(900, 500));
+    TDQVirtualPreview &p = s.preview;
+    p.PageWidth();
+    QApplication::processEvents();
+    QTreeWidget *t = p.OutlineTree();
+    ASSERT_TRUE(t->isVisible());
+    EXPECT_EQ(t->width(), 180);
+    const double before = p.Zoom();
+    const int panelBefore = p.DrawPanel()->width();
+
+    QWidget *handle = p.Splitter()->handle(1);
+    ASSERT_TRUE(handle->isVisible());
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(1, 20), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(101, 20), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(101, 20), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    const int widened = t->width() - 180;
+    EXPECT_NEAR(widened, 100, 2);
+    EXPECT_EQ(p.DrawPanel()->width(), panelBefore - widened);
+    EXPECT_LT(p.Zoom(), before);
+    EXPECT_EQ(p.PageDrawRect(0).Width(), p.DrawPanel()->width() - 20);
+
+    p.ShowOutline(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(handle->isVisible());
+    EXPECT_EQ(p.ScrollBox()->width(), p.width());
 }
 
 TEST(Preview, Keys)
