@@ -443,10 +443,22 @@ void TDQDrawPanel::mouseReleaseEvent(QMouseEvent *)
 
 void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
 {
-    if (FDrawing)
+    FPreview->WheelScroll(Event->angleDelta().y());
+    Event->accept();
+}
+
+void TDQVirtualPreview::WheelScroll(int AngleDelta)
+{
+    if (FPanel->FDrawing || AngleDelta == 0)
         return;
-    const int step = FPreview->FVBar->SmallChange();
-    FPreview->FVBar->SetPosition(FPreview->FVBar->Position() + (Event->angleDelta().y() > 0 ? -step : step));
+    const int step = FVBar->SmallChange();
+    FVBar->SetPosition(FVBar->Position() + (AngleDelta > 0 ? -step : step));
+}
+
+void TDQVirtualPreview::wheelEvent(QWheelEvent *Event)
+{
+    // The wheel over the status bar or the ruler frames moves the pages too.
+    WheelScroll(Event->angleDelta().y());
     Event->accept();
 }
 
@@ -537,8 +549,7 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
     }
     FScrollBox->OnChange = [this](TDQScrollBar *Bar, TDQScrollBarKind) { OnScrollBoxScroll(Bar); };
     FScrollBox->OnMouseWheel = [this](TDQScrollBox *, QWheelEvent *Event) {
-        if (!FPanel->FDrawing)
-            FVBar->SetPosition(FVBar->Position() + (Event->angleDelta().y() > 0 ? -FVBar->SmallChange() : FVBar->SmallChange()));
+        WheelScroll(Event->angleDelta().y());
         return true;
     };
     QWidget *client = FScrollBox->viewport();

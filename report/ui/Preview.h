@@ -275,6 +275,11 @@ public:
     // Page index of the marked match, -1 for none.
     int FMarkPage = -1;
 
+    // One step of the mouse wheel (its angle delta): the pages move up or
+    // down by the small change. The window passes on the wheel over its
+    // tool bar.
+    void WheelScroll(int AngleDelta);
+
     // The keyboard commands; true when the key was handled.
     bool DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 
@@ -337,6 +342,9 @@ public:
     // the painting is done.
     bool PageScriptHalted() const { return FPageScriptHalted; }
     bool PageScriptStopped() const { return FPageScriptStopped; }
+
+protected:
+    void wheelEvent(QWheelEvent *Event) override;
 
 private:
     friend class TDQDrawPanel;

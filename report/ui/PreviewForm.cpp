@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QIcon>
 #include <QPixmap>
@@ -667,6 +668,12 @@ void TDQPreviewForm::keyPressEvent(QKeyEvent *Event)
         }
     }
     FViewer->DoKeyDown(Event->key(), m);
+    Event->accept();
+}
+
+void TDQPreviewForm::wheelEvent(QWheelEvent *Event)
+{
+    FViewer->WheelScroll(Event->angleDelta().y());
     Event->accept();
 }
 

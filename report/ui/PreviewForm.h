@@ -95,6 +95,8 @@ protected:
     void ShowHints(bool Show);
 
     void keyPressEvent(QKeyEvent *Event) override;
+    // The wheel anywhere on the window (its tool bar) moves the pages.
+    void wheelEvent(QWheelEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void reject() override;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include "platform/core/Settings.h"
@@ -302,4 +303,28 @@ TEST_F(PreviewToolbar, CursorsOverThePagesAndObjects)
     Send(bare.DrawPanel(), QEvent::MouseMove, QPoint(b.Left + 90, b.Top + 85), Qt::NoButton);
     EXPECT_EQ(bare.DrawPanel()->cursor().shape(), Qt::CrossCursor);
     bare.Disconnect();
+}
+
+// The wheel over the tool bar reaches the window and over the status bar
+// the control (Qt passes a wheel no child takes on to the parent): both
+// move the pages.
+TEST_F(PreviewToolbar, TheWheelOverTheToolbarOrStatusBarMovesThePages)
+{
+    auto r = PreparedReport(3);
+    Open(r.get(), QSize(600, 500));
+    TDQVirtualPreview *v = Form->Viewer();
+    v->SetZoom(200);
+    QApplication::processEvents();
+    const int before = v->VScrollBar()->Position();
+    auto wheel = [](QWidget *w, int delta) {
+        QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    wheel(Form.get(), -120);
+    EXPECT_EQ(v->VScrollBar()->Position(), before + 20);
+    wheel(v, -120);
+    EXPECT_EQ(v->VScrollBar()->Position(), before + 40);
+    wheel(Form.get(), 120);
+    EXPECT_EQ(v->VScrollBar()->Position(), before + 20);
 }
