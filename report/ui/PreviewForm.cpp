@@ -583,7 +583,13 @@ void TDQPreviewForm::SetButtonsVisible()
     show("tbSep1", b & (1u << 6));
     show("btnDesign", b & (1u << 7));
     show("ToolbarSep971", b & (1u << 7));
-    show("ToolbarSep973", (b & ((1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 8))) != 0);
+    // The line before the design button stands when a file or print
+    // button is there to part from it.
+    bool filing = false;
+    for (const char *name : {"btnOpen", "btnSave", "btnSaveToXLS", "btnPrint", "btnPageSetup"})
+        if (QAction *a = Action(QString::fromLatin1(name)))
+            filing = filing || a->isVisible();
+    show("ToolbarSep973", filing);
     show("ToolbarSep975", b & (1u << 4));
     for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast", "ToolbarSep972"})
         show(name, b & (1u << 10));

@@ -572,6 +572,14 @@ TEST_F(PreviewCommands, ToolbarFollowsPreviewButtons)
         // The page box goes with the navigator buttons.
         EXPECT_EQ(Form->PageBox()->isVisibleTo(Form.get()), c.bit != 10) << c.bit;
     }
+    // The line before the design button parts it from file and print
+    // buttons only: a spreadsheet button that no filter serves counts not.
+    R->FPreviewButtons = uint16_t((1u << dqpbZoom) | (1u << dqpbSaveToXLS) | (1u << dqpbDesign));
+    Form->SetButtonsVisible();
+    EXPECT_FALSE(Form->Action(QStringLiteral("ToolbarSep973"))->isVisible());
+    R->FPreviewButtons |= 1u << dqpbPageSetup;
+    Form->SetButtonsVisible();
+    EXPECT_TRUE(Form->Action(QStringLiteral("ToolbarSep973"))->isVisible());
     R->FPreviewButtons = 1663;
     Form->SetButtonsVisible();
     // The find button searches, and so does Ctrl+F, but not while the
