@@ -447,6 +447,19 @@ void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
     Event->accept();
 }
 
+void TDQVirtualPreview::SetKWheel(int Value)
+{
+    FKWheel = Value;
+    FHBar->SetSmallChange(Value);
+    FVBar->SetSmallChange(Value);
+}
+
+void TDQVirtualPreview::EnableUpdate()
+{
+    Connect_1(FReport);
+    RedrawAll(false);
+}
+
 void TDQVirtualPreview::WheelScroll(int AngleDelta)
 {
     if (FPanel->FDrawing || AngleDelta == 0)

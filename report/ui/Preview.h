@@ -189,6 +189,11 @@ public:
     // rectangle moved by the scroll positions; empty when not laid out.
     TRect PageDrawRect(int Index) const;
     void RedrawAll(bool aResetPage);
+    // For a program that changes the prepared pages while they are shown:
+    // nothing is painted or clicked until EnableUpdate takes the pages
+    // again and redraws them where they were.
+    void DisableUpdate() { FPaintAllowed = false; }
+    void EnableUpdate();
     // Scrolls so that the line at aPosition (unscaled pixels below the top
     // margin) of page aPageIndex is just below the panel's top.
     void GotoPosition(int aPageIndex, int aPosition);
@@ -306,7 +311,9 @@ public:
     int CachedPageCount() const;
     // How many decoded pages beyond the visible ones are kept.
     int FCacheBudget = 6;
-    int FKWheel = 20;
+    // The small scroll step of the arrow keys and the wheel (20).
+    int KWheel() const { return FKWheel; }
+    void SetKWheel(int Value);
     // Cursor numbers over the pages and while they are dragged (0: the
     // arrow; the preview window uses the hands, 13 and 14).
     int FDefaultCursor = 0;
@@ -414,6 +421,7 @@ private:
     bool FHaveDrillDown = false;
     bool FRefreshing = false;
     bool FInScroll = false;
+    int FKWheel = 20;
     QList<int> FDrawnOrder; // decoded pages, least recently drawn first
     // The build's progress: the page it reported last, whether its pages
     // are shown, how many of them were drawable at the last refresh, and

@@ -287,6 +287,56 @@ TEST(Preview, TheOutlineSplitterResizesTheOutlineAndThePages)
     EXPECT_EQ(p.ScrollBox()->width(), p.width());
 }
 
+// A program that changes the prepared pages while they are shown stops
+// the painting first; taking the pages again shows the added page and
+// keeps the page the user was on.
+TEST(Preview, DisabledUpdatePaintsNoPageUntilEnabled)
+{
+    auto r = PreparedReport(2);
+    Shown s(r.get(), QSize(420, 500));
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    p.SetPage(2);
+    QApplication::processEvents();
+    const int cx = p.DrawPanel()->width() / 2;
+    auto whiteRows = [&] {
+        const QImage img = p.DrawPanel()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            n += img.pixel(cx, y) == qRgb(255, 255, 255) ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(whiteRows(), 100);
+    p.DisableUpdate();
+    EXPECT_EQ(whiteRows(), 0);
+    TDQEndPages *pages = r->EndPages();
+    pages->InsertFromEndPage(pages->Count(), pages->Pages(pages->Count() - 1));
+    EXPECT_EQ(p.TotalPages(), 2);
+    p.EnableUpdate();
+    EXPECT_EQ(p.TotalPages(), 3);
+    EXPECT_EQ(p.CurPage(), 2);
+    EXPECT_GT(whiteRows(), 100);
+    p.Last();
+    EXPECT_EQ(p.CurPage(), 3);
+}
+
+// The small step of the arrow keys and of the wheel is one setting.
+TEST(Preview, TheWheelStepFollowsKWheel)
+{
+    auto r = PreparedReport(4);
+    Shown s(r.get(), QSize(420, 500));
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(200);
+    QApplication::processEvents();
+    p.SetKWheel(45);
+    EXPECT_EQ(p.KWheel(), 45);
+    const int at = p.VScrollBar()->Position();
+    p.WheelScroll(-120);
+    EXPECT_EQ(p.VScrollBar()->Position(), at + 45);
+    p.DoKeyDown(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(p.VScrollBar()->Position(), at + 90);
+}
+
 TEST(Preview, Keys)
 {
     auto r = PreparedReport(10);
