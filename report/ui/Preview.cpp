@@ -349,10 +349,10 @@ bool TDQDrawPanel::HitTest(const QPoint &Pos)
                     drillDown = band;
                 continue;
             }
-            // An object that is no link and asks for no cursor of its own
-            // leaves the click to a drill-down header met before it (a
-            // header stands after its own texts).
-            if (!v->Url().isEmpty() || v->FCursor != 0 || !drillDown) {
+            // An object that is no link leaves the click to a drill-down
+            // header met before it (a header stands after its own texts),
+            // whatever cursor it asks for.
+            if (!v->Url().isEmpty() || !drillDown) {
                 FSaveFoundView = v;
                 FSavePageNo = index + 1;
                 return true;

@@ -133,6 +133,35 @@ TEST_F(PreviewDrillDown, ClickOnAGroupHeaderOpensAndClosesIt)
     p.Disconnect();
 }
 
+// A header's text that asks for a cursor of its own is still the header:
+// the pointing hand shows over it and a click opens the group.
+TEST_F(PreviewDrillDown, AHeaderTextWithACursorOfItsOwnOpensTheGroup)
+{
+    DrillReport d;
+    TDQView *text = d.R.FindObject(QStringLiteral("g"));
+    ASSERT_NE(text, nullptr);
+    text->FCursor = -3;
+    ASSERT_TRUE(d.R.PrepareReport());
+    TDQVirtualPreview p;
+    p.resize(500, 500);
+    p.show();
+    p.Connect(&d.R);
+    QApplication::processEvents();
+    p.SetZoom(100);
+    p.DrawPanel()->repaint();
+    const QPointF at((p.DrawPanel()->width() - 378) / 2 + 38 + 20.0, 10 + 38 + 5.0);
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &move);
+    EXPECT_EQ(p.DrawPanel()->cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &release);
+    EXPECT_EQ(d.Texts(), "A,1,2,fA,B");
+    EXPECT_EQ(d.R.DrillDownList()->join(u',').toStdString(), "G.1");
+    p.Disconnect();
+}
+
 // The popup menu offers opening and closing every group when the report
 // has drill-down groups; either empties what the reader toggled.
 TEST_F(PreviewDrillDown, MenuOpensAndClosesEveryGroup)
