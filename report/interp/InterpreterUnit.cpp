@@ -815,6 +815,9 @@ void TInterpreterProgram::Run()
                 }
                 RunMainBlock();
                 return;
+            // An end too many after a routine: what the program lacks
+            // there is its main block, not an end.
+            case ttEnd: ErrorExpected(QStringLiteral("'begin'"));
             default: ErrorExpected(QStringLiteral("'end'"));
             }
         }

@@ -431,6 +431,41 @@ TEST(InterpreterProgram, ProgramDetectionAndLines)
     EXPECT_EQ(e.Line, 4);
 }
 
+// An end too many after a routine of a program (a report's script is one)
+// is named for what is missing there, the main block's begin, on the line
+// of that end; run or only compiled as a report compiles it.
+TEST(InterpreterProgram, AnEndTooManyAskForTheMainBlock)
+{
+    struct Case { const char *source; const char *text; int line; };
+    const Case cases[] = {
+        {"program Report;\nprocedure P;\nbegin\n  Echo(1);\nend;\nend;\nbegin\nend.",
+         "'begin' expected but 'end' found", 6},
+        // repeat closed by end instead of until: the routine ends one end
+        // early, and the stray one is named the same way.
+        {"program Report;\nvar x: Integer;\nprocedure P;\nbegin\n  repeat x := 1; end;\nend;\nbegin\nend.",
+         "'begin' expected but 'end' found", 6},
+        // Other tokens there keep their message.
+        {"program Report;\nx := 1;\nbegin\nend.", "'end' expected but 'x' found", 2},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(c.source);
+        EXPECT_EQ(r.Code, 103) << c.source;
+        EXPECT_EQ(r.Text, c.text) << c.source;
+        EXPECT_EQ(r.Line, c.line) << c.source;
+        EXPECT_TRUE(EchoLines().isEmpty()) << c.source;
+
+        TInterpreterProgram p;
+        p.SetSource(c.source);
+        try {
+            p.CompileProgram();
+            ADD_FAILURE() << c.source;
+        } catch (const EInterpreterError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Error in unit 'Report' on line %1 : %2").arg(c.line).arg(c.text))
+                << c.source;
+        }
+    }
+}
+
 namespace {
 struct TChangeCounter : TObject
 {

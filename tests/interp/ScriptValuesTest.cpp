@@ -329,11 +329,20 @@ TEST(ScriptUtils, TextHelpersByTable)
     DeleteEmptyLines(&lines);
     EXPECT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Strings(1), "b");
-    try {
-        TStringList owner;
-        GetPropMethod(&owner, "Text");
-        FAIL();
-    } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message().contains("does not exist") || e.Message().contains("has invalid type"));
+    // An event property reads as its method; any other published property
+    // and a name that is none are refused, each with its own message.
+    TStringList owner;
+    EXPECT_FALSE(GetPropMethod(&owner, "OnChange"));
+    const struct { const char *prop; const char *message; } refused[] = {
+        {"Text", "Property \"Text\" has invalid type"},
+        {"Nope", "Property \"Nope\" does not exist"},
+    };
+    for (const auto &c : refused) {
+        try {
+            GetPropMethod(&owner, c.prop);
+            ADD_FAILURE() << c.prop;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
     }
 }
