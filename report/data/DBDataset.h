@@ -50,6 +50,7 @@ public:
     void MoveBy(int aDistance);
     bool Eof() override;
     bool Active() override;
+    bool HasSource() const override { return FQuery != nullptr; }
     // The row Init marked; none before Init, after Exit, or when the query
     // had no row.
     std::optional<int> Bookmark() const { return FBookmark; }

@@ -45,6 +45,9 @@ public:
     virtual void Prior();
     virtual bool Eof();
     virtual bool Active() = 0;
+    // Whether there is anything behind the data set to read: a database
+    // wrapper without its query has not, and lists of data sets leave it out.
+    virtual bool HasSource() const { return true; }
     virtual QString FindField(const QString &aName);
     virtual QString GetRealFieldName(const QString &aName) { return FindField(aName); }
     virtual Variant GetFieldValue(const QString &aName) = 0;

@@ -189,7 +189,7 @@ void DQGetComponents(TComponent *aOwner, TClass aClass, TStrings *aList, TCompon
         for (int i = 0; i < container->ComponentCount(); ++i) {
             TComponent *c = container->Components(i);
             auto *ds = dynamic_cast<TDQDataset *>(c);
-            if ((ds && !ds->Visible()) || c == aSkip || !DQClassIsOk(c, aClass))
+            if ((ds && (!ds->Visible() || !ds->HasSource())) || c == aSkip || !DQClassIsOk(c, aClass))
                 continue;
             const bool alias = ds && !ds->AliasName().isEmpty();
             if (c->Name().isEmpty() && !alias)

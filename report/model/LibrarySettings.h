@@ -71,7 +71,8 @@ TComponent *DQFindComponent(TComponent *aOwner, const QString &aName);
 // Of the class, or of a class with the same name somewhere in its ancestry.
 bool DQClassIsOk(TObject *Component, TClass aClass);
 // Display names and objects of the components of aClass on the global
-// components (aOwner's own ones by their plain names).
+// components (aOwner's own ones by their plain names); data sets that are
+// hidden or have nothing behind them are left out.
 void DQGetComponents(TComponent *aOwner, TClass aClass, TStrings *aList, TComponent *aSkip);
 // Sets the string property to text Id when both exist.
 void DQSetStrProp(TObject *Object, const QString &PropName, int Id);

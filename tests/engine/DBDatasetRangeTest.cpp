@@ -1,7 +1,8 @@
 // The database data set over a real SQLite query: the row Init marks, the
 // range a band prints from and to, going back to the marked row, opening
 // and closing the query with their events, moving about, the missing
-// query's error, and a field's label and width.
+// query's error, lists of data sets that leave out one without a query,
+// and a field's label and width.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "report/data/DBDataset.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/model/LibrarySettings.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
 
@@ -233,6 +235,32 @@ TEST_F(DBDatasetRange, AMissingQueryIsNamed)
     Band<TDQBandMasterData>(page, "M", 0, "row")->SetDataSetName(QStringLiteral("Orders"));
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_TRUE(r.ErrorMsg.contains(message)) << r.ErrorMsg.toStdString();
+}
+
+// Lists of the data sets on the program's forms (the dictionary's, the
+// report data dialog's) leave out a database data set without a query:
+// nothing could be read from it.
+TEST_F(DBDatasetRange, ListsOfDataSetsLeaveOutOneWithoutQuery)
+{
+    RangeOrdersDb db;
+    TComponent form(nullptr);
+    form.SetName(QStringLiteral("DataForm"));
+    auto *withQuery = new TDQDBDataset(&form, &db.Query);
+    withQuery->SetName(QStringLiteral("Orders"));
+    auto *without = new TDQDBDataset(&form);
+    without->SetName(QStringLiteral("Empty"));
+    auto *aliased = new TDQDBDataset(&form);
+    aliased->SetAliasName(QStringLiteral("Aliased"));
+    DQRegisterGlobalComponent(&form);
+    TStringList list;
+    DQGetComponents(nullptr, TDQDataset::StaticClass(), &list, nullptr);
+    DQUnregisterGlobalComponent(&form);
+    EXPECT_EQ(list.CommaText(), QStringLiteral("DataForm.Orders"));
+    without->SetQuery(&db.Query);
+    DQRegisterGlobalComponent(&form);
+    DQGetComponents(nullptr, TDQDataset::StaticClass(), &list, nullptr);
+    DQUnregisterGlobalComponent(&form);
+    EXPECT_EQ(list.CommaText(), QStringLiteral("DataForm.Orders,DataForm.Empty"));
 }
 
 // A field's label is its column's name as the statement gives it, found by
