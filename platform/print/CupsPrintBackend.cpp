@@ -696,7 +696,8 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     if (sides && info.IsSupported("sides", sides))
         options.emplace_back("sides", sides);
     // The printer's own settings from its settings dialog; where one of them
-    // says what a field above said (source, duplex, colour), it decides.
+    // says what a field above said (source, duplex, colour), it decides,
+    // except over sides the dialog or the page asked for.
     auto drop = [&options](const char *Name) {
         std::erase_if(options, [Name](const auto &o) { return o.first == Name; });
     };
@@ -705,6 +706,9 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
             continue;
         if (keyword == QLatin1String("InputSlot"))
             drop("media-source");
+        else if (keyword == QLatin1String("Duplex") && Settings.DuplexChosen
+                 && std::any_of(options.begin(), options.end(), [](const auto &o) { return o.first == "sides"; }))
+            continue;
         else if (keyword == QLatin1String("Duplex"))
             drop("sides");
         else if (keyword == QLatin1String("ColorModel"))

@@ -363,4 +363,31 @@ TEST_F(CupsIntegration, QueuesOwnSettingsComeFromItsDescriptionAndGoWithTheJob)
     ASSERT_GT(job, 0);
     EXPECT_EQ(JobAttribute(job, "InputSlot"), QStringLiteral("Manual"));
     EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+
+    // Long edge chosen in the printer's settings: it goes with a job that
+    // leaves the sides to the printer, and gives way to the sides the print
+    // dialog or the page asks for.
+    dm = p->GetDevMode();
+    dm->dmDriverOptions = {{QStringLiteral("Duplex"), QStringLiteral("DuplexNoTumble")}};
+    p->SetDevMode(dm.get());
+    const struct
+    {
+        TDQDuplex Asked;
+        const char *Duplex;  // the queue's own option
+        const char *Sides;
+    } rows[] = {
+        {dqdpDefault, "DuplexNoTumble", ""},
+        {dqdpHorizontal, "", "two-sided-short-edge"},
+        {dqdpNone, "", "one-sided"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.Asked));
+        p->FDuplex = row.Asked;
+        p->SetPrinterInfo(9, 0, 0, 65535, dqpoPortrait, true);
+        const int sided = PrintOnePage(*p);
+        ASSERT_GT(sided, 0);
+        EXPECT_EQ(JobAttribute(sided, "Duplex"), QString::fromLatin1(row.Duplex));
+        EXPECT_EQ(JobAttribute(sided, "sides"), QString::fromLatin1(row.Sides));
+        EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", sided, JobTimeoutMs), QStringLiteral("completed"));
+    }
 }
