@@ -321,6 +321,24 @@ TEST_F(CupsIntegration, PrintToFileWritesTheFileOnly)
     EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
 }
 
+TEST_F(CupsIntegration, AQueueThatTakesNoJobsSaysSoInTheProgramsLanguage)
+{
+    bool ok = false;
+    Scheduler->Run(QStringLiteral("cupsreject"), {QStringLiteral("fixed")}, &ok);
+    ASSERT_TRUE(ok);
+    auto p = On("fixed");
+    p->SetPrinterInfo(9, 0, 0, 65535, dqpoPortrait, true);
+    try {
+        p->BeginDoc();
+        ADD_FAILURE() << "a queue that refuses jobs must fail the job";
+    } catch (const EPrintError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("打印机“fixed”现在不接受打印任务"))) << e.what();
+    }
+    EXPECT_FALSE(p->Printing());
+    Scheduler->Run(QStringLiteral("cupsaccept"), {QStringLiteral("fixed")}, &ok);
+    EXPECT_TRUE(ok);
+}
+
 TEST_F(CupsIntegration, NoSchedulerLeavesTheBuiltInEntries)
 {
     // A port nothing listens on.
