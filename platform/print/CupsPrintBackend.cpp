@@ -78,7 +78,7 @@ const CupsLibrary &Cups()
 {
     if (const CupsLibrary *lib = LoadCups())
         return *lib;
-    throw EPrintError(QStringLiteral("Printing is not available: %1").arg(CupsLoadError()));
+    throw EPrintError(QStringLiteral("打印服务不可用：%1").arg(CupsLoadError()));
 }
 
 // Sizes the printer list must recognise as its standard papers (portrait,
@@ -282,10 +282,10 @@ public:
         Dests dests;
         cups_dest_t *dest = dests.Find(FPrinter);
         if (!dest)
-            throw EPrintError(QStringLiteral("The printer \"%1\" is not available: %2").arg(FPrinter, LastError()));
+            throw EPrintError(QStringLiteral("打印机“%1”不可用：%2").arg(FPrinter, LastError()));
         DestInfo info(dest);
         if (!info.Get())
-            throw EPrintError(QStringLiteral("The printer \"%1\" does not answer: %2").arg(FPrinter, LastError()));
+            throw EPrintError(QStringLiteral("打印机“%1”没有应答：%2").arg(FPrinter, LastError()));
 
         cups_option_t *options = nullptr;
         int count = 0;
@@ -297,30 +297,30 @@ public:
             Cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info.Get(), &jobId, title.constData(), count, options);
         Cups().cupsFreeOptions(count, options);
         if (created > IPP_STATUS_OK_CONFLICTING || jobId <= 0)
-            throw EPrintError(QStringLiteral("The printer \"%1\" refused the job: %2").arg(FPrinter, LastError()));
+            throw EPrintError(QStringLiteral("打印机“%1”拒绝了打印任务：%2").arg(FPrinter, LastError()));
 
         auto fail = [&](const QString &what) {
             const QString reason = LastError();
             Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, jobId);
-            throw EPrintError(QStringLiteral("Printing to \"%1\" failed (%2): %3").arg(FPrinter, what, reason));
+            throw EPrintError(QStringLiteral("打印机“%1”打印失败（%2）：%3").arg(FPrinter, what, reason));
         };
         if (Cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get(), jobId, title.constData(), CUPS_FORMAT_PDF, 0,
                                   nullptr, 1)
             != HTTP_STATUS_CONTINUE)
-            fail(QStringLiteral("sending the document"));
+            fail(QStringLiteral("发送文档时"));
         const char *data = pdf.constData();
         qsizetype left = pdf.size();
         while (left > 0) {
             const size_t chunk = static_cast<size_t>(std::min<qsizetype>(left, 65536));
             if (Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, chunk) != HTTP_STATUS_CONTINUE) {
                 Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get());
-                fail(QStringLiteral("sending the document"));
+                fail(QStringLiteral("发送文档时"));
             }
             data += chunk;
             left -= static_cast<qsizetype>(chunk);
         }
         if (Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get()) > IPP_STATUS_OK_CONFLICTING)
-            fail(QStringLiteral("finishing the document"));
+            fail(QStringLiteral("结束文档时"));
         FJobId = jobId;
     }
 
@@ -649,13 +649,13 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     Dests dests;
     cups_dest_t *dest = dests.Find(Printer);
     if (!dest)
-        throw EPrintError(QStringLiteral("The printer \"%1\" is not available: %2").arg(Printer, LastError()));
+        throw EPrintError(QStringLiteral("打印机“%1”不可用：%2").arg(Printer, LastError()));
     DestInfo info(dest);
     if (!info.Get())
-        throw EPrintError(QStringLiteral("The printer \"%1\" does not answer: %2").arg(Printer, LastError()));
+        throw EPrintError(QStringLiteral("打印机“%1”没有应答：%2").arg(Printer, LastError()));
     const char *accepting = Cups().cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (accepting && (QByteArray(accepting) == "false" || QByteArray(accepting) == "0"))
-        throw EPrintError(QStringLiteral("The printer \"%1\" is not accepting jobs").arg(Printer));
+        throw EPrintError(QStringLiteral("打印机“%1”现在不接受打印任务：请在打印服务中启用它，或在打印对话框的“打印机”中选择另一台打印机。").arg(Printer));
 
     // A size the printer cannot take goes on a paper it lists; the spooler
     // would otherwise choose one and turn the page onto it.
@@ -666,7 +666,7 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
 
     std::vector<std::pair<QByteArray, QByteArray>> options;
     if (Settings.PaperWidth <= 0 || Settings.PaperHeight <= 0)
-        throw EPrintError(QStringLiteral("No paper size for the job on \"%1\"").arg(Printer));
+        throw EPrintError(QStringLiteral("打印机“%1”没有这个打印任务可用的纸张大小。").arg(Printer));
     if (!Settings.PaperKey.isEmpty()) {
         options.emplace_back("media", Settings.PaperKey.toUtf8());
     } else {
@@ -696,7 +696,8 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     if (sides && info.IsSupported("sides", sides))
         options.emplace_back("sides", sides);
     // The printer's own settings from its settings dialog; where one of them
-    // says what a field above said (source, duplex, colour), it decides.
+    // says what a field above said (source, duplex, colour), it decides,
+    // except over sides the dialog or the page asked for.
     auto drop = [&options](const char *Name) {
         std::erase_if(options, [Name](const auto &o) { return o.first == Name; });
     };
@@ -705,6 +706,9 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
             continue;
         if (keyword == QLatin1String("InputSlot"))
             drop("media-source");
+        else if (keyword == QLatin1String("Duplex") && Settings.DuplexChosen
+                 && std::any_of(options.begin(), options.end(), [](const auto &o) { return o.first == "sides"; }))
+            continue;
         else if (keyword == QLatin1String("Duplex"))
             drop("sides");
         else if (keyword == QLatin1String("ColorModel"))

@@ -301,15 +301,15 @@ void PdfFileJob::Finish()
         return;
     const QByteArray pdf = FDocument.Finish();
     if (FDiscard)
-        throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, FOpenError));
+        throw EPrintError(QStringLiteral("不能写入文件“%1”：%2").arg(FFileName, FOpenError));
     if (FFile) {
         if (!FFile->commit())
-            throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, FFile->errorString()));
+            throw EPrintError(QStringLiteral("不能写入文件“%1”：%2").arg(FFileName, FFile->errorString()));
         return;
     }
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, file.errorString()));
+        throw EPrintError(QStringLiteral("不能写入文件“%1”：%2").arg(FFileName, file.errorString()));
     if (file.write(pdf) != pdf.size() || !file.commit())
-        throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, file.errorString()));
+        throw EPrintError(QStringLiteral("不能写入文件“%1”：%2").arg(FFileName, file.errorString()));
 }

@@ -122,12 +122,16 @@ struct PrintJobSettings
     int Copies = 1;
     int Color = 0;         // 0 leave, 1 monochrome, 2 colour
     int Duplex = 0;        // 0 leave, 1 simplex, 2 long edge, 3 short edge
+    // The duplex above was asked for (by the print dialog or the page, not
+    // left to the printer): it wins over the printer's own duplex setting.
+    bool DuplexChosen = false;
     // The printer takes no paper of the requested size: the paper above is
     // one it lists, and each page lies on it unscaled and unrotated from
     // its top-left corner (DQFitJobPaper).
     bool PaperFitted = false;
     // The printer's own settings the user chose for it (keyword, choice
-    // key); a choice here wins over the matching field above.
+    // key); a choice here wins over the matching field above, except a
+    // duplex chosen for the job.
     QList<QPair<QString, QString>> DriverOptions;
 };
 

@@ -87,8 +87,10 @@ QImage DQKitGlyph(const QString &name)
 
 // --- popup window --------------------------------------------------------
 
+// Above everything, the tool windows that stay on top included (the
+// inspector floats over the designer's colour buttons).
 TDQPopupWindow::TDQPopupWindow(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -128,6 +130,7 @@ void TDQPopupWindow::Popup(QWidget *caller)
     }
     move(DQPopupPosition(callerRect, size(), screen));
     show();
+    raise();
 }
 
 void TDQPopupWindow::Close(QObject *)

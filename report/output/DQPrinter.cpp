@@ -510,6 +510,7 @@ PrintJobSettings TDQCustomPrinter::JobSettings() const
     s.Copies = (dm.dmFields & DM_COPIES) && dm.dmCopies > 1 ? dm.dmCopies : 1;
     s.Color = (dm.dmFields & DM_COLOR) ? dm.dmColor : 0;
     s.Duplex = (dm.dmFields & DM_DUPLEX) ? dm.dmDuplex : 0;
+    s.DuplexChosen = FDuplex != dqdpDefault && s.Duplex != 0;
     s.DriverOptions = dm.dmDriverOptions;
     return s;
 }

@@ -220,14 +220,14 @@ void TDQPrintDialogForm::FormShow()
 {
     FFilling = true;
     cmbPrinters->clear();
-    ReadPrintersAgain();
+    FOldIndex = ReadPrintersAgain();
     TStringList *names = DQPrinters()->Printers();
     const QIcon icon(QPixmap::fromImage(DQPrinterIcon()));
     for (int i = 0; i < names->Count(); ++i)
         if (i != 1)
             cmbPrinters->addItem(icon, names->Strings(i));
-    FOldIndex = CurrentPrinter ? CurrentPrinter->PrinterIndex() : 0;
-    cmbPrinters->setCurrentIndex(qBound(0, ComboIndexOf(FOldIndex), qMax(0, cmbPrinters->count() - 1)));
+    const int shown = CurrentPrinter ? CurrentPrinter->PrinterIndex() : 0;
+    cmbPrinters->setCurrentIndex(qBound(0, ComboIndexOf(shown), qMax(0, cmbPrinters->count() - 1)));
     FFilling = false;
     // With no printer installed the output can only go to a file: the
     // print-to-file box shows, checked, and the file is a PDF.
@@ -250,7 +250,7 @@ void TDQPrintDialogForm::FormShow()
     FPrintOffsetLeft = left;
 }
 
-void TDQPrintDialogForm::ReadPrintersAgain()
+int TDQPrintDialogForm::ReadPrintersAgain()
 {
     TDQPrinterList *list = DQPrinters();
     std::lock_guard guard(list->Lock());
@@ -261,10 +261,12 @@ void TDQPrintDialogForm::ReadPrintersAgain()
     // Printers added or removed since the list was read show as they are.
     list->Refresh();
     if (!CurrentPrinter)
-        return;
+        return 0;
     int index = chosen.isEmpty() ? CurrentPrinter->PrinterIndex() : list->Printers()->IndexOf(chosen);
     if (index < 0 || index >= list->Count())
         index = 0;
+    // Cancel puts this back, also when the offer below differs from it.
+    const int before = index;
     // Without a default printer the first real one is offered, never the
     // virtual printer that cannot print.
     if (index <= 1 && list->DefaultPrinterIndex() == 1 && !list->IsEmpty())
@@ -274,6 +276,7 @@ void TDQPrintDialogForm::ReadPrintersAgain()
     } catch (const Exception &) {
         // The dialog shows the list; the user chooses.
     }
+    return before;
 }
 
 void TDQPrintDialogForm::cmbPrintersChange()

@@ -42,8 +42,9 @@ public:
     void cmbPrintersChange();
     // The printer list read again as the dialog opens; the chosen printer
     // stays chosen by its name, and without a default printer the first
-    // real printer is chosen.
-    void ReadPrintersAgain();
+    // real printer is chosen. Answers the list index Cancel goes back to:
+    // the printer as it was chosen before, found by its name.
+    int ReadPrintersAgain();
     void btnPrinterPropClick();
     void UpdatePrinterSettings();
     void UpdateCollationSettings();

@@ -195,6 +195,7 @@ TEST_F(PaperRequest, JobCarriesTheRequestToThePrinterSystem)
     EXPECT_FALSE(job.Settings.Landscape);
     EXPECT_EQ(job.Settings.BinKey, QStringLiteral("tray-1"));
     EXPECT_EQ(job.Settings.Duplex, 3);
+    EXPECT_TRUE(job.Settings.DuplexChosen);  // over the printer's own setting
     EXPECT_EQ(job.Settings.Copies, 2);
     EXPECT_EQ(job.Settings.Color, 1);
     EXPECT_NEAR(job.Pages[0].Geometry.WidthPoints, 651.9685, 1e-3);

@@ -196,6 +196,7 @@ TEST_F(PrinterObject, PagesAreDrawnInDevicePixelsOnTheExactPaper)
     EXPECT_EQ(job.Settings.PaperKey, QStringLiteral("iso_a4_210x297mm"));
     EXPECT_EQ(job.Settings.BinKey, QStringLiteral("auto"));
     EXPECT_EQ(job.Settings.Duplex, 2);  // the driver's default, untouched
+    EXPECT_FALSE(job.Settings.DuplexChosen);
     const PrintPageGeometry &g = job.Pages[0].Geometry;
     EXPECT_NEAR(g.WidthPoints, 595.2756, 1e-3);
     EXPECT_NEAR(g.HeightPoints, 841.8898, 1e-3);

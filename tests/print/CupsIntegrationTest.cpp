@@ -321,6 +321,24 @@ TEST_F(CupsIntegration, PrintToFileWritesTheFileOnly)
     EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
 }
 
+TEST_F(CupsIntegration, AQueueThatTakesNoJobsSaysSoInTheProgramsLanguage)
+{
+    bool ok = false;
+    Scheduler->Run(QStringLiteral("cupsreject"), {QStringLiteral("fixed")}, &ok);
+    ASSERT_TRUE(ok);
+    auto p = On("fixed");
+    p->SetPrinterInfo(9, 0, 0, 65535, dqpoPortrait, true);
+    try {
+        p->BeginDoc();
+        ADD_FAILURE() << "a queue that refuses jobs must fail the job";
+    } catch (const EPrintError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("打印机“fixed”现在不接受打印任务"))) << e.what();
+    }
+    EXPECT_FALSE(p->Printing());
+    Scheduler->Run(QStringLiteral("cupsaccept"), {QStringLiteral("fixed")}, &ok);
+    EXPECT_TRUE(ok);
+}
+
 TEST_F(CupsIntegration, NoSchedulerLeavesTheBuiltInEntries)
 {
     // A port nothing listens on.
@@ -363,4 +381,31 @@ TEST_F(CupsIntegration, QueuesOwnSettingsComeFromItsDescriptionAndGoWithTheJob)
     ASSERT_GT(job, 0);
     EXPECT_EQ(JobAttribute(job, "InputSlot"), QStringLiteral("Manual"));
     EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+
+    // Long edge chosen in the printer's settings: it goes with a job that
+    // leaves the sides to the printer, and gives way to the sides the print
+    // dialog or the page asks for.
+    dm = p->GetDevMode();
+    dm->dmDriverOptions = {{QStringLiteral("Duplex"), QStringLiteral("DuplexNoTumble")}};
+    p->SetDevMode(dm.get());
+    const struct
+    {
+        TDQDuplex Asked;
+        const char *Duplex;  // the queue's own option
+        const char *Sides;
+    } rows[] = {
+        {dqdpDefault, "DuplexNoTumble", ""},
+        {dqdpHorizontal, "", "two-sided-short-edge"},
+        {dqdpNone, "", "one-sided"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.Asked));
+        p->FDuplex = row.Asked;
+        p->SetPrinterInfo(9, 0, 0, 65535, dqpoPortrait, true);
+        const int sided = PrintOnePage(*p);
+        ASSERT_GT(sided, 0);
+        EXPECT_EQ(JobAttribute(sided, "Duplex"), QString::fromLatin1(row.Duplex));
+        EXPECT_EQ(JobAttribute(sided, "sides"), QString::fromLatin1(row.Sides));
+        EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", sided, JobTimeoutMs), QStringLiteral("completed"));
+    }
 }

@@ -65,7 +65,7 @@ TEST_P(CupsWithoutLibrary, NoPrintersAndJobsFailNamingTheLibrary)
         cups.StartJob(QStringLiteral("pdf"), settings);
         ADD_FAILURE() << "a job without libcups must fail";
     } catch (const EPrintError &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The printer \"pdf\" is not available: the printing library ")))
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("打印机“pdf”不可用：the printing library ")))
             << e.what();
         EXPECT_TRUE(e.Message().contains(file)) << e.what();
     }

@@ -79,6 +79,22 @@ TEST_F(PrintDialogTest, VirtualPrinterShowsAsDefaultAndCancelReturnsToIt)
     EXPECT_EQ(Printer().PrinterIndex(), 1);
 }
 
+TEST_F(PrintDialogTest, WithoutADefaultTheFirstPrinterIsOfferedAndCancelKeepsTheVirtualOne)
+{
+    InstallPrinters({{"Laser", fakeprinters::Laser()}, {"Labels", fakeprinters::Labels()}}, "");
+    Owned = std::make_unique<TDQPrinter>();
+    Open(1);
+    EXPECT_EQ(Form.cmbPrinters->currentText(), QStringLiteral("Laser"));
+    EXPECT_EQ(Printer().PrinterIndex(), LaserIndex);
+    Form.reject();
+    EXPECT_EQ(Printer().PrinterIndex(), 1);
+    // OK keeps the printer offered.
+    Open(1);
+    Form.accept();
+    EXPECT_EQ(Form.result(), mrOk);
+    EXPECT_EQ(Printer().PrinterIndex(), LaserIndex);
+}
+
 TEST_F(PrintDialogTest, OkKeepsTheChosenPrinter)
 {
     Open(LaserIndex);

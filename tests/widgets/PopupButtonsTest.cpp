@@ -137,6 +137,9 @@ TEST(PopupWindowButton, BothPartsOpenAndAnOutsidePressCloses)
         QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(x, 5));
         EXPECT_TRUE(picker.Active()) << x;
         EXPECT_TRUE(picker.GetDropDownPanel()->isVisible()) << x;
+        // Above the tool windows that stay on top (the designer's inspector
+        // floats over its colour buttons and hid the panel).
+        EXPECT_TRUE(picker.GetDropDownPanel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << x;
         // A press inside the panel keeps it open.
         QTest::mousePress(picker.ColorButton(3), Qt::RightButton, {}, QPoint(2, 2));
         EXPECT_TRUE(picker.Active()) << x;
