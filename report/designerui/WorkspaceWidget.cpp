@@ -319,6 +319,12 @@ void TDQWorkSpace::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     FMouseButtonDown = true;
     Deliver(TDQWorkspaceInput::Press, event);
+    // The right button opens the pop-up menu, which takes its release: the
+    // page is no longer pressed, and the selection shows its marks again.
+    if (event->button() == Qt::RightButton) {
+        FMouseButtonDown = false;
+        update();
+    }
 }
 
 void TDQWorkSpace::mouseReleaseEvent(QMouseEvent *event)
