@@ -122,6 +122,11 @@ class IDQDesignerPrompts
 public:
     virtual ~IDQDesignerPrompts() = default;
     virtual TDQDesignerAnswer AskYesNoCancel(const QString &Caption, const QString &Text) = 0;
+    // A question with only Yes and No (no answer to cancel the command).
+    virtual TDQDesignerAnswer AskYesNo(const QString &Caption, const QString &Text)
+    {
+        return AskYesNoCancel(Caption, Text);
+    }
     // The save dialog: Filter "描述 (*.dqf)|*.dqf|...", FileName preset and
     // chosen; FilterIndex the 1-based type chosen. False when cancelled.
     virtual bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName,

@@ -200,7 +200,7 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
     if (!d || !d->Report() || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
         d->Report()->Pages()->Count() <= 2)
         return;
-    if (!d->Prompts() || d->Prompts()->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
+    if (!d->Prompts() || d->Prompts()->AskYesNo(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
         return;
     d->DeleteCurrentPage();
 }

@@ -631,7 +631,9 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     }
     if (FPageView)
         FPageView->ShowDialogHost(nullptr);
-    // The options, splitters and recent files outlive the window.
+    // The options, splitters and recent files outlive the window (a
+    // rolled-up window's split is the one it rolls down to).
+    TDQDockHost::RollDown(FInsFields);
     FSession->SetInsFieldsSplitPos(FInsFields->SplitterPos());
     // With them the places of the window, its tool windows and dock sites.
     RunGuarded([this] { FSession->SaveIni(); });

@@ -40,6 +40,11 @@ TDQDesignerAnswer TDQDesignerPrompts::AskYesNoCancel(const QString &Caption, con
     }
 }
 
+TDQDesignerAnswer TDQDesignerPrompts::AskYesNo(const QString &Caption, const QString &Text)
+{
+    return DQMessageBox(Text, Caption, mtConfirmation, mbYes | mbNo, FParent) == mrYes ? dqanYes : dqanNo;
+}
+
 QString DQQtFileFilter(const QString &Filter)
 {
     const QStringList parts = Filter.split(u'|');

@@ -16,6 +16,7 @@ class TDQDesignerPrompts : public IDQDesignerPrompts
 public:
     explicit TDQDesignerPrompts(QWidget *Parent = nullptr) : FParent(Parent) {}
     TDQDesignerAnswer AskYesNoCancel(const QString &Caption, const QString &Text) override;
+    TDQDesignerAnswer AskYesNo(const QString &Caption, const QString &Text) override;
     bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName, int &FilterIndex) override;
     bool OpenFileName(const QString &Filter, const QString &InitialDir, QString &FileName) override;
     void ShowError(const QString &Text) override;

@@ -66,6 +66,8 @@ void SetupList(QListWidget *List)
 
 } // namespace
 
+QIcon DQInsFieldsFieldIcon() { return InsFieldsIcon(ifField); }
+
 // --- the lower list ------------------------------------------------------------
 
 TDQInsFieldsList::TDQInsFieldsList(TDQInsFieldsForm *Form, QWidget *Parent) : QListWidget(Parent), FForm(Form)

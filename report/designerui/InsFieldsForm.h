@@ -84,3 +84,7 @@ private:
     int FSaveHeight = 0;
     bool FFilling = false;
 };
+
+// The picture of a data set's field in the lower list; the page's field
+// drop-down list shows its fields with the same one.
+QIcon DQInsFieldsFieldIcon();

@@ -174,7 +174,10 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     FEdit->setObjectName(QStringLiteral("barEdit"));
     for (const TEditRow &e : EditRows()) {
         if (!e.Name) {
-            (new TDQSeparatorMenuItem(FEdit))->AddToMenu(FEdit);
+            auto *line = new TDQSeparatorMenuItem(FEdit);
+            // A separator's text would be drawn beside its line.
+            line->setText(QString());
+            line->AddToMenu(FEdit);
             continue;
         }
         QAction *a = Add(FEdit, QString::fromLatin1(e.Name), e.Caption, QString::fromLatin1(e.Shortcut));

@@ -87,6 +87,9 @@ public:
         if (parentWidget() && parentWidget()->layout())
             parentWidget()->layout()->activate();
         layout()->activate();
+        // and its splitters have their heights back.
+        if (FTool && FTool->layout())
+            FTool->layout()->activate();
     }
 
 private:

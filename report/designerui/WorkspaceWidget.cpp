@@ -14,24 +14,11 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/FieldDropDown.h"
 #include "report/designer/PageEditor.h"
+#include "report/designerui/InsFieldsForm.h"
 #include "report/objedit/InsertFields.h"
 #include "report/model/View.h"
 
 namespace {
-
-// A data field's picture in the field list: a small table cell.
-QIcon FieldGlyph()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(0, 0, 128));
-    p.setBrush(QColor(255, 255, 192));
-    p.drawRect(1, 3, 13, 9);
-    p.drawLine(1, 6, 14, 6);
-    p.drawLine(6, 3, 6, 12);
-    return QIcon(pm);
-}
 
 // The drop-down button at (Right - 16, Top + 1): a raised square with a
 // small downward arrow.
@@ -92,7 +79,7 @@ void TDQWorkSpace::OpenFieldList(const QRect &Object)
     int current = -1;
     const QStringList fields = DQDropDownFields(*FSession, FListBand, FListView, current);
     FFieldList->clear();
-    static const QIcon glyph = FieldGlyph();
+    static const QIcon glyph = DQInsFieldsFieldIcon();
     for (const QString &f : fields) {
         auto *item = new QListWidgetItem(glyph, f, FFieldList);
         item->setSizeHint(QSize(0, 16));
@@ -319,6 +306,12 @@ void TDQWorkSpace::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     FMouseButtonDown = true;
     Deliver(TDQWorkspaceInput::Press, event);
+    // The right button opens the pop-up menu, which takes its release: the
+    // page is no longer pressed, and the selection shows its marks again.
+    if (event->button() == Qt::RightButton) {
+        FMouseButtonDown = false;
+        update();
+    }
 }
 
 void TDQWorkSpace::mouseReleaseEvent(QMouseEvent *event)

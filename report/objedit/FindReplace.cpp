@@ -1,5 +1,6 @@
 #include "report/objedit/FindReplace.h"
 
+#include "platform/core/StringTable.h"
 #include "platform/gui/Graphics.h"
 #include "report/model/Styles.h"
 #include "report/model/Units.h"
@@ -157,12 +158,12 @@ TDQReplaceOutcome DQReplaceInObjects(const QList<TDQView *> &Objects, const TDQT
 
 QString DQReplaceSelectedQuestion(const QString &Sought, const QString &Replacement)
 {
-    return FillQuestion(QStringLiteral("将所选对象中的%s\"%s\"%s替换成%s\"%s\"?"), Sought, Replacement);
+    return FillQuestion(DQLoadStr(45838), Sought, Replacement);
 }
 
 QString DQReplaceAllQuestion(const QString &Sought, const QString &Replacement)
 {
-    return FillQuestion(QStringLiteral("将报表中所有的%s\"%s\"%s替换成%s\"%s\"?"), Sought, Replacement);
+    return FillQuestion(DQLoadStr(45837), Sought, Replacement);
 }
 
 QString DQReplaceResultText(const TDQReplaceOutcome &Outcome)

@@ -237,6 +237,24 @@ TEST_F(DesignerWindow, ClosingAsksAboutUnsavedChanges)
     EXPECT_TRUE(Form->close());
 }
 
+// Deleting a page asks "删除该页吗?" with Yes and No only; No keeps it.
+TEST_F(DesignerWindow, DeletingAPageAsksYesOrNo)
+{
+    Form->Tabs()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Form->Action(dqcmDeletePage)->isEnabled());
+    Ui.BoxAnswer = mrNo;
+    Form->Action(dqcmDeletePage)->trigger();
+    ASSERT_EQ(Ui.BoxTexts.size(), 1);
+    EXPECT_EQ(Ui.BoxTexts[0], QStringLiteral("删除该页吗?"));
+    EXPECT_EQ(Ui.BoxCalls[0], QStringLiteral("确认|%1|%2").arg(int(mtConfirmation)).arg(mbYes | mbNo));
+    EXPECT_EQ(Report->Pages()->Count(), 3);
+    Ui.BoxAnswer = mrYes;
+    Form->Action(dqcmDeletePage)->trigger();
+    EXPECT_EQ(Report->Pages()->Count(), 2);
+    EXPECT_EQ(Form->Tabs()->count(), 3);
+}
+
 TEST_F(DesignerWindow, PlayedEventsReachTheWorkspace)
 {
     const int margin = Page->GetspMarginLeft(0);

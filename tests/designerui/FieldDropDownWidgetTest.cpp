@@ -12,6 +12,7 @@
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
+#include "report/designerui/InsFieldsForm.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
@@ -90,6 +91,10 @@ TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
     // The dictionary's order (sorted), the bound field current.
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Id"), QStringLiteral("Phone"), QStringLiteral("Ship To")}));
     EXPECT_EQ(list->currentRow(), 1);
+    // Each row shows the field picture of the insert-fields window.
+    const QImage fieldPicture = DQInsFieldsFieldIcon().pixmap(16, 16).toImage();
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_TRUE(list->item(i)->icon().pixmap(16, 16).toImage() == fieldPicture) << i;
     EXPECT_EQ(list->geometry(),
               DQFieldListBounds(QRect(Bound->DesignLeft(), Bound->DesignTop(),
                                       Bound->DesignWidth(), Bound->DesignHeight()),

@@ -224,6 +224,21 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
     for (QAction *a : edit->actions())
         separators += a->isSeparator() && dynamic_cast<TDQSeparatorMenuItem *>(a) ? 1 : 0;
     EXPECT_GT(separators, 0);
+    // The separators show their line and nothing beside it.
+    edit->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QImage shown = edit->grab().toImage();
+    edit->hide();
+    for (QAction *a : edit->actions()) {
+        if (!a->isSeparator())
+            continue;
+        const QRect row = edit->actionGeometry(a);
+        int ink = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + 20; ++x)
+                ink += qGray(shown.pixel(x, y)) < 96 ? 1 : 0;
+        EXPECT_EQ(ink, 0) << "beside the separator at " << row.top();
+    }
     SelectNames({});
     EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
     EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());

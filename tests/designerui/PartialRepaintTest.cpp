@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 
@@ -316,4 +317,25 @@ TEST_F(PartialRepaint, WaybillFieldResizedByEachMarkLeavesNoOldMarks)
             Key(key, mods);
             ExpectSameAsWhole("an arrow key");
         }
+}
+
+// The pop-up menu takes the right button's release: the selected object
+// keeps its marks when the menu closes, as after a left click.
+TEST_F(PartialRepaint, ARightClickKeepsTheSelectionMarks)
+{
+    Open(100);
+    Click(On(QStringLiteral("Memo6")));
+    Settle();
+    const QImage marked = Whole();
+    const QPoint at = On(QStringLiteral("Memo6"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(Space()->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(Space(), &press);
+    QCoreApplication::processEvents();
+    QMenu *popup = Form->findChild<QMenu *>(QStringLiteral("FPopupMenu"));
+    ASSERT_TRUE(popup && popup->isVisible());
+    popup->close();
+    Settle();
+    EXPECT_TRUE(Whole() == marked) << "the marks of Memo6 are gone";
+    ExpectSameAsWhole("the pop-up menu closed");
 }

@@ -482,3 +482,44 @@ TEST_F(ToolDocking, AHiddenPaletteStaysHiddenAfterAReopen)
     QCoreApplication::processEvents();
     EXPECT_TRUE(Form->PageView()->Palette()->isVisible());
 }
+
+// The insert-fields window rolled up while docked keeps its lists' split:
+// rolled down again, and after a close and a reopen, the data-set list is
+// as tall as it was.
+TEST_F(ToolDocking, ARolledUpInsertFieldsWindowKeepsItsSplit)
+{
+    TDQInsFieldsForm *fields = Form->InsFieldsWindow();
+    fields->show();
+    fields->resize(250, 400);
+    ASSERT_TRUE(Docks()->Dock(fields, Docks()->RightSite()));
+    QCoreApplication::processEvents();
+    fields->SetSplitterPos(200);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fields->SplitterPos(), 200);
+    QWidget *caption = Caption(fields);
+    ASSERT_TRUE(caption);
+    auto dblclick = [caption] {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(30, 8), QPointF(caption->mapToGlobal(QPoint(30, 8))),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(caption, &e);
+        QCoreApplication::processEvents();
+    };
+    dblclick();
+    ASSERT_TRUE(TDQDockHost::RolledUp(fields));
+    dblclick();
+    ASSERT_FALSE(TDQDockHost::RolledUp(fields));
+    EXPECT_EQ(fields->SplitterPos(), 200);
+
+    dblclick();
+    ASSERT_TRUE(TDQDockHost::RolledUp(fields));
+    Form->close();
+    {
+        TRegIniFile reg(DQDesignerRegKey());
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("Form\\TDQInsFieldsForm"), QStringLiteral("SplitPos"), -1), 200);
+    }
+    Reopen();
+    fields = Form->InsFieldsWindow();
+    ASSERT_EQ(TDQDockHost::HostSite(fields), Docks()->RightSite());
+    ASSERT_TRUE(fields->isVisible());
+    EXPECT_EQ(fields->SplitterPos(), 200);
+}
