@@ -149,6 +149,9 @@ void TDQBand::Print()
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
     FNeedUnStretchObjects = false;
     const bool scriptsOff = FDisableBandScript;
+    // Headers printed again on a new page (scripts off) or a new column.
+    const bool reprint = scriptsOff || gen->FDrawRepeatHeader;
+    TRestoreValue reprinting(FReprinting, reprint);
     if (!scriptsOff)
         FOnBeforePrint(this);
     if (master->FTerminated)
@@ -230,7 +233,10 @@ void TDQBand::Print()
                 gen->DeleteKeepPageBand(header);
             }
 
-    InitValues();
+    // A header printed again belongs to the group it opened: the group's
+    // values and the totals it resets stand until the group ends.
+    if (!reprint)
+        InitValues();
     if (!scriptsOff)
         FOnAfterPrint(this);
     report->FOnEndBand(this);
@@ -895,7 +901,7 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
                 rv->FOnBeforePrint(aView);
             // A total not placed in this pass still keeps its place among
             // the values recorded for the next (the header steps record them).
-            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {
+            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly && !FReprinting) {
                 if (calc->CalcOptions()->ResetAfterPrint())
                     calc->Reset();
                 calc->AfterPrint(false);
