@@ -1362,6 +1362,7 @@ void TDQPageGenerator::NewPage()
     master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
+    const int32_t pageColumn = FCurPageColumn;
     TransferToCachePage();
     // A child sub-report's page breaks the page of the flow it prints in.
     TDQPageGenerator *flow = FlowGenerator();
@@ -1393,8 +1394,10 @@ void TDQPageGenerator::NewPage()
         if (OnMasterPages())
             master->Build().FWasPF = false;
     }
+    // The band's columns began in the page column just closed; the new
+    // page starts in the first.
     if (FLastPrintBand && FLastPrintBand->Run().FCurrentColumn > 1)
-        FmmCurrentX = FLastPrintBand->FSaveXAdjust;
+        FmmCurrentX = FLastPrintBand->FSaveXAdjust - PageColumnOffset(pageColumn);
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
     ShowBandByType(dqbtOverlay);
@@ -1435,6 +1438,13 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    // The band columns of the band that goes on move with the page column
+    // (or back to the first one on a new page).
+    const int32_t pageColumn = FCurPageColumn;
+    QList<TDQBand *> going;
+    for (TDQBand *b : {aBand, FLastPrintBand})
+        if (b && !going.contains(b))
+            going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
         DrawColumnFooter(false);
         ++FCurPageColumn;
@@ -1445,6 +1455,9 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     } else {
         NewPage();
     }
+    const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
+    for (TDQBand *b : going)
+        b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;
@@ -1474,6 +1487,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = false;
     TransferFromCachePage(true);
     ResetPrintedFlag();
+}
+
+int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const
+{
+    const int64_t x = int64_t(aColumn) * (int64_t(FPage.FmmColumnWidth) + FPage.FmmColumnGap);
+    return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

@@ -101,6 +101,33 @@ TEST_F(PageLayout, KeptGroupsMoveWholeToTheNextPageColumn)
     EXPECT_EQ(pages[1].join(u' ').toStdString(), "C@1,0 8@1,10 9@1,20 10@1,30 11@1,40 12@1,50 end@1,60");
 }
 
+// A band in two columns printed across, on a page of two page columns:
+// after a page column or page break its columns go on in the page column
+// it is in, not over the rows of the first.
+TEST_F(PageLayout, BandColumnsGoOnInTheirPageColumn)
+{
+    TextWorld w;
+    QList<QList<Variant>> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QList<Variant>{Variant("A"), Variant(i)};
+    Sales data(rows);
+    w.Page->SetColumnCount(2);
+    auto *master = w.Band<TDQBandMasterData>("M", 0, 11);
+    master->SetDataSetName("Sales");
+    master->SetColumns(2);
+    master->FmmColumnWidth = 12000;
+    master->FmmColumnGap = 1000;
+    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(Overprinted(w.Report), QStringList());
+    // Seven pairs a page column (11 mm rows in 80 mm), page columns 40 mm
+    // apart, band columns 13 mm apart.
+    const QList<QStringList> pages = Placed(w.Report);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].mid(12, 4).join(u' ').toStdString(), "13@1,66 14@14,66 15@41,0 16@54,0");
+    EXPECT_EQ(pages[1].mid(0, 2).join(u' ').toStdString(), "29@1,0 30@14,0");
+}
+
 // A band in two columns printed downwards, below a 40 mm title: a row that
 // fits in neither column goes to the next page, whole (a tall band) or as
 // far as it fits and then on (a stretched text); nothing runs past the
