@@ -145,6 +145,11 @@ void TDQBand::Print()
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
         gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
+    // Below every column of a band printed downwards: a keep request this
+    // band opens starts where the band will stand.
+    if (TDQBand *last = gen->FLastPrintBand; !gen->FDrawRepeatHeader && last && last != this &&
+                                             last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
 
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
     FNeedUnStretchObjects = false;
@@ -1462,6 +1467,10 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (g == aBand)
             continue;
         g->Run().FNowLine = 0;
+        // A kept group's header moves with its part: printing it again
+        // here would show it twice.
+        if (g->FNeedDecKeepPageCount && KeptPartMoving())
+            continue;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
             g->Run().FCurrentColumn = 1;
@@ -1481,11 +1490,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             ShowBand(b->Run().FHeaderBand);
         }
     }
-    if (aBand)
-        aBand->FSaveLastY = FmmCurrentY;
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     TransferFromCachePage(true);
+    // The band's columns start below what moved with it.
+    if (aBand)
+        aBand->FSaveLastY = FmmCurrentY;
     ResetPrintedFlag();
 }
 
