@@ -328,6 +328,10 @@ public:
     // The current record is left out by the data band's print condition (a
     // condition giving Null or no Boolean keeps it).
     bool LeftOutByPrintCondition() const;
+    // True while the band prints again what it printed before (a header
+    // repeated on a new page or column): its totals neither step on nor
+    // restart.
+    bool Reprinting() const { return FReprinting; }
 
     // --- cross-tab: the row band's side -------------------------------------
     // True when the band holds cells of vertical cross-tab bands.
@@ -370,6 +374,7 @@ private:
     // has printed.
     bool FFooterKept = false;
     bool FDisableBandScript = false;
+    bool FReprinting = false;
     bool FFirstPage = false;
     bool FInPageBreakFlag = false;
     bool FNeedChangeHeight = false;

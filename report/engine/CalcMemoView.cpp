@@ -172,8 +172,10 @@ void TDQCalcMemoView::ResetValues()
 
 double TDQCalcMemoView::GetValue() const
 {
-    if (FValueIndex < FValues->Count())
-        return StrToFloatDef(FValues->Strings(FValueIndex), 0);
+    // A header printed again shows the value of its first print.
+    const int32_t index = Reprinted() ? FOldValueIndex : FValueIndex;
+    if (index < FValues->Count())
+        return StrToFloatDef(FValues->Strings(index), 0);
     return GetIsCurrency() ? FCurrencyValue / 10000.0 : FValue;
 }
 
@@ -467,9 +469,20 @@ void TDQCalcMemoView::ExpandMemoVariables()
     FMemo1->Add(line);
 }
 
+bool TDQCalcMemoView::Reprinted() const
+{
+    auto *band = dynamic_cast<TDQBand *>(ParentBand);
+    return band && band->Reprinting();
+}
+
 void TDQCalcMemoView::PlaceOnEndPage(TStream *Stream)
 {
     GetValueInCalcHeight();
+    if (Reprinted()) {
+        // Its group goes on: no next recorded value, no restart.
+        TDQCustomMemoView::PlaceOnEndPage(Stream);
+        return;
+    }
     AfterPrint(false);
     TDQCustomMemoView::PlaceOnEndPage(Stream);
     if (FCalcOptions->FResetAfterPrint)

@@ -132,6 +132,8 @@ private:
     // as the report's current view; null gives 0.
     double CalcNumber(const QString &aOPZ);
     QString ValueText(const QString &aExpression, const Variant &aValue);
+    // The object's band prints again what it printed before.
+    bool Reprinted() const;
     // The current value as a recorded first-pass value.
     QString ValueRecord() const;
 };

@@ -222,6 +222,11 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_OutLines.clear();
 }
 
+bool TDQPageGenerator::KeptPartMoving() const
+{
+    return FKeepPage_Count > 0 && FKeepPage_Stream && FKeepPage_Stream->Size() > 0;
+}
+
 void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)

@@ -145,10 +145,18 @@ void TDQBand::Print()
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
         gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
+    // Below every column of a band printed downwards: a keep request this
+    // band opens starts where the band will stand.
+    if (TDQBand *last = gen->FLastPrintBand; !gen->FDrawRepeatHeader && last && last != this &&
+                                             last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
 
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
     FNeedUnStretchObjects = false;
     const bool scriptsOff = FDisableBandScript;
+    // Headers printed again on a new page (scripts off) or a new column.
+    const bool reprint = scriptsOff || gen->FDrawRepeatHeader;
+    TRestoreValue reprinting(FReprinting, reprint);
     if (!scriptsOff)
         FOnBeforePrint(this);
     if (master->FTerminated)
@@ -230,7 +238,10 @@ void TDQBand::Print()
                 gen->DeleteKeepPageBand(header);
             }
 
-    InitValues();
+    // A header printed again belongs to the group it opened: the group's
+    // values and the totals it resets stand until the group ends.
+    if (!reprint)
+        InitValues();
     if (!scriptsOff)
         FOnAfterPrint(this);
     report->FOnEndBand(this);
@@ -895,7 +906,7 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
                 rv->FOnBeforePrint(aView);
             // A total not placed in this pass still keeps its place among
             // the values recorded for the next (the header steps record them).
-            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {
+            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly && !FReprinting) {
                 if (calc->CalcOptions()->ResetAfterPrint())
                     calc->Reset();
                 calc->AfterPrint(false);
@@ -1356,6 +1367,7 @@ void TDQPageGenerator::NewPage()
     master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
+    const int32_t pageColumn = FCurPageColumn;
     TransferToCachePage();
     // A child sub-report's page breaks the page of the flow it prints in.
     TDQPageGenerator *flow = FlowGenerator();
@@ -1387,8 +1399,10 @@ void TDQPageGenerator::NewPage()
         if (OnMasterPages())
             master->Build().FWasPF = false;
     }
+    // The band's columns began in the page column just closed; the new
+    // page starts in the first.
     if (FLastPrintBand && FLastPrintBand->Run().FCurrentColumn > 1)
-        FmmCurrentX = FLastPrintBand->FSaveXAdjust;
+        FmmCurrentX = FLastPrintBand->FSaveXAdjust - PageColumnOffset(pageColumn);
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
     ShowBandByType(dqbtOverlay);
@@ -1429,6 +1443,13 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    // The band columns of the band that goes on move with the page column
+    // (or back to the first one on a new page).
+    const int32_t pageColumn = FCurPageColumn;
+    QList<TDQBand *> going;
+    for (TDQBand *b : {aBand, FLastPrintBand})
+        if (b && !going.contains(b))
+            going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
         DrawColumnFooter(false);
         ++FCurPageColumn;
@@ -1439,10 +1460,17 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     } else {
         NewPage();
     }
+    const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
+    for (TDQBand *b : going)
+        b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;
         g->Run().FNowLine = 0;
+        // A kept group's header moves with its part: printing it again
+        // here would show it twice.
+        if (g->FNeedDecKeepPageCount && KeptPartMoving())
+            continue;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
             g->Run().FCurrentColumn = 1;
@@ -1462,12 +1490,19 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             ShowBand(b->Run().FHeaderBand);
         }
     }
-    if (aBand)
-        aBand->FSaveLastY = FmmCurrentY;
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     TransferFromCachePage(true);
+    // The band's columns start below what moved with it.
+    if (aBand)
+        aBand->FSaveLastY = FmmCurrentY;
     ResetPrintedFlag();
+}
+
+int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const
+{
+    const int64_t x = int64_t(aColumn) * (int64_t(FPage.FmmColumnWidth) + FPage.FmmColumnGap);
+    return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

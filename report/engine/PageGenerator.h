@@ -62,6 +62,10 @@ public:
     // they reached over the records below them, which the second pass
     // shows where the band printed, ahead of those records.
     void DoDetailHeaderAggrs(TDQBand *aBand);
+    // X of page column aColumn (from 0) from the first one.
+    int32_t PageColumnOffset(int32_t aColumn) const;
+    // A kept part was cut from the page being left and goes onto the next.
+    bool KeptPartMoving() const;
     void DoGroupHeaderAggrs(TDQBand *aBand);
     // The master's current generated page is the last of the page's list.
     bool OnLastGeneratedPage() const;

@@ -320,35 +320,59 @@ QStringList BuildToolTexts(const QString &Dump, const QString &Name)
 } // namespace
 
 // A grouped report built in two passes shows in each group's header the
-// total of that group's rows.
+// total of that group's rows; a header printed again on the next page of
+// a group that runs over two pages shows that group's total there too.
 TEST(BuildTool, GroupTotalsInTheirHeadersInTwoPasses)
 {
     ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
-    QTemporaryDir dir;
-    const QString db = BuildToolSalesDb(dir);
-    const QString tpl = dir.filePath(QStringLiteral("groups.dqf"));
+    struct Case
     {
-        TDQReport r;
-        r.FDoublePass = true;
-        TDQReportPage *page = templateparts::AddPage(r);
-        page->SetName(QStringLiteral("Page1"));
-        auto *group = templateparts::AddBand<TDQBandGroupHeader>(page, QStringLiteral("Group"), 0, 6);
-        group->SetGroupCondition(QStringLiteral("[Q.\"region\"]"));
-        templateparts::AddMemo(page, group, QStringLiteral("Region"), QStringLiteral("[Q.\"region\"]"), 1);
-        auto *total = templateparts::Add<TDQCalcMemoView>(page, QStringLiteral("Total"), 40, 0, 30, 5);
-        total->Memo()->SetText(QStringLiteral("[Q.\"amount\"]"));
-        total->CalcOptions()->SetAggrBandName(QStringLiteral("Rows"));
-        auto *rows = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 10, 6);
-        rows->SetDataSetName(QStringLiteral("Q"));
-        templateparts::AddMemo(page, rows, QStringLiteral("Amount"), QStringLiteral("[Q.\"amount\"]"), 1);
-        r.SaveToFile(tpl);
+        const char *Name;
+        bool Reprint;
+        const char *Query;
+        QStringList Totals;
+        QStringList Regions;
+    };
+    // Fifteen rows of A 1 fill page 1 (a 6 mm header and twelve 6 mm rows
+    // in 80 mm) and go on on page 2, where B follows.
+    const Case cases[] = {
+        {"one page", false, "SELECT region, amount FROM sales ORDER BY id", {"30", "5"}, {"A", "B"}},
+        {"header printed again", true,
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 15) "
+         "SELECT 'A' AS region, 1 AS amount FROM n UNION ALL SELECT 'B', 5 UNION ALL SELECT 'B', 7",
+         {"15", "15", "12"}, {"A", "A", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString db = BuildToolSalesDb(dir);
+        const QString tpl = dir.filePath(QStringLiteral("groups.dqf"));
+        {
+            TDQReport r;
+            r.FDoublePass = true;
+            TDQReportPage *page = templateparts::AddPage(r);
+            page->SetName(QStringLiteral("Page1"));
+            auto *group = templateparts::AddBand<TDQBandGroupHeader>(page, QStringLiteral("Group"), 0, 6);
+            group->SetGroupCondition(QStringLiteral("[Q.\"region\"]"));
+            group->SetReprintOnNewPage(c.Reprint);
+            templateparts::AddMemo(page, group, QStringLiteral("Region"), QStringLiteral("[Q.\"region\"]"), 1);
+            auto *total = templateparts::Add<TDQCalcMemoView>(page, QStringLiteral("Total"), 40, 0, 30, 5);
+            total->Memo()->SetText(QStringLiteral("[Q.\"amount\"]"));
+            total->CalcOptions()->SetAggrBandName(QStringLiteral("Rows"));
+            auto *rows = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 10, 6);
+            rows->SetDataSetName(QStringLiteral("Q"));
+            templateparts::AddMemo(page, rows, QStringLiteral("Amount"), QStringLiteral("[Q.\"amount\"]"), 1);
+            r.SaveToFile(tpl);
+        }
+        const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--db"), db, QStringLiteral("--query"),
+                                     QStringLiteral("Q=") + QString::fromLatin1(c.Query), QStringLiteral("--dump")});
+        ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+        EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Region")), c.Regions);
+        EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Total")), c.Totals);
+        if (!c.Reprint) {
+            EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Amount")), (QStringList{"10", "20", "5"}));
+        }
     }
-    const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--db"), db, QStringLiteral("--query"),
-                                 QStringLiteral("Q=SELECT region, amount FROM sales ORDER BY id"), QStringLiteral("--dump")});
-    ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
-    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Region")), (QStringList{"A", "B"}));
-    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Total")), (QStringList{"30", "5"}));
-    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Amount")), (QStringList{"10", "20", "5"}));
 }
 
 // --multiple NAME prints the template's pages once for each row of the

@@ -231,6 +231,77 @@ TEST_F(CalcMemo, HeadersShowTheTotalsOfTheRecordsBelowThemInTwoPasses)
     }
 }
 
+TEST_F(CalcMemo, HeadersPrintedAgainOnANewPageShowTheirOwnGroupsTotal)
+{
+    enum Where { GroupHeader, DetailHeader, FooterResetByGroup };
+    struct Case
+    {
+        const char *Name;
+        Where Place;
+        bool TwoPass;
+        QString Expected;
+    };
+    // Group A runs over two pages and its header prints again on the
+    // second; group B follows on that page. Sales: nine rows of A 1, then
+    // B 5 and B 7 (detail case: the same as lines under two master rows).
+    const Case cases[] = {
+        {"group header, two passes", GroupHeader, true, "9|9,12"},
+        {"header of a detail band, two passes", DetailHeader, true, "9|9,2"},
+        {"footer total reset by its group, one pass", FooterResetByGroup, false, "|9,12"},
+        {"footer total reset by its group, two passes", FooterResetByGroup, true, "|9,12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<QList<Variant>> rows;
+        for (int i = 0; i < 9; ++i)
+            rows << QList<Variant>{Variant("A"), Variant(1)};
+        rows << QList<Variant>{Variant("B"), Variant(5)} << QList<Variant>{Variant("B"), Variant(7)};
+        CalcWorld w(rows);
+        w.Report.FDoublePass = c.TwoPass;
+        std::unique_ptr<RegionLines> lines;
+        switch (c.Place) {
+        case GroupHeader: {
+            // Page 1: the header and seven rows; page 2: the header again,
+            // A's last two rows, B's header and rows.
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+            group->FGroupCondition = "[Sales.Region]";
+            group->SetReprintOnNewPage(true);
+            w.Calc(group, "total", "[Sales.Amount]", dqdcSum);
+            break;
+        }
+        case DetailHeader: {
+            // Page 1: master A, the header and seven lines; page 2: the
+            // header again, two lines, master B, its header and lines.
+            w.Data.Rows = {{Variant("A"), Variant(0)}, {Variant("B"), Variant(0)}};
+            w.Data.SetRangeEndCount(2);
+            w.Master->FmmHeight = 5000;
+            lines = std::make_unique<RegionLines>(&w.Data, rows);
+            auto *header = w.Band<TDQBandHeader>("H", 30, 5);
+            header->SetDataBandName("D");
+            header->SetReprintOnNewPage(true);
+            auto *detail = w.Band<TDQBandDetailData>("D", 40, 10);
+            detail->SetDataSetName("Lines");
+            w.Memo(detail, "qty", "[Lines.Qty]");
+            auto *calc = w.Calc(header, "total", "[Lines.Qty]", dqdcCount);
+            calc->CalcOptions()->SetAggrBandName("D");
+            break;
+        }
+        case FooterResetByGroup: {
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+            group->FGroupCondition = "[Sales.Region]";
+            group->SetReprintOnNewPage(true);
+            auto *footer = w.Band<TDQBandGroupFooter>("GF", 40, 5);
+            auto *calc = w.Calc(footer, "total", "[Sales.Amount]", dqdcSum);
+            calc->CalcOptions()->SetResetAfterPrint(false);
+            calc->CalcOptions()->SetResetGroupName("G");
+            break;
+        }
+        }
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("total").toStdString(), c.Expected.toStdString());
+    }
+}
+
 TEST_F(CalcMemo, StreamKeepsOptionsInTemplateFormOnly)
 {
     TDQCalcMemoView a;

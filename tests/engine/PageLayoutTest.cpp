@@ -101,6 +101,81 @@ TEST_F(PageLayout, KeptGroupsMoveWholeToTheNextPageColumn)
     EXPECT_EQ(pages[1].join(u' ').toStdString(), "C@1,0 8@1,10 9@1,20 10@1,30 11@1,40 12@1,50 end@1,60");
 }
 
+// A band in two columns printed across, on a page of two page columns:
+// after a page column or page break its columns go on in the page column
+// it is in, not over the rows of the first.
+TEST_F(PageLayout, BandColumnsGoOnInTheirPageColumn)
+{
+    TextWorld w;
+    QList<QList<Variant>> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows << QList<Variant>{Variant("A"), Variant(i)};
+    Sales data(rows);
+    w.Page->SetColumnCount(2);
+    auto *master = w.Band<TDQBandMasterData>("M", 0, 11);
+    master->SetDataSetName("Sales");
+    master->SetColumns(2);
+    master->FmmColumnWidth = 12000;
+    master->FmmColumnGap = 1000;
+    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(Overprinted(w.Report), QStringList());
+    // Seven pairs a page column (11 mm rows in 80 mm), page columns 40 mm
+    // apart, band columns 13 mm apart.
+    const QList<QStringList> pages = Placed(w.Report);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].mid(12, 4).join(u' ').toStdString(), "13@1,66 14@14,66 15@41,0 16@54,0");
+    EXPECT_EQ(pages[1].mid(0, 2).join(u' ').toStdString(), "29@1,0 30@14,0");
+}
+
+// Kept groups of nine rows over a band in two columns printed downwards:
+// a group that does not fit moves whole, its header on top (once, also
+// when the header is printed again on each page) and its second column
+// below the header, not over it.
+TEST_F(PageLayout, KeptGroupsOverDownwardColumnsMoveWhole)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Reprint;
+        int PageColumns;
+        const char *Second; // the second group's place
+    };
+    const Case cases[] = {
+        {"one page column", false, 1, "GH@1,0 10@1,5 11@1,15 12@1,25 13@1,35 14@1,45 15@1,55 16@1,65 17@14,5 18@14,15"},
+        {"header printed again", true, 1, "GH@1,0 10@1,5 11@1,15 12@1,25 13@1,35 14@1,45 15@1,55 16@1,65 17@14,5 18@14,15"},
+        {"two page columns", false, 2, "GH@41,0 10@41,5 11@41,15 12@41,25 13@41,35 14@41,45 15@41,55 16@41,65 17@54,5 18@54,15"},
+        {"two page columns, header printed again", true, 2, "GH@41,0 10@41,5 11@41,15 12@41,25 13@41,35 14@41,45 15@41,55 16@41,65 17@54,5 18@54,15"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        QList<QList<Variant>> rows;
+        for (int i = 0; i < 18; ++i)
+            rows << QList<Variant>{Variant(QStringLiteral("G%1").arg(i / 9)), Variant(i + 1)};
+        Sales data(rows);
+        w.Page->SetColumnCount(c.PageColumns);
+        auto *group = templateparts::LabelBand<TDQBandGroupHeader>(w.Page, "GH", 0, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        group->SetReprintOnNewPage(c.Reprint);
+        auto *master = w.Band<TDQBandMasterData>("M", 10, 10);
+        master->SetDataSetName("Sales");
+        master->SetColumns(2);
+        master->SetPrintColumnFirst(false);
+        master->FmmColumnWidth = 12000;
+        master->FmmColumnGap = 1000;
+        w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(Overprinted(w.Report), QStringList());
+        const QList<QStringList> pages = Placed(w.Report);
+        ASSERT_EQ(pages.size(), c.PageColumns == 1 ? 2 : 1);
+        EXPECT_EQ(pages[0].mid(0, 10).join(u' ').toStdString(),
+                  "GH@1,0 1@1,5 2@1,15 3@1,25 4@1,35 5@1,45 6@1,55 7@1,65 8@14,5 9@14,15");
+        EXPECT_EQ(pages.last().mid(pages.last().size() - 10).join(u' ').toStdString(), c.Second);
+    }
+}
+
 // A band in two columns printed downwards, below a 40 mm title: a row that
 // fits in neither column goes to the next page, whole (a tall band) or as
 // far as it fits and then on (a stretched text); nothing runs past the
