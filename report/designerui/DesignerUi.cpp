@@ -294,6 +294,6 @@ TDQWindowHost DQProgramWindowHost()
     DQAddDesignerUi(host);
     // The inspector windows' own dialogs, which an inspector window would
     // otherwise install when it is first made.
-    host.PropEditorDialogs = DQInspectorDialogs();
+    host.PropEditorDialogs = DQObjectEditorPropDialogs();
     return host;
 }

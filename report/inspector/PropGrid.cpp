@@ -553,6 +553,21 @@ void TDQPropGrid::resizeEvent(QResizeEvent *event)
     PlaceEditor();
 }
 
+void TDQPropGrid::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // Rows follow the font (the inspector's font changes with the
+    // localized-names option).
+    if (event->type() == QEvent::FontChange) {
+        FRowHeight = fontMetrics().height() + 5;
+        const int maxTop = std::max(0, FCore->RowCount() - VisibleRowCount());
+        FTopRow = std::min(FTopRow, maxTop);
+        UpdateScrollBar();
+        PlaceEditor();
+        viewport()->update();
+    }
+}
+
 void TDQPropGrid::mousePressEvent(QMouseEvent *event)
 {
     HideHint();

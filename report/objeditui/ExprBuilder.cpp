@@ -18,6 +18,7 @@
 
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
+#include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
@@ -475,7 +476,13 @@ void TDQFormExpressionBuilder::FunctionContinue()
             const int number = i + 1;
             connect(more, &QPushButton::clicked, this, [this, edit, number] {
                 QString text = edit->text();
-                const QString heading = DQLoadStr(45728).arg(number).arg(FFuncName);
+                // The text carries the platform's directives (%d, %s).
+                QString heading = DQLoadStr(45728);
+                try {
+                    heading = Format(heading, {number, FFuncName});
+                } catch (const Exception &) {
+                    // A language module's text that takes other arguments shows as it is.
+                }
                 // The argument is built inside this same dialog.
                 if (DQGetExpressionInside(heading, text, this, FIsScript, FReport))
                     edit->setText(text);
@@ -564,6 +571,8 @@ bool DQGetExpressionInside(const QString &Heading, QString &Expression, QWidget 
     // until OK or Cancel.
     form.setWindowFlags(Qt::Widget);
     form.setParent(Host);
+    // A child paints its own ground, so the host's rows do not show through.
+    form.setAutoFillBackground(true);
     form.move(0, 0);
     QEventLoop loop;
     QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);

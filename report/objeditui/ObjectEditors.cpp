@@ -12,6 +12,8 @@
 #include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportPropEditors.h"
 
+#include <QApplication>
+
 const char *DQEditorKindOf(TDQView *View)
 {
     if (auto *band = dynamic_cast<TDQCustomBandView *>(View)) {
@@ -72,3 +74,34 @@ TDQInspectorRegistration DQObjectEditorsRegistration()
     };
 }
 
+
+namespace {
+
+// The inspector window's own dialogs, and the string-list editor for the
+// rows of string-list properties (a data set's field aliases).
+class TObjectEditorPropDialogs final : public IDQPropEditorDialogs
+{
+public:
+    bool PickColor(int32_t &color) override { return DQInspectorDialogs()->PickColor(color); }
+    bool PickFont(TFont &font) override { return DQInspectorDialogs()->PickFont(font); }
+    bool EditStrings(TStrings &lines) override
+    {
+        TDQStringsEditorDlg dialog(QApplication::activeWindow());
+        QStringList start;
+        for (int i = 0; i < lines.Count(); ++i)
+            start << lines.Strings(i);
+        dialog.SetLines(start);
+        if (!dialog.Execute())
+            return false;
+        lines.SetLines(dialog.Lines());
+        return true;
+    }
+};
+
+} // namespace
+
+IDQPropEditorDialogs *DQObjectEditorPropDialogs()
+{
+    static TObjectEditorPropDialogs dialogs;
+    return &dialogs;
+}

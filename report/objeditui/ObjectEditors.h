@@ -6,6 +6,7 @@
 #include "platform/widgets/UiServices.h"
 #include "report/engine/WindowHost.h"
 
+class IDQPropEditorDialogs;
 class QWidget;
 class TDQView;
 
@@ -27,3 +28,7 @@ TModalResult DQEditHighlight(TDQView *View, QWidget *Host = nullptr);
 // The registration of the report-specific property editors (and the event
 // editor of the events tab) in every inspector window, for the window host.
 TDQInspectorRegistration DQObjectEditorsRegistration();
+
+// The dialogs of the inspector's standard editors (colour, font, string
+// list), for the window host.
+IDQPropEditorDialogs *DQObjectEditorPropDialogs();

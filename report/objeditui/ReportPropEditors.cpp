@@ -1,5 +1,6 @@
 #include "report/objeditui/ReportPropEditors.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 
 #include "platform/core/Strings.h"
@@ -27,6 +28,10 @@
 #include "report/objeditui/PictureEditor.h"
 
 namespace {
+
+// The window the ellipsis was pressed in (the inspector): a dialog of one
+// of its rows is its own and leaves it shown.
+QWidget *RowDialogParent() { return QApplication::activeWindow(); }
 
 const TDQPropAttrs GValueListAttrs{praValueList, praMultiSelect, praSortList};
 const TDQPropAttrs GDialogAttrs{praDialog};
@@ -63,7 +68,7 @@ void TStringsPropEditor::Edit()
     auto *list = dynamic_cast<TStrings *>(GetObjValue(0));
     if (!list)
         return;
-    TDQEditorForm form;
+    TDQEditorForm form(RowDialogParent());
     form.SetTagBarVisible(true);
     QStringList lines;
     for (int i = 0; i < list->Count(); ++i)
@@ -112,7 +117,7 @@ void TDataSetEditor::Edit()
     auto *band = dynamic_cast<TDQCustomBandView *>(GetInstance(0));
     if (!band)
         return;
-    TDQBandEditorForm form;
+    TDQBandEditorForm form(RowDialogParent());
     if (form.ShowEditor(band) == mrOk && AllModifiable(*this))
         SetStrValue(band->DataSetName());
 }
@@ -121,7 +126,7 @@ TDQPropAttrs TGroupConditionEditor::GetAttrs() { return GDialogAttrs; }
 void TGroupConditionEditor::GetValues(QStringList &) {}
 void TGroupConditionEditor::Edit()
 {
-    TDQGroupEditorForm form;
+    TDQGroupEditorForm form(RowDialogParent());
     if (form.ShowEditor(ViewOf(GetInstance(0))) == mrOk)
         Modified();
 }
@@ -133,7 +138,7 @@ void TExpressionEditor::Edit()
     if (!AllModifiable(*this))
         return;
     QString text = GetStrValue(0);
-    if (!DQGetExpression(QString(), text, nullptr, false))
+    if (!DQGetExpression(QString(), text, RowDialogParent(), false))
         return;
     SetStrValue(DQExprWrapProperty(text));
 }
@@ -153,7 +158,7 @@ TDQPropAttrs TDisplayFormatEditor::GetAttrs() { return GMultiDialogAttrs; }
 void TDisplayFormatEditor::GetValues(QStringList &) {}
 void TDisplayFormatEditor::Edit()
 {
-    if (DQEditDisplayFormat(ViewOf(GetInstance(0))) == mrOk)
+    if (DQEditDisplayFormat(ViewOf(GetInstance(0)), RowDialogParent()) == mrOk)
         Modified();
 }
 
@@ -163,7 +168,7 @@ TDQPropAttrs TCalcOptionsEditor::GetAttrs() { return GObjectDialogAttrs; }
 void TCalcOptionsEditor::GetValues(QStringList &) {}
 void TCalcOptionsEditor::Edit()
 {
-    TDQCalcMemoEditorForm form;
+    TDQCalcMemoEditorForm form(RowDialogParent());
     if (form.ShowEditor(ViewOf(GetInstance(0))) == mrOk)
         Modified();
 }
@@ -172,7 +177,7 @@ TDQPropAttrs THighlightEditor::GetAttrs() { return GObjectDialogAttrs; }
 void THighlightEditor::GetValues(QStringList &) {}
 void THighlightEditor::Edit()
 {
-    if (DQEditHighlight(ViewOf(GetInstance(0))) == mrOk)
+    if (DQEditHighlight(ViewOf(GetInstance(0)), RowDialogParent()) == mrOk)
         Modified();
 }
 
@@ -180,7 +185,7 @@ TDQPropAttrs TPictureView_PictureEditor::GetAttrs() { return GObjectDialogAttrs;
 void TPictureView_PictureEditor::GetValues(QStringList &) {}
 void TPictureView_PictureEditor::Edit()
 {
-    TDQPictureEditorForm form;
+    TDQPictureEditorForm form(RowDialogParent());
     if (form.ShowEditor(ViewOf(GetInstance(0))) == mrOk)
         Modified();
 }
@@ -192,7 +197,7 @@ void TPageBackPictureEditor::Edit()
     auto *page = dynamic_cast<TDQReportPage *>(GetInstance(0));
     if (!page)
         return;
-    TDQPictureEditorForm form;
+    TDQPictureEditorForm form(RowDialogParent());
     if (form.ShowbkPicture(page) == mrOk)
         Modified();
 }
@@ -204,7 +209,7 @@ void TPicturePropEditor::Edit()
     auto *picture = dynamic_cast<TPicture *>(GetObjValue(0));
     if (!picture)
         return;
-    TDQPictureEditorForm form;
+    TDQPictureEditorForm form(RowDialogParent());
     form.SetPicture(picture);
     if (form.exec() != mrOk || !AllModifiable(*this))
         return;
@@ -221,7 +226,7 @@ void TBitmapPropEditor::Edit()
     auto *bitmap = dynamic_cast<TBitmap *>(GetObjValue(0));
     if (!bitmap)
         return;
-    TDQPictureEditorForm form;
+    TDQPictureEditorForm form(RowDialogParent());
     form.FPictureTypes = QStringLiteral(" (*.bmp)|*.bmp");
     TPicture start;
     start.SetGraphic(bitmap);

@@ -25,6 +25,7 @@
 #include "report/designerui/ToolDocking.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
+#include "report/inspcore/InspectorCore.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
 #include "report/model/LibrarySettings.h"
@@ -522,4 +523,42 @@ TEST_F(ToolDocking, ARolledUpInsertFieldsWindowKeepsItsSplit)
     ASSERT_EQ(TDQDockHost::HostSite(fields), Docks()->RightSite());
     ASSERT_TRUE(fields->isVisible());
     EXPECT_EQ(fields->SplitterPos(), 200);
+}
+
+// A dialog that a row of the floating inspector opens (the text editor of
+// a Memo row) is the inspector's own: the inspector stays in sight while it
+// is open, where another modal dialog over the designer sends it aside.
+TEST_F(ToolDocking, TheFloatingInspectorStaysShownWhileItsRowsDialogIsOpen)
+{
+    auto *band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("MasterData1"), 10);
+    templateparts::AddMemo(Page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
+    Reopen();
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp && Docks());
+    insp->show();
+    Docks()->Float(insp, Form->mapToGlobal(QPoint(300, 200)));
+    ASSERT_TRUE(insp->isWindow());
+    insp->RefreshObjects();
+    const int line = insp->ObjectCombo()->findText(QStringLiteral("Memo1 "), Qt::MatchStartsWith);
+    ASSERT_GE(line, 0);
+    emit insp->ObjectCombo()->activated(line);
+    QCoreApplication::processEvents();
+    TDQPropertyInspectorItem *memo = insp->Inspector()->FindRow(QStringLiteral("Memo"));
+    ASSERT_NE(memo, nullptr);
+    QApplication::setActiveWindow(insp);
+    QCoreApplication::processEvents();
+    bool opened = false, shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        opened = dialog != nullptr;
+        QCoreApplication::processEvents();
+        shown = insp->isVisible();
+        if (dialog)
+            dialog->reject();
+    });
+    memo->Editor()->Edit();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(shown) << "the inspector stepped aside for its own dialog";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(insp->isVisible());
 }

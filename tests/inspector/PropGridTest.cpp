@@ -430,3 +430,19 @@ TEST(PropGridTest, CtrlEnterActsAsADoubleClick)
     QTest::keyClick(ed, Qt::Key_Return);
     EXPECT_TRUE(f.Memo.GetWordWrap());
 }
+
+// A new font (the localized-names option switches it) gives the rows the
+// font's height plus 5: the value editor and the clicks follow it.
+TEST(PropGridTest, RowsFollowTheFont)
+{
+    TGridFixture f;
+    QFont big = f.Grid->font();
+    big.setPixelSize(24);
+    f.Grid->setFont(big);
+    const int row = QFontMetrics(big).height() + 5;
+    const int halign = f.RowOf("HAlign");
+    f.Grid->SetTopRow(halign - 2);
+    QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, QPoint(40, 2 * row + row / 2));
+    EXPECT_EQ(f.Core.CurrentRow(), halign);
+    EXPECT_EQ(f.Grid->Editor()->geometry(), QRect(f.Grid->Splitter() + 1, 2 * row, f.Grid->Editor()->width(), row - 2));
+}

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -437,6 +439,15 @@ TEST(ExprBuilderDialog, ArgumentIsBuiltInsideTheSameDialog)
         EXPECT_TRUE(inner->isVisible());
         EXPECT_EQ(inner->pos(), QPoint(0, 0));
         EXPECT_NE(QApplication::activeModalWidget(), inner);
+        // Its heading names the argument and the function, and it covers
+        // the argument rows under it (nothing of them shows through).
+        QStringList labels;
+        for (QLabel *l : inner->findChildren<QLabel *>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("第1个参数(PAIR)"))) << labels.join(u'|').toStdString();
+        const QImage whole = b.grab().toImage(), own = inner->grab().toImage();
+        const QRect area(inner->mapTo(&b, QPoint(0, 0)), inner->size());
+        EXPECT_EQ(whole.copy(area).convertToFormat(QImage::Format_RGB32), own.convertToFormat(QImage::Format_RGB32));
         inner->InsertText(QStringLiteral("3 * 4"));
         inner->SetModalResult(mrOk);
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimer>
@@ -11,7 +12,9 @@
 #include "report/inspector/InspForm.h"
 #include "report/objedit/ExprCompose.h"
 #include "report/objeditui/ExprBuilder.h"
+#include "report/model/Dataset.h"
 #include "report/objeditui/ObjectEditors.h"
+#include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportPropEditors.h"
 #include "tests/support/FakeDesigner.h"
 #include "tests/support/FakeUi.h"
@@ -171,4 +174,43 @@ TEST(ReportPropRows, DialogEditorsHonourRestrictions)
     ASSERT_NE(outline, nullptr);
     outline->Edit(); // no builder opens: nothing to answer
     EXPECT_TRUE(f.Master->OutlineText().isEmpty());
+}
+
+// A string-list row other than a text's Memo (a data set's field aliases):
+// its ellipsis opens the string-list editor on the list, and OK writes the
+// lines typed there while Cancel keeps the list.
+TEST(ReportPropRows, StringListRowsOpenTheStringListEditor)
+{
+    TFakeWindowHost host{DQWindowHostWith([](TDQWindowHost &H) {
+        H.InspectorRegistration = DQObjectEditorsRegistration();
+        H.PropEditorDialogs = DQObjectEditorPropDialogs();
+    })};
+    TDQUserDataset data;
+    data.SetName(QStringLiteral("Orders"));
+    data.FieldAlias()->SetLines({QStringLiteral("Name=姓名")});
+    TDQInspForm form;
+    form.AddObject(&data);
+    TDQPropertyInspectorItem *row = form.Inspector()->FindRow(QStringLiteral("FieldAlias"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->Editor()->GetAttrs().Contains(praDialog));
+
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto *dialog = dynamic_cast<TDQStringsEditorDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "no string-list editor opened";
+            EXPECT_EQ(dialog->Lines(), QStringList{QStringLiteral("Name=姓名")});
+            auto *edit = dialog->findChild<QPlainTextEdit *>(QStringLiteral("LinesEdit"));
+            edit->setPlainText(QStringLiteral("Name=姓名\nCity=城市"));
+            EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("LineCountLabel"))->text(), QStringLiteral("2 lines"));
+            dialog->SetModalResult(ok ? mrOk : mrCancel);
+        });
+    };
+    answer(false);
+    row->Editor()->Edit();
+    EXPECT_EQ(data.FieldAlias()->Count(), 1) << "Cancel keeps the list";
+    answer(true);
+    row->Editor()->Edit();
+    ASSERT_EQ(data.FieldAlias()->Count(), 2);
+    EXPECT_EQ(data.FieldAlias()->Strings(1), QStringLiteral("City=城市"));
+    form.ClearObjects();
 }
