@@ -11,6 +11,7 @@
 #include "platform/db/DBQuery.h"
 #include "report/engine/Bands.h"
 #include "report/inspector/InspForm.h"
+#include "report/model/Dataset.h"
 #include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/TestFiles.h"
 
@@ -70,6 +71,15 @@ TEST_F(MultipleReportDesign, TheReportsTypeAndDataSetAreSetInTheInspectorAndSave
     TDQInspectorCore *core = insp->Inspector();
     ASSERT_EQ(core->ObjectCount(), 1);
     ASSERT_EQ(core->Object(0), Report.get());
+    // The data set row offers the report's data sets.
+    auto *orders = new TDQUserDataset(Report.get());
+    orders->SetAliasName(QStringLiteral("Orders"));
+    TDQPropertyInspectorItem *dataSetRow = core->FindRow(QStringLiteral("DataSetName"));
+    ASSERT_NE(dataSetRow, nullptr);
+    QStringList offered;
+    dataSetRow->Editor()->GetValues(offered);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Orders")});
+    delete orders;
     core->SetRowText(QStringLiteral("ReportType"), QStringLiteral("dqrtMultiple"));
     core->SetRowText(QStringLiteral("DataSetName"), QStringLiteral("Orders"));
     EXPECT_EQ(Report->FReportType, dqrtMultiple);
