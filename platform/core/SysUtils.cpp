@@ -433,6 +433,13 @@ QString FormatNumberSection(const QString &sec, const TDecimal &value, bool with
                 fracDigits += QLatin1Char(d.Digits[static_cast<size_t>(i)]);
         }
     } else {
+        // More than 18 digits before the point: the general form, as the
+        // platform's formatter gives ("-1E300", not three hundred digits).
+        if (d.Exponent > 18) {
+            TDecimal v = value;
+            v.Negative = withSign;
+            return FloatToTextImpl(v, TFloatFormat::ffGeneral, maxPrecision == CurrencyPrecision ? CurrencyPrecision : 15, 0, fs);
+        }
         RoundDecimal(d, maxPrecision, fracPlaces);
         intDigits = IntegerDigits(d);
         if (intDigits.size() < minInt)

@@ -24,6 +24,10 @@ QString Num(double Pixels) { return FormatFloat(QStringLiteral("0.##"), DQFromSc
 // inspector shows it (not the pixel it is drawn on at the zoom).
 QString Stored(int32_t Thousandths) { return FormatFloat(QStringLiteral("0.##"), DQFromMMThousandths(Thousandths, DQUnits)); }
 
+// The report's own line in the inspector's list: its name, or what a
+// script calls it when it has none.
+QString ReportLineName(TDQReport *Report) { return Report->Name().isEmpty() ? Report->ReportCommon() : Report->Name(); }
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -297,6 +301,10 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
         for (TDQCustomPage *page : Session()->Report()->Pages()->PagesList())
             if (page)
                 List << page->GetName() + u' ' + page->ClassName();
+    // Last the report itself: its settings (a multiple report and its
+    // data set among them) are set here too.
+    if (Session() && Session()->Report())
+        List << ReportLineName(Session()->Report()) + u' ' + Session()->Report()->ClassName();
 }
 
 void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
@@ -314,6 +322,23 @@ void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
         }
     // Not an object here: a page of that name, shown when it is another.
     d->UnSelectAll();
+    if (TDQReport *report = d->Report(); Name.compare(ReportLineName(report), Qt::CaseInsensitive) == 0) {
+        // The report until something else is selected: nothing on the page is.
+        Editor_RedrawPage();
+        IDQInspectorLink *insp = d->Inspector();
+        if (!insp || d->InspectorBusy())
+            return;
+        d->SetInspectorBusy(true);
+        TScopeExit clear([d] { d->SetInspectorBusy(false); });
+        insp->BeginUpdate();
+        insp->ClearObjects();
+        insp->SetReadOnly(d->GetDesignerRestrictions().Contains(dqdrDontModifyObj));
+        insp->AddObject(report);
+        insp->SetCurrentObject(report->ClassName(), ReportLineName(report));
+        FInspName = d->CurrentPage()->GetName();
+        insp->EndUpdate();
+        return;
+    }
     const QList<TDQCustomPage *> &pages = d->Report()->Pages()->PagesList();
     for (int i = 0; i < pages.size(); ++i)
         if (pages[i] && pages[i] != d->CurrentPage() && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {

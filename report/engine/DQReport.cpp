@@ -166,6 +166,7 @@ DQ_BEGIN_CLASS(TDQReport)
     b.Obj("Dataset", TDQDataset::StaticClass(), &Self::FDataset, &Self::SetDataset);
     b.Bool("StoreInDFM", &Self::FStoreInDFM, &Self::FStoreInDFM, false);
     b.Ord("ReportType", TypeInfoDQReportType(), &Self::FReportType, &Self::FReportType, 0);
+    b.Str("DataSetName", &Self::FDataSetName, &Self::FDataSetName);
     b.Ord("CompressLevel", TypeInfoDQCompressionLevel(), &Self::FCompressLevel, &Self::FCompressLevel,
           std::nullopt);
     b.Bool("CompressThread", &Self::FCompressThread, &Self::FCompressThread, std::nullopt);
@@ -280,6 +281,8 @@ void TDQReport::NewReport()
     FReportFlags = 0;
     ReportInfo.Title.clear();
     FConvertNulls = false;
+    FReportType = dqrtSimple;
+    FDataSetName.clear();
     if (TDQApplication *app = DQApplication())
         FTextStyles->Assign(app->TextStyles());
 }
@@ -629,6 +632,8 @@ void TDQReport::LoadFromStream(TStream *Stream)
         }
         FReportFlags = version >= 52 ? DQReadWord(Stream) : 0;
         FConvertNulls = version >= 57 ? DQReadBoolean(Stream) : false;
+        // Older files have no room between the header and the page list.
+        ReadMultipleReport(Stream, pageListAt >= 0 ? pageListAt : Stream->Position());
         if (pageListAt >= 0)
             Stream->SetPosition(pageListAt);
         try {
@@ -686,11 +691,57 @@ void TDQReport::SaveToStream(TStream *Stream)
     DQWriteUnicodeMemo(Stream, FScript.get());
     DQWriteWord(Stream, FReportFlags);
     DQWriteBoolean(Stream, FConvertNulls);
+    WriteMultipleReport(Stream);
     const int64_t pageList = Stream->Position();
     Stream->SetPosition(patchAt);
     DQWriteInt32(Stream, static_cast<int32_t>(pageList));
     Stream->SetPosition(pageList);
     FPages->SaveToStream(Stream);
+}
+
+// Whether the report repeats its pages per row, and over which data set,
+// ride between the header and the page list: readers go straight to the
+// page list from the header and skip them. A block of its own version;
+// whatever else sits there is left alone.
+namespace {
+constexpr uint16_t MultipleReportBlock = 0x4D31;
+} // namespace
+
+void TDQReport::WriteMultipleReport(TStream *Stream)
+{
+    // A simple report's file stays as it always was.
+    if (FReportType == dqrtSimple && FDataSetName.isEmpty())
+        return;
+    DQWriteWord(Stream, MultipleReportBlock);
+    DQWriteByte(Stream, FReportType);
+    DQWriteString(Stream, FDataSetName, QStringLiteral("report data set name"));
+}
+
+void TDQReport::ReadMultipleReport(TStream *Stream, int64_t PageListAt)
+{
+    // A file without the block keeps what a program set on the report
+    // before loading it; what an earlier template set goes with it.
+    auto none = [this] {
+        if (!FDataSetName.isEmpty()) {
+            FReportType = dqrtSimple;
+            FDataSetName.clear();
+        }
+    };
+    if (PageListAt - Stream->Position() < 3 + 2)
+        return none();
+    try {
+        if (DQReadWord(Stream) != MultipleReportBlock)
+            return none();
+        const uint8_t type = DQReadByte(Stream);
+        const QString name = DQReadString(Stream);
+        if (type > dqrtMultiple || Stream->Position() > PageListAt)
+            return none();
+        FReportType = TDQReportType(type);
+        FDataSetName = name;
+    } catch (const Exception &) {
+        // Not ours: the page list is read from its own position.
+        none();
+    }
 }
 
 bool TDQReport::LoadFromFile(const QString &FileName)

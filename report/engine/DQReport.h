@@ -540,6 +540,10 @@ public:
     std::unique_ptr<TDQPreviewOptions> FPreviewOptions;
     std::unique_ptr<TDQSaveReportOptions> FSaveReportOptions;
     TDQDataset *FDataset = nullptr;
+    // The data set of a multiple report by name, kept with the template:
+    // found when the build starts, as a band's is, unless a program gave
+    // the report its data set itself (Dataset).
+    QString FDataSetName;
     bool FStoreInDFM = false;
     TDQReportType FReportType = dqrtSimple;
     uint16_t FReportFlags = 0;
@@ -686,6 +690,8 @@ private:
     void ConnectScriptHooks();
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
+    void WriteMultipleReport(TStream *Stream);
+    void ReadMultipleReport(TStream *Stream, int64_t PageListAt);
     bool ReadPreparedReport(TStream *Stream, bool Append);
     bool ReadPreparedFile(const QString &FileName, bool Append);
     void BuildPass();

@@ -294,6 +294,20 @@ void TDQReport::BuildPass()
     // A multiple report prints its pages once for each record of its data
     // set; the data set's pass ends with the build's, however it ends.
     TDQDataset *multiple = FReportType == dqrtMultiple ? FDataset : nullptr;
+    // A template names its data set: found for this pass as a band's is,
+    // and the report's data set while it runs.
+    const bool byName = FReportType == dqrtMultiple && !multiple && !FDataSetName.isEmpty();
+    if (byName) {
+        QString real;
+        multiple = FDictionary->FindDataSet(FDataSetName, Owner(), real);
+        if (!multiple)
+            throw Exception(QStringLiteral("multiple report: no data set \"%1\"").arg(FDataSetName));
+        SetDataset(multiple);
+    }
+    TScopeExit forget([this, byName] {
+        if (byName)
+            SetDataset(nullptr);
+    });
     if (multiple) {
         multiple->Init();
         multiple->First();

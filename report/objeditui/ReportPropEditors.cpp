@@ -9,6 +9,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
 #include "report/engine/Pages.h"
 #include "report/inspector/InspForm.h"
 #include "report/model/LineShape.h"
@@ -105,6 +106,16 @@ DQ_LIST_EDITOR(TStyleNameEditor, {
     if (auto *report = dynamic_cast<TDQReport *>(r))
         for (int i = 0; i < report->TextStyles()->Count(); ++i)
             values << report->TextStyles()->GetName(i);
+})
+// The data sets a multiple report may repeat its pages over: those the
+// report's dictionary offers, as a band's list does.
+DQ_LIST_EDITOR(TReportDataSetEditor, {
+    if (auto *report = dynamic_cast<TDQReport *>(GetInstance(0)); report && report->Dictionary()) {
+        TStringList sets;
+        report->Dictionary()->GetDataSets(&sets);
+        for (int i = 0; i < sets.Count(); ++i)
+            values << sets.Strings(i);
+    }
 })
 #undef DQ_LIST_EDITOR
 
@@ -326,6 +337,7 @@ void DQRegisterReportPropEditors(TDQInspectorCore &I)
     I.RegisterPropEditor(str, TDQBandGroupFooter::StaticClass(), QStringLiteral("GroupHeaderBandName"), TGroupFooterBandEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBandDetailData::StaticClass(), QStringLiteral("MasterBandName"), TGroupHeaderBandEditor::StaticClass());
     I.RegisterPropEditor(str, TDQCustomBandView::StaticClass(), QStringLiteral("DataSetName"), TDataSetEditor::StaticClass());
+    I.RegisterPropEditor(str, TDQReport::StaticClass(), QStringLiteral("DataSetName"), TReportDataSetEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBandGroupHeader::StaticClass(), QStringLiteral("GroupCondition"), TGroupConditionEditor::StaticClass());
     I.RegisterPropEditor(str, TDQCalcMemoView::StaticClass(), QStringLiteral("ResultExpression"), TExpressionEditor::StaticClass());
     I.RegisterPropEditor(str, TDQBand::StaticClass(), QStringLiteral("PrintCondition"), TExpressionEditor::StaticClass());

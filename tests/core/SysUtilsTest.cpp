@@ -164,6 +164,9 @@ TEST(SysUtilsFormatFloat, Patterns)
         {"'a;b' 0", 1, "a;b 1"},          // ";" inside quotes does not split
         {"", 0.1, "0.1"},                 // empty pattern: general form
         {"", 1e20, "1E20"},
+        {"0.############", -1e300, "-1E300"},  // more than 18 digits before the point: general form
+        {"#,##0.00", 1e19, "1E19"},
+        {"0", 1e17, "100000000000000000"},
         {"0.00", std::numeric_limits<double>::quiet_NaN(), "NAN"},
         {"0.00", -std::numeric_limits<double>::infinity(), "-INF"},
     };

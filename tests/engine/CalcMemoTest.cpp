@@ -64,6 +64,8 @@ TEST_F(CalcMemo, AggregatesOverTheRecordsOfTheirBand)
         {"average", {1, 2, 6}, dqdcAvg, "[Sales.Amount]", "3", none},
         {"maximum", {-5, -3, -4}, dqdcMax, "[Sales.Amount]", "-3", none},
         {"minimum", {4, 2, 3}, dqdcMin, "[Sales.Amount]", "2", none},
+        {"maximum over no counted record", {4, 2}, dqdcMax, "[Sales.Amount]", "-1E300",
+         [](TDQCalcMemoView *c) { c->CalcOptions()->SetFilter("[Sales.Amount] > 10"); }},
         {"repeats not counted", {5, 5, 7}, dqdcSum, "[Sales.Amount]", "12",
          [](TDQCalcMemoView *c) { c->RepeatedOptions()->SetSuppressRepeated(true); }},
         {"filter", {1, 2, 3}, dqdcSum, "[Sales.Amount]", "5",

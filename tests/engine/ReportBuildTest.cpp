@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/db/DBConnection.h"
+#include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 #include "report/engine/Bands.h"
 #include "report/data/DBDataset.h"
@@ -186,8 +187,10 @@ TEST_F(ReportBuild, AMultipleReportPrintsItsPagesOncePerRow)
         setup.SetSQL(QString::fromLatin1(sql));
         setup.ExecSQL();
     }
-    for (const bool byScript : {false, true}) {
-        SCOPED_TRACE(byScript ? "set by the script" : "set on the report");
+    enum { OnTheReport, ByTheScript, InTheTemplate };
+    for (const int how : {OnTheReport, ByTheScript, InTheTemplate}) {
+        const bool byScript = how == ByTheScript;
+        SCOPED_TRACE(how);
         TDBQuery query(&db);
         query.SetSQL(QStringLiteral("SELECT name FROM orders ORDER BY id"));
         TComponent owner;
@@ -203,12 +206,33 @@ TEST_F(ReportBuild, AMultipleReportPrintsItsPagesOncePerRow)
         if (byScript)
             r->Script()->SetText(QStringLiteral("begin\n  CurReport.Dataset := OrdersData;\n"
                                                 "  CurReport.ReportType := 1;\nend."));
-        else {
+        else if (how == OnTheReport) {
             r->SetDataset(orders);
             r->FReportType = dqrtMultiple;
+        } else {
+            // Named in the template, saved and read back into another
+            // report: found among the owner's data sets when it builds.
+            r->FReportType = dqrtMultiple;
+            r->FDataSetName = QStringLiteral("Orders");
+            TMemoryStream saved;
+            r->SaveToStream(&saved);
+            delete r;
+            r = new TDQReport(&owner);
+            r->FShowErrorMsg = false;
+            saved.SetPosition(0);
+            r->LoadFromStream(&saved);
+            ASSERT_EQ(r->FReportType, dqrtMultiple);
+            ASSERT_EQ(r->FDataSetName, QStringLiteral("Orders"));
         }
         ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
         EXPECT_EQ(Texts(*r), QStringLiteral("Li,1/3|Wang,2/3|Zhao,3/3"));
+        // The report holds the named data set only while it builds.
+        if (how == InTheTemplate) {
+            EXPECT_EQ(r->ReportDataset(), nullptr);
+            r->FDataSetName = QStringLiteral("Nowhere");
+            EXPECT_FALSE(r->PrepareReport());
+            EXPECT_TRUE(r->ErrorMsg.contains(QStringLiteral("no data set \"Nowhere\""))) << r->ErrorMsg.toStdString();
+        }
         // The data set's pass ended with the build's.
         EXPECT_FALSE(orders->Bookmark().has_value());
     }

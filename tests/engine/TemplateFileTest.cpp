@@ -14,6 +14,7 @@
 #include "tests/support/ByteWriter.h"
 #include "tests/support/TestFiles.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 
@@ -567,4 +568,79 @@ TEST_F(TemplateFile, AFailedLoadReturnsFalseWithTheError)
     EXPECT_FALSE(r.LoadFromFile(file));
     EXPECT_TRUE(r.ErrorFlag);
     EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("damaged file at offset")));
+}
+
+// A multiple report and the name of its data set ride between the header
+// and the page list, where readers skip whatever they find; a simple
+// report's file has nothing there.
+TEST_F(TemplateFile, AMultipleReportKeepsItsDataSetNameBeforeThePageList)
+{
+    // A one-page report's file; a multiple one has its block right before
+    // the page list: word 0x4D31, byte report type, string data set name.
+    auto file = [](bool Multiple) {
+        TDQReport r;
+        templateparts::AddPage(r);
+        if (Multiple) {
+            r.FReportType = dqrtMultiple;
+            r.FDataSetName = QStringLiteral("Orders");
+        }
+        TMemoryStream s;
+        r.SaveToStream(&s);
+        return s.Bytes();
+    };
+    const QByteArray plain = file(false), multiple = file(true);
+    const int blockSize = 2 + 1 + 2 + 2 + 2 * 6;
+    ASSERT_EQ(multiple.size(), plain.size() + blockSize);
+    TMemoryStream head(multiple);
+    DQReadString(&head);
+    DQReadWord(&head);
+    DQReadWord(&head);
+    const int block = DQReadInt32(&head) - blockSize;
+    EXPECT_EQ(multiple.mid(block, 3), QByteArray("\x31\x4D\x01", 3));
+    // The same file with Bytes written over the block at Offset.
+    auto patched = [&](int Offset, const QByteArray &Bytes) {
+        QByteArray f = multiple;
+        f.replace(block + Offset, Bytes.size(), Bytes);
+        return f;
+    };
+    const struct
+    {
+        const char *What;
+        QByteArray File;
+        bool SetByProgram;  // multiple before loading, with no name (else by a template: "Old")
+        TDQReportType Type;
+        const char *Name;
+    } cases[] = {
+        {"the block", multiple, false, dqrtMultiple, "Orders"},
+        {"no block, after a program's setting", plain, true, dqrtMultiple, ""},
+        {"no block, after a template's setting", plain, false, dqrtSimple, ""},
+        {"bytes of another writer", patched(0, QByteArray("\x07\x00", 2)), true, dqrtMultiple, ""},
+        {"a report type past the known ones", patched(2, QByteArray("\x07", 1)), false, dqrtSimple, ""},
+        {"a name running into the page list", patched(3, QByteArray("\x20\x00", 2)), false, dqrtSimple, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.FReportType = dqrtMultiple;
+        if (!c.SetByProgram)
+            r.FDataSetName = QStringLiteral("Old");
+        TMemoryStream in(c.File);
+        r.LoadFromStream(&in);
+        EXPECT_FALSE(r.ErrorFlag) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(r.Pages()->Count(), 1);
+        EXPECT_EQ(r.FReportType, c.Type);
+        EXPECT_EQ(r.FDataSetName, QString::fromLatin1(c.Name));
+    }
+    // Read and saved again, the block comes back as it was; a new report
+    // is a simple one.
+    TDQReport r;
+    TMemoryStream in(multiple);
+    r.LoadFromStream(&in);
+    TMemoryStream out;
+    r.SaveToStream(&out);
+    EXPECT_EQ(out.Bytes(), multiple);
+    r.NewReport();
+    EXPECT_EQ(r.FReportType, dqrtSimple);
+    EXPECT_TRUE(r.FDataSetName.isEmpty());
 }
