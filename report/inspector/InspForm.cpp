@@ -185,6 +185,13 @@ TDQInspForm::TDQInspForm(QWidget *parent)
         if (prop->Kind() == tkMethod)
             cls = TDQEventNamePropEditor::StaticClass();
     };
+    // The report itself shows only what its template keeps: the rest of its
+    // settings belong to the program that owns it, and an edit there would
+    // be lost at the next save.
+    FCore->OnFilterProp = [](TDQInspectorCore *, TObject *object, const TPropInfo *prop, bool &include) {
+        if (dynamic_cast<TDQReport *>(object))
+            include = SameText(prop->Name, QStringLiteral("ReportType")) || SameText(prop->Name, QStringLiteral("DataSetName"));
+    };
     FCore->OnBeforeModify = [this](TDQPropsPageItem *, const QString &propName) {
         if (OnBeforeModify)
             OnBeforeModify(FCore->ObjectCount() > 0 ? FCore->Object(0) : nullptr, propName);

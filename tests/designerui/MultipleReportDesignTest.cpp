@@ -71,6 +71,11 @@ TEST_F(MultipleReportDesign, TheReportsTypeAndDataSetAreSetInTheInspectorAndSave
     TDQInspectorCore *core = insp->Inspector();
     ASSERT_EQ(core->ObjectCount(), 1);
     ASSERT_EQ(core->Object(0), Report.get());
+    // Only what the template keeps is offered: a setting of the program
+    // that owns the report would be lost at the next save.
+    EXPECT_NE(core->FindRow(QStringLiteral("ReportType")), nullptr);
+    for (const char *unsaved : {"ModalPreview", "DefaultCopies", "PreviewButtons", "OnBeginPage"})
+        EXPECT_EQ(core->FindRow(QString::fromLatin1(unsaved)), nullptr) << unsaved;
     // The data set row offers the report's data sets.
     auto *orders = new TDQUserDataset(Report.get());
     orders->SetAliasName(QStringLiteral("Orders"));
