@@ -327,6 +327,10 @@ void FillPrinterBox(QComboBox *box, const QString &text)
     const QSignalBlocker quiet(box);
     box->clear();
     box->addItems(CurrentPrinterNames());
+    // The entry shown is the current one (none for a text the list lacks),
+    // so that the arrow keys start from it; adding items made the first
+    // current whatever the text.
+    box->setCurrentIndex(box->findText(text));
     box->setEditText(text);
 }
 

@@ -423,17 +423,30 @@ void TDQReport::SetPrinterIndex(int Value)
     FPrinterName = p->GetPrinterName();
 }
 
+namespace {
+
+int PrinterIndexOfName(const QString &Name)
+{
+    if (Name == VirtualPrinterText())
+        return 1;
+    if (Name == DefaultPrinterText())
+        return 0;
+    return std::max(0, DQPrinters()->Printers()->IndexOf(Name));
+}
+
+} // namespace
+
 void TDQReport::SetPrinterName(const QString &Value)
 {
     if (Value.isEmpty())
         return;
-    int index = 0;
-    if (Value == VirtualPrinterText())
-        index = 1;
-    else if (Value != DefaultPrinterText())
-        index = std::max(0, DQPrinters()->Printers()->IndexOf(Value));
-    GetPrinter()->SetPrinterIndex(index);
+    GetPrinter()->SetPrinterIndex(PrinterIndexOfName(Value));
     FPrinterName = Value;
+}
+
+int TDQReport::NamedPrinterIndex() const
+{
+    return FPrinterName.isEmpty() ? -1 : PrinterIndexOfName(FPrinterName);
 }
 
 bool TDQReport::ChangePrinter(int OldIndex, int NewIndex)

@@ -164,6 +164,9 @@ public:
     void SetPrinterIndex(int Value);
     QString PrinterName() const { return FPrinterName; }
     void SetPrinterName(const QString &Value);
+    // The printer-list index the report's printer name selects, as a build
+    // selects it; -1 when the report names no printer.
+    int NamedPrinterIndex() const;
     bool ChangePrinter(int OldIndex, int NewIndex);
     bool GetFlags(int Index) const;
     void SetFlags(int Index, bool Value);

@@ -1574,7 +1574,11 @@ bool TDQVirtualPreview::DlgPageSetup()
     if (!ok)
         return false;
     const int newIndex = form.cmbPrinterNames->currentIndex();
-    if (newIndex >= 0 && newIndex != oldIndex)
+    // The printer confirmed here becomes the report's, also when it is the
+    // one the print dialog chose before (which changed only the printer
+    // object): the rebuild below selects the printer the report names.
+    const int named = FReport->NamedPrinterIndex();
+    if (newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex)))
         FReport->ChangePrinter(oldIndex, newIndex);
     DQSettingToPage(*s, *FReport, *page);
     // A title the user typed here is the report's own from now on.

@@ -418,6 +418,45 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
     }
 }
 
+// The printer box as the window shows, before its list is opened: the
+// machine's printers listed, the stored choice (none yet) as its text, and
+// the arrow key goes to the first printer, which is then the choice.
+TEST_F(PrintWindow, ThePrinterBoxListsThePrintersAndTheArrowKeyStartsAtTheFirst)
+{
+    const QString dotMatrix = QString::fromUtf8(TFakePrinterSystem::DotMatrix);
+    const QString ini = PrinterChoiceFile(FDir.path());
+    const struct
+    {
+        const char *name;
+        std::function<QComboBox *()> show;
+    } windows[] = {
+        {"print window", [this] { return FMain->printerBox; }},
+        {"template window",
+         [] {
+             AppForms().templateWindow->show();
+             WaitForTree();
+             return AppForms().templateWindow->printerBox;
+         }},
+    };
+    MakeDatabase();
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        QFile::remove(ini);
+        StartAndLogin();
+        QComboBox *box = w.show();
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("Laser"));
+        EXPECT_EQ(box->itemText(1), dotMatrix);
+        EXPECT_EQ(box->currentText(), QString());
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentText(), QStringLiteral("Laser"));
+        EXPECT_EQ(StoredPrinterChoice(ini), QStringLiteral("Laser"));
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentText(), dotMatrix);
+        DQFreeAppForms();
+    }
+}
+
 // Printers that go while the preview is open: the print dialog reads the
 // list again as it opens, offers no printer that is gone, and with no
 // default printer left chooses the first real one; the waybill prints

@@ -2,7 +2,8 @@
 // opens first and the build runs inside it (modeless and modal), the pages
 // of the final pass appear while it runs, closing stops it and closes the
 // window once it has ended, Escape and the exit button stop it, and the
-// report going first closes the window.
+// report going first closes the window. A printer chosen in the print
+// dialog stays the report's through page setup and the rebuild after it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,13 +12,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/core/Settings.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/ui/PageSetup.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
+#include "report/ui/PrintDialog.h"
 #include "report/ui/ReportUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/report_ui/DialogFixture.h"
@@ -328,4 +334,81 @@ TEST_F(PreviewShow, ClosingInTheFirstPassEndsTheBuildThere)
     }
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(r->CurPreview(), nullptr);
+}
+
+// The printer chosen in the print dialog is the one page setup shows; OK
+// there keeps it (or takes the one chosen there), and after the rebuild
+// the print dialog offers it and the pages go to it.
+TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
+{
+    const struct
+    {
+        const char *name;
+        QString inPageSetup; // chosen in page setup; empty: left as shown
+        QString printsOn;
+    } cases[] = {
+        {"kept in page setup", QString(), QStringLiteral("Labels")},
+        {"another chosen in page setup", QStringLiteral("Laser"), QStringLiteral("Laser")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Rows();
+        r->FModalPreview = false;
+        // As the waybill program and the designer leave a report: it names
+        // the default printer.
+        r->SetPrinterIndex(0);
+        ASSERT_EQ(r->PrinterName(), QString::fromUtf8("默认打印机"));
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+
+        // The print dialog, answered OK with `choose` (empty: as offered);
+        // what it offered.
+        const auto print = [&](const QString &choose) {
+            QString offered;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                offered = dialog->cmbPrinters->currentText();
+                if (!choose.isEmpty())
+                    dialog->cmbPrinters->setCurrentIndex(dialog->cmbPrinters->findText(choose));
+                dialog->btnOK->click();
+            });
+            form->Action(QStringLiteral("btnPrint"))->trigger();
+            return offered;
+        };
+        const size_t jobs = Backend->Jobs().size();
+        print(QStringLiteral("Labels"));
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(Backend->Jobs().back()->Printer, QStringLiteral("Labels"));
+
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<TDQPageSetupForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->cmbPrinterNames->currentText();
+            if (!c.inPageSetup.isEmpty()) {
+                dialog->cmbPrinterNames->setCurrentIndex(dialog->cmbPrinterNames->findText(c.inPageSetup));
+                emit dialog->cmbPrinterNames->activated(dialog->cmbPrinterNames->currentIndex());
+            }
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == QString::fromUtf8("确认"))
+                    button->click();
+        });
+        form->Action(QStringLiteral("btnPageSetup"))->trigger();
+        EXPECT_EQ(shown, QStringLiteral("Labels"));
+        // Rebuilt.
+        EXPECT_EQ(form->Viewer()->TotalPages(), 4);
+        EXPECT_EQ(r->PrinterName(), c.printsOn);
+
+        EXPECT_EQ(print(QString()), c.printsOn);
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 2);
+        EXPECT_EQ(Backend->Jobs().back()->Printer, c.printsOn);
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
