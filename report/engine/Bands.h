@@ -373,6 +373,8 @@ private:
     // A group header with KeepFooter holds a keep request until its footer
     // has printed.
     bool FFooterKept = false;
+    // Its header printed after that keep began: it moves with the kept part.
+    bool FHeaderKept = false;
     bool FDisableBandScript = false;
     bool FReprinting = false;
     bool FFirstPage = false;

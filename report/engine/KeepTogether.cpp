@@ -227,6 +227,11 @@ bool TDQPageGenerator::KeptPartMoving() const
     return FKeepPage_Count > 0 && FKeepPage_Stream && FKeepPage_Stream->Size() > 0;
 }
 
+bool TDQPageGenerator::KeptPartWouldMove() const
+{
+    return FKeepPage_Count > 0 && !FKeepPage_AtPageStart && FKeepPage_PageNo >= 0;
+}
+
 void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
@@ -245,7 +250,16 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     }
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
-    const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
+    // A row kept in a later column printed downwards stands above where
+    // keeping began: the part lands with its highest object on top.
+    int32_t top = oldTop;
+    TMemoryStream *buffer = FKeepPage_Stream.get();
+    buffer->SetPosition(0);
+    DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
+        if (!dynamic_cast<TDQOutlineView *>(view))
+            top = std::min(top, view->FmmTop);
+    });
+    const int32_t shift = -top + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
     // Across too: a part kept in one page column lands in the column the
     // break led to.
     const int32_t shiftX = FmmCurrentX + FPage.PageBuild().FmmOffsetX - oldLeft;
@@ -257,7 +271,6 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     if (TStringList *lines = OutlineOf(FCurrentEndPages))
         for (const auto &e : FKeepPage_MovingOutLines)
             lines->Add(OutlineLine(e.Caption, master->Build().FPageNo, Pixels(e.Top + shift), e.Level));
-    TMemoryStream *buffer = FKeepPage_Stream.get();
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         view->FmmTop += shift;

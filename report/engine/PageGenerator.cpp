@@ -1219,6 +1219,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
                 if (g->FFooterKept)
                     DeleteKeepPageBand(g);
                 g->FFooterKept = AddKeepPageBand(g);
+                g->FHeaderKept = g->FFooterKept && std::find(aStack.begin(), aStack.end(), g) != aStack.end();
             }
         if (aBand->GetKeepFooter() && aBand->Run().FFooterBand) {
             if (footerKept)
@@ -1311,6 +1312,7 @@ void TDQPageGenerator::ReleaseFooterKeeps(TDQBand *aFrom)
     for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
         if (g->FFooterKept) {
             g->FFooterKept = false;
+            g->FHeaderKept = false;
             DeleteKeepPageBand(g);
         }
 }
@@ -1469,7 +1471,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         g->Run().FNowLine = 0;
         // A kept group's header moves with its part: printing it again
         // here would show it twice.
-        if (g->FNeedDecKeepPageCount && KeptPartMoving())
+        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
             continue;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
@@ -1589,8 +1591,11 @@ bool TDQPageGenerator::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPag
             return false;
         return lines;
     }
-    if (aBand->Run().FCurrentColumn < columns)
-        return true;
+    // Downwards: a row fits while this column or the next ones (which
+    // start where this one did) have room.
+    const bool here = FLastPrintBand == aBand;
+    if ((here ? aBand->Run().FCurrentColumn : 1) < columns)
+        return room >= aTotal || FmmCurrentBottomY - (here ? aBand->FSaveLastY : FmmCurrentY) >= aTotal;
     return lines && room >= aTotal;
 }
 
@@ -1623,9 +1628,17 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
     master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
     const int32_t columnFooter = FPage.ColumnFooterHeight();
     int32_t total = aReserve + aBand->FmmHeight + columnFooter;
-    if (aMode == bmGroupBreak && FmmCurrentBottomY - FmmCurrentY < total - aBand->FmmHeight) {
+    // Columns printed downwards: what follows them starts below the lowest
+    // column, so every column leaves the footers their room.
+    const bool downward = aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst();
+    const int32_t lowest =
+        downward && FLastPrintBand == aBand ? std::max(FmmCurrentY, aBand->FSaveMaxY) : FmmCurrentY;
+    if (aMode == bmGroupBreak && FmmCurrentBottomY - lowest < total - aBand->FmmHeight) {
         total = aBand->FmmHeight + columnFooter;
-        FillBlankRows(aBand, aMode, total);
+        // Rows kept with the footer go over with it: blank rows here would
+        // go over with them and overfill the next page.
+        if (!KeptPartWouldMove())
+            FillBlankRows(aBand, aMode, total);
         master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = false;
         const bool atEnd = ds->Eof();
         if (!atEnd)
@@ -1640,6 +1653,17 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
                    FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
                 ShowBand(aBand);
         }
+        return;
+    }
+    if (downward) {
+        const int32_t pageNo = master->Build().FPageNo;
+        const int32_t bottom = FmmCurrentBottomY;
+        FmmCurrentBottomY -= aReserve;
+        TScopeExit restoreBottom([&] {
+            if (master->Build().FPageNo == pageNo)
+                FmmCurrentBottomY = bottom;
+        });
+        FillBlankRows(aBand, aMode, aBand->FmmHeight + columnFooter);
         return;
     }
     FillBlankRows(aBand, aMode, total);

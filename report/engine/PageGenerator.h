@@ -66,6 +66,8 @@ public:
     int32_t PageColumnOffset(int32_t aColumn) const;
     // A kept part was cut from the page being left and goes onto the next.
     bool KeptPartMoving() const;
+    // A break now would move a kept part off the page being left.
+    bool KeptPartWouldMove() const;
     void DoGroupHeaderAggrs(TDQBand *aBand);
     // The master's current generated page is the last of the page's list.
     bool OnLastGeneratedPage() const;

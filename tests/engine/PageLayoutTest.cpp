@@ -4,6 +4,7 @@
 // a new page for a condition or after a group's footer.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include "report/engine/EndPages.h"
@@ -55,7 +56,7 @@ QStringList Below(TDQReport &aReport, int32_t aBottom)
     QStringList below;
     for (const QString &line : DQDumpEndPages(&aReport))
         if (line.startsWith(u"Object=") &&
-            templateparts::Field(line, "Top") + templateparts::Field(line, "Height") > aBottom)
+            (templateparts::Field(line, "Top") + templateparts::Field(line, "Height") > aBottom || templateparts::Field(line, "Top") < 0))
             below << line;
     return below;
 }
@@ -263,4 +264,94 @@ TEST_F(PageLayout, BreaksForAConditionAndAfterTheLastGroupFooter)
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(templateparts::Texts(w.Report).toStdString(), "1,end|2,end|summary");
     }
+}
+
+// A group kept with its footer over a band of two columns printed
+// downwards that fills its pages with blank rows: the blank rows leave the
+// footer its room below the lowest column, and a last row that goes over
+// with its footer takes no blank rows along. Nothing overprints or leaves
+// the printable area, no page holds only its page header, and the group
+// header prints once a group, also when it is printed again on new pages.
+TEST_F(PageLayout, BlankRowsUnderAGroupKeptWithItsFooter)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Reprint;
+        int PageColumns;
+    };
+    const Case cases[] = {
+        {"one page column", false, 1},
+        {"header printed again", true, 1},
+        {"two page columns", false, 2},
+        {"two page columns, header printed again", true, 2},
+    };
+    // Group sizes: a one-row group before a short one; a group whose last
+    // row lands in the second column of a full page.
+    const QList<QPair<int, int>> sizes = {{1, 3}, {8, 3}};
+    for (const Case &c : cases)
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1, groups of %2 and %3").arg(c.Name).arg(size.first).arg(size.second).toStdString());
+            TextWorld w;
+            QList<QList<Variant>> rows;
+            for (int i = 0; i < size.first + size.second; ++i)
+                rows << QList<Variant>{Variant(QStringLiteral("G%1").arg(i < size.first ? 0 : 1)), Variant(i + 1)};
+            Sales data(rows);
+            w.Page->SetColumnCount(c.PageColumns);
+            templateparts::LabelBand<TDQBandPageHeader>(w.Page, "PH", 0, 5);
+            auto *group = templateparts::LabelBand<TDQBandGroupHeader>(w.Page, "GH", 10, 5);
+            group->FGroupCondition = "[Sales.Region]";
+            group->SetKeepFooter(true);
+            group->SetReprintOnNewPage(c.Reprint);
+            auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
+            master->SetDataSetName("Sales");
+            master->SetColumns(2);
+            master->SetPrintColumnFirst(false);
+            master->SetAutoAppendBlank(true);
+            master->FmmColumnWidth = 12000;
+            master->FmmColumnGap = 1000;
+            w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+            templateparts::LabelBand<TDQBandGroupFooter>(w.Page, "GF", 40, 5)
+                ->SetGroupHeaderBandName(QStringLiteral("GH"));
+            const int32_t bottom = w.Page->GetCurrentBottomY();
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(Overprinted(w.Report), QStringList());
+            EXPECT_EQ(Below(w.Report, bottom), QStringList());
+            QStringList all;
+            for (const QStringList &page : Placed(w.Report)) {
+                EXPECT_GT(page.size(), 1) << page.join(u' ').toStdString();
+                all << page;
+            }
+            const QString texts = all.join(u' ');
+            for (int i = 1; i <= size.first + size.second; ++i)
+                EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^%1@").arg(i))).size(), 1)
+                    << i << ": " << texts.toStdString();
+            EXPECT_EQ(all.filter(QRegularExpression("^GH@")).size(), 2) << texts.toStdString();
+            EXPECT_EQ(all.filter(QRegularExpression("^GF@")).size(), 2) << texts.toStdString();
+        }
+    // Each group on a page of its own: its rows, blank rows down both
+    // columns, the footer below them.
+    TextWorld w;
+    Sales data(Rows({{"A", 1}, {"B", 2}, {"B", 3}, {"B", 4}}));
+    templateparts::LabelBand<TDQBandPageHeader>(w.Page, "PH", 0, 5);
+    auto *group = templateparts::LabelBand<TDQBandGroupHeader>(w.Page, "GH", 10, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepFooter(true);
+    group->SetReprintOnNewPage(true);
+    auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
+    master->SetDataSetName("Sales");
+    master->SetColumns(2);
+    master->SetPrintColumnFirst(false);
+    master->SetAutoAppendBlank(true);
+    master->FmmColumnWidth = 12000;
+    master->FmmColumnGap = 1000;
+    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+    templateparts::LabelBand<TDQBandGroupFooter>(w.Page, "GF", 40, 5)->SetGroupHeaderBandName(QStringLiteral("GH"));
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    const QList<QStringList> pages = Placed(w.Report);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0].join(u' ').toStdString(), "PH@1,0 GH@1,5 1@1,10 @1,20 @1,30 @1,40 @1,50 @1,60 @14,10 @14,20 "
+                                                 "@14,30 @14,40 @14,50 @14,60 GF@1,70");
+    EXPECT_EQ(pages[1].join(u' ').toStdString(), "PH@1,0 GH@1,5 2@1,10 3@1,20 4@1,30 @1,40 @1,50 @1,60 @14,10 @14,20 "
+                                                 "@14,30 @14,40 @14,50 @14,60 GF@1,70");
 }
