@@ -196,6 +196,11 @@ int TDQMemoLayout::ScaledPixelHeight(double Factor) const
 {
     return Factor != 1 ? static_cast<int>(Trunc(Font->Size() * 96.0 / 72 * Factor)) : PixelHeight();
 }
+double TDQMemoLayout::AlongFactor() const
+{
+    // A turned line runs down the page.
+    return Rotation == dqrt90 || Rotation == dqrt270 ? FactorY : FactorX;
+}
 int TDQMemoLayout::Scaled(int Value) const { return R(Value * FactorX); }
 int TDQMemoLayout::ScaledY(int Value) const { return R(Value * FactorY); }
 
@@ -421,7 +426,7 @@ int TDQMemoLayout::DesiredWidth(const QString &Line, QList<int> *Advances)
     }
     if (!FInShow)
         FLineFont.reset();
-    return R(extent * FactorX / DQScreenPixelsPerInch * 96);
+    return R(extent * AlongFactor() / DQScreenPixelsPerInch * 96);
 }
 
 int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
@@ -717,7 +722,7 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
                 else
                     y = r.Top + GapY;
             }
-            DQDrawScaledText(Canvas, x, y, options, r, s, model, FactorX, desired);
+            DQDrawScaledText(Canvas, x, y, options, r, s, model, AlongFactor(), desired);
         }
         ++CurStrNo;
         x += up ? lineStep : -lineStep;

@@ -159,6 +159,8 @@ private:
     // The font's pixel height at this scale (truncated; rounded at 1).
     int ScaledPixelHeight(double Factor) const;
     void AssignFontAt(TCanvas *Canvas, double Factor) const;
+    // The scale along a line: down the page for turned lines.
+    double AlongFactor() const;
     int Scaled(int Value) const;
     int ScaledY(int Value) const;
     int LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
