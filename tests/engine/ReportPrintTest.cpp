@@ -18,6 +18,7 @@
 #include "report/engine/ExportFilter.h"
 #include "report/engine/Pages.h"
 #include "report/model/LineShape.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
@@ -316,9 +317,14 @@ TEST_F(ReportPrint, ScaleAndBackgroundPicture)
 // overlap nor leave their object.
 TEST_F(ReportPrint, PageScaledToAnotherPaperKeepsItsLettersApart)
 {
+    // Fixed metrics for measuring, given back before they go.
+    struct FixedMeasure {
+        TFixedTextMetrics Metrics;
+        FixedMeasure() { DQDefaultDrawCanvas()->SetMetrics(&Metrics); }
+        ~FixedMeasure() { DQDefaultDrawCanvas()->SetMetrics(nullptr); }
+    } measure;
+    TFixedTextMetrics &fixed = measure.Metrics;
     auto r = std::make_unique<TDQReport>();
-    TFixedTextMetrics fixed;
-    r->DrawCanvas()->SetMetrics(&fixed);
     r->FCompressLevel = dqzcNone;
     TDQReportPage *tpl = r->Pages()->AddReportPage();
     tpl->FmmMarginLeft = tpl->FmmMarginTop = 10000;
