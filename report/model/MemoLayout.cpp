@@ -99,8 +99,10 @@ void DQSpreadAdvances(QList<int> &Advances, int Difference)
     SpreadAdvances(Advances.data(), static_cast<int>(Advances.size()), Difference);
 }
 
-int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
-                        int Target)
+namespace {
+
+int DrawStretched(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
+                  int Target, const QList<int> *Model, double Factor)
 {
     // The text's width is the sum of its advances: measured once, for the
     // stretching and for the output (the advances carry the character
@@ -113,6 +115,17 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     const TFontSpec font = Canvas->FontSpec();
     TTextMetric metric;
     Canvas->TextAdvances(font, Text, units, &metric);
+    if (Model && Model->size() == Text.size() && Canvas->TextBreakCount() == 0) {
+        // Each character starts where it starts at scale 1, scaled: the
+        // device font's own advances at another size round differently, and
+        // spreading their shortfall evenly would pull the letters apart.
+        qint64 at = 0;
+        for (qsizetype i = 0; i < units.size(); ++i) {
+            const int from = R(at * Factor);
+            at += Model->at(i);
+            units[i] = R(at * Factor) - from;
+        }
+    }
     int extent = 0;
     for (int a : std::as_const(units))
         extent += a;
@@ -160,11 +173,34 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     return Target;
 }
 
+} // namespace
+
+int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
+                        int Target)
+{
+    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, nullptr, 1);
+}
+
+int DQDrawScaledText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
+                     const QList<int> &Model, double Factor, int Target)
+{
+    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, &Model, Factor);
+}
+
 // ---------------------------------------------------------------------------
 
 TDQDrawCanvas *TDQMemoLayout::MeasureCanvas() const { return Measure ? Measure : DQDefaultDrawCanvas(); }
 
 int TDQMemoLayout::PixelHeight() const { return R(Font->Size() * 96.0 / 72); }
+int TDQMemoLayout::ScaledPixelHeight(double Factor) const
+{
+    return Factor != 1 ? static_cast<int>(Trunc(Font->Size() * 96.0 / 72 * Factor)) : PixelHeight();
+}
+double TDQMemoLayout::AlongFactor() const
+{
+    // A turned line runs down the page.
+    return Rotation == dqrt90 || Rotation == dqrt270 ? FactorY : FactorX;
+}
 int TDQMemoLayout::Scaled(int Value) const { return R(Value * FactorX); }
 int TDQMemoLayout::ScaledY(int Value) const { return R(Value * FactorY); }
 
@@ -351,17 +387,23 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
 
 void TDQMemoLayout::AssignFont(TCanvas *Canvas) const
 {
+    // A page scaled more in one direction than in the other (a page
+    // printed scaled to another paper) places the characters by FactorX
+    // and the lines by FactorY: the font takes the smaller scale, so that
+    // its letters neither overlap nor run out of the object.
+    AssignFontAt(Canvas, ScaledPixelHeight(FactorX) < ScaledPixelHeight(FactorY) ? FactorX : FactorY);
+}
+
+void TDQMemoLayout::AssignFontAt(TCanvas *Canvas, double Factor) const
+{
     Canvas->SetBkMode(bkTransparent);
     Canvas->SetFont(Font);
     if (DocMode == dqdmPrinting)
         return;
-    if (FactorY != 1)
-        Canvas->Font()->SetHeight(-static_cast<int>(Trunc(Font->Size() * 96.0 / 72 * FactorY)));
-    else
-        Canvas->Font()->SetHeight(-PixelHeight());
+    Canvas->Font()->SetHeight(-ScaledPixelHeight(Factor));
 }
 
-int TDQMemoLayout::DesiredWidth(const QString &Line)
+int TDQMemoLayout::DesiredWidth(const QString &Line, QList<int> *Advances)
 {
     if (Rotation == dqrt180)
         return 0;
@@ -374,10 +416,17 @@ int TDQMemoLayout::DesiredWidth(const QString &Line)
                                   DQMeasurePixelsPerInch);
         FLineMetrics = &MeasureCanvas()->MeasureMetrics();
     }
-    const int extent = FLineMetrics->TextWidth(*FLineFont, Line, CharacterSpacing);
+    int extent = 0;
+    if (Advances) {
+        FLineMetrics->FillCharAdvances(*FLineFont, Line, CharacterSpacing, *Advances);
+        for (int a : std::as_const(*Advances))
+            extent += a;
+    } else {
+        extent = FLineMetrics->TextWidth(*FLineFont, Line, CharacterSpacing);
+    }
     if (!FInShow)
         FLineFont.reset();
-    return R(extent * FactorX / DQScreenPixelsPerInch * 96);
+    return R(extent * AlongFactor() / DQScreenPixelsPerInch * 96);
 }
 
 int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
@@ -553,6 +602,8 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     // The object's font stays as it is through the pass (tags change the
     // canvas font only).
     const int plainLineHeight = R(PixelHeight() * FactorY);
+    // A line's advances at scale 1, kept from line to line.
+    thread_local QList<int> model;
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         // A line without the mark is used as it is, not copied.
@@ -577,7 +628,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
                 lineHeight = h;
             DQHtmlAnalyseElement(s, elements);
         } else {
-            desired = DesiredWidth(s);
+            desired = DesiredWidth(s, &model);
         }
         if (PlaceOnEndPage && y + lineHeight > r.Bottom)
             break;
@@ -598,7 +649,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
 
         if (!tags) {
             // The canvas still has the line font selected above.
-            DQDrawStretchedText(Canvas, x, y, options, r, s, target);
+            DQDrawScaledText(Canvas, x, y, options, r, s, model, FactorX, target);
         } else {
             QStringList *openTags = PlaceOnEndPage && PartMode ? OpenTags : nullptr;
             int k = 0;
@@ -653,7 +704,8 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
                 y += up ? -(cw + gap) : cw + gap;
             }
         } else {
-            const int desired = DesiredWidth(s);
+            thread_local QList<int> model;
+            const int desired = DesiredWidth(s, &model);
             int y;
             if (up) {
                 if (HAlign == dqhRight)
@@ -670,7 +722,7 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
                 else
                     y = r.Top + GapY;
             }
-            DQDrawStretchedText(Canvas, x, y, options, r, s, desired);
+            DQDrawScaledText(Canvas, x, y, options, r, s, model, AlongFactor(), desired);
         }
         ++CurStrNo;
         x += up ? lineStep : -lineStep;
@@ -755,7 +807,8 @@ void TDQMemoLayout::ShowVertical(TCanvas *Canvas, int Pos, int First, int Last)
 
 void TDQMemoLayout::ShowUnderLines(TCanvas *Canvas) const
 {
-    AssignFont(Canvas);
+    // The rules follow the text lines, which step by FactorY.
+    AssignFontAt(Canvas, FactorY);
     const int fh = std::abs(Canvas->FontSpec().Height);
     const int step = ScaledY(LineSpacing) + fh;
     // A step of 0 or less would never leave the first line.

@@ -55,6 +55,12 @@ void DQSpreadAdvances(QList<int> &Advances, int Difference);
 // the spacing is restored after). Returns the width taken.
 int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
                         int Target);
+// The same with the characters placed where the line measured at scale 1
+// puts them, scaled by Factor (Model: its advances, one a UTF-16 unit,
+// character spacing included), so that a line looks the same at every
+// scale; a Target other than the scaled width is spread as above.
+int DQDrawScaledText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
+                     const QList<int> &Model, double Factor, int Target);
 
 class TDQMemoLayout
 {
@@ -128,8 +134,9 @@ public:
     void Show(TCanvas *Canvas);
     // Ruled lines under the text lines.
     void ShowUnderLines(TCanvas *Canvas) const;
-    // Screen-consistent width of one line on the device (0 for dqrt180).
-    int DesiredWidth(const QString &Line);
+    // Screen-consistent width of one line on the device (0 for dqrt180);
+    // Advances, when given, gets the line's advances at scale 1.
+    int DesiredWidth(const QString &Line, QList<int> *Advances = nullptr);
     // Width in screen pixels an object needs for these lines: the widest
     // line, gaps and frames (AutoWidth).
     int AutoWidth(const QStringList &TemplateLines);
@@ -149,6 +156,11 @@ private:
     struct TagState;
     TDQDrawCanvas *MeasureCanvas() const;
     int PixelHeight() const;
+    // The font's pixel height at this scale (truncated; rounded at 1).
+    int ScaledPixelHeight(double Factor) const;
+    void AssignFontAt(TCanvas *Canvas, double Factor) const;
+    // The scale along a line: down the page for turned lines.
+    double AlongFactor() const;
     int Scaled(int Value) const;
     int ScaledY(int Value) const;
     int LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,

@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "platform/core/Exception.h"
+#include "platform/gui/RecordingCanvas.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/DesignerInterface.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/Pages.h"
 #include "report/model/LineShape.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
@@ -307,6 +309,63 @@ TEST_F(ReportPrint, ScaleAndBackgroundPicture)
     EXPECT_TRUE(r->Build().Flag_PrintBackGroundPicture);
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_GT(static_cast<int>(Backend->Jobs()[3]->Pages[0].Picture.size()), plainSize);
+}
+
+// A 150 x 100 mm page printed scaled to A5 portrait is drawn 0.99 times
+// across and 2.1 times down: the text's characters keep their places
+// across, and its font follows the smaller scale, so the letters neither
+// overlap nor leave their object.
+TEST_F(ReportPrint, PageScaledToAnotherPaperKeepsItsLettersApart)
+{
+    // Fixed metrics for measuring, given back before they go.
+    struct FixedMeasure {
+        TFixedTextMetrics Metrics;
+        FixedMeasure() { DQDefaultDrawCanvas()->SetMetrics(&Metrics); }
+        ~FixedMeasure() { DQDefaultDrawCanvas()->SetMetrics(nullptr); }
+    } measure;
+    TFixedTextMetrics &fixed = measure.Metrics;
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = dqzcNone;
+    TDQReportPage *tpl = r->Pages()->AddReportPage();
+    tpl->FmmMarginLeft = tpl->FmmMarginTop = 10000;
+    r->EndPages()->SetCompressionFromReport();
+    TDQEndPage *page = r->EndPages()->Add(tpl);
+    page->FPageSize = 256;
+    page->FPageWidth = 1500;
+    page->FPageHeight = 1000;
+    auto *memo = new TDQMemoView();
+    memo->NeedCreateName = false;
+    memo->FmmLeft = 10000;
+    memo->FmmTop = 40000;
+    memo->FmmWidth = 50000;
+    memo->FmmHeight = 10000;
+    memo->Memo()->Add(QStringLiteral("WWWW \u5c45\u4e2d\u5c45\u4e2d"));
+    memo->SetParentPage(page->EnsureCachePage(r.get()));
+    const int fontSize = memo->Font()->Size();
+    page->ObjectsToStream(r.get());
+    page->RemoveCachePage();
+    page->PrinterInfo.ScreenPageWidth = 567;  // 150 x 100 mm at 96 dpi
+    page->PrinterInfo.ScreenPageHeight = 378;
+    r->Build().ScalePageSize = 11;  // A5 portrait, 148 x 210 mm, on a 600 dpi printer
+    r->Build().ScalePageWidth = 1480;
+    r->Build().ScalePageHeight = 2100;
+    const double across = 1480.0 / 1500 * 600 / 96, down = 2100.0 / 1000 * 600 / 96;
+    TRecordingCanvas canvas(600);
+    page->Draw(r.get(), &canvas, TRect{0, 0, static_cast<int>(std::lround(567 * across)), static_cast<int>(std::lround(378 * down))});
+    const QList<TTextOutput> texts = canvas.Texts();
+    ASSERT_EQ(texts.size(), 1);
+    const TTextOutput &t = texts[0];
+    // The object: 10 mm from the margin, 50 mm wide.
+    const double pxPerMm = 96 / 25.4;
+    const int right = static_cast<int>(std::lround((10 + 10 + 50) * pxPerMm * across));
+    // The printer canvas keeps whole points, so the font may be up to half
+    // a point larger than the scale across asks for.
+    const int em = std::abs(t.Font.Height);
+    EXPECT_GT(em, 0);
+    EXPECT_LT(em, fontSize * 96.0 / 72 * across * 1.1);
+    for (qsizetype i = 0; i + 1 < t.Text.size(); ++i)
+        EXPECT_GE(t.Advances[i], 0.9 * fixed.CharAdvance(t.Font, t.Text[i].unicode())) << "character " << i;
+    EXPECT_LE(t.X + t.Width, right);
 }
 
 // What OnBeginPrintPage was run for while printing: the prepared page

@@ -2,6 +2,9 @@
 // high, Latin characters advance 6 and CJK characters 13 pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/core/Rounding.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/MemoLayout.h"
@@ -230,6 +233,111 @@ TEST_F(MemoLayoutTest, HorizontalAlignmentAndScreenWidth)
         EXPECT_EQ(t[0].X, c.X) << "align " << c.Align << " factor " << c.Factor;
         EXPECT_EQ(t[0].Width, c.Width) << "align " << c.Align << " factor " << c.Factor;
         EXPECT_EQ(t[0].Font.Height, c.Factor == 1 ? -13 : -26);
+    }
+}
+
+// Where each character of the recorded texts starts, relative to its
+// text's reference point, and the texts' fonts.
+QList<QList<int>> CharacterStarts(const QList<TTextOutput> &Texts)
+{
+    QList<QList<int>> starts;
+    for (const TTextOutput &t : Texts) {
+        QList<int> s;
+        int x = 0;
+        for (int a : t.Advances) {
+            s << x;
+            x += a;
+        }
+        s << x;
+        starts << s;
+    }
+    return starts;
+}
+
+// A zoomed preview shows the text at 100 % scaled: every character starts
+// where it starts at 100 %, scaled, whatever the device font's own
+// advances at that size (which would otherwise be stretched evenly and
+// pull the Latin letters apart), and the lines break where they do at
+// 100 %.
+TEST_F(MemoLayoutTest, ZoomedTextIsTheFullSizeTextScaled)
+{
+    const QStringList text{QStringLiteral("Centre \u5c45\u4e2d"), QStringLiteral("aaaa bbbb \u4e2d\u4e2dcc dd")};
+    auto draw = [&](double Zoom, int Width) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout(text, Width, 80);
+        l.WordWrap = true;
+        l.HAlign = dqhCenter;
+        l.Wrap(true);
+        l.Lines.removeLast();
+        l.FactorX = l.FactorY = Zoom;
+        l.RealRect = TRect{0, 0, static_cast<int>(std::lround(Width * Zoom)), static_cast<int>(std::lround(80 * Zoom))};
+        l.GapX = l.GapY = static_cast<int>(std::lround(2 * Zoom));
+        l.Show(&canvas);
+        return canvas.Texts();
+    };
+    const QList<TTextOutput> full = draw(1, 90);
+    const QList<QList<int>> fullStarts = CharacterStarts(full);
+    ASSERT_EQ(full.size(), 3);
+    for (const double zoom : {0.5, 0.75, 1.5, 1.7, 1.78, 2.5}) {
+        const QList<TTextOutput> zoomed = draw(zoom, 90);
+        ASSERT_EQ(zoomed.size(), full.size()) << "zoom " << zoom;
+        const QList<QList<int>> starts = CharacterStarts(zoomed);
+        for (qsizetype i = 0; i < zoomed.size(); ++i) {
+            EXPECT_EQ(zoomed[i].Text, full[i].Text) << "zoom " << zoom;
+            QList<int> scaled;
+            for (int x : fullStarts[i])
+                scaled << static_cast<int>(Round(x * zoom));
+            // The last line of the paragraph keeps its own width; the first
+            // is spread to the full inner width, so only its ends are fixed.
+            if (i == 1) {
+                EXPECT_EQ(starts[i].first(), 0);
+                EXPECT_EQ(starts[i].last(), zoomed[i].ClipRect.Width() - 2 * static_cast<int>(std::lround(2 * zoom)))
+                    << "zoom " << zoom;
+                continue;
+            }
+            EXPECT_EQ(starts[i], scaled) << "line " << i << " zoom " << zoom;
+            EXPECT_EQ(zoomed[i].Font.Height, -static_cast<int>(10 * 96.0 / 72 * zoom)) << "zoom " << zoom;
+        }
+    }
+}
+
+// A page printed scaled to another paper is scaled more down the page than
+// across it: the characters go where the across scale puts them, and the
+// font follows the smaller scale, so that no letter overlaps the next or
+// runs out of the object.
+TEST_F(MemoLayoutTest, UnevenScaleKeepsTheLettersApartAndInside)
+{
+    struct Case {
+        double X, Y;
+    };
+    const Case cases[] = {{0.987, 2.1}, {2.1, 0.987}, {1.4, 1.48}};
+    for (const Case &c : cases) {
+        for (const TDQRotationType rotation : {dqrtNone, dqrt90}) {
+            canvas.ClearOps();
+            TDQMemoLayout l = Layout({QStringLiteral("WWWW \u5c45\u4e2d\u5c45\u4e2d")}, 100, 100);
+            l.Rotation = rotation;
+            l.Wrap(true);
+            if (l.Lines.last() == Mark)
+                l.Lines.removeLast();
+            l.FactorX = c.X;
+            l.FactorY = c.Y;
+            l.RealRect = TRect{0, 0, static_cast<int>(std::lround(100 * c.X)), static_cast<int>(std::lround(100 * c.Y))};
+            l.Show(&canvas);
+            const QList<TTextOutput> t = canvas.Texts();
+            ASSERT_EQ(t.size(), 1);
+            const QString where = QStringLiteral("factors %1 x %2, rotation %3").arg(c.X).arg(c.Y).arg(rotation);
+            const int em = -t[0].Font.Height;
+            EXPECT_EQ(em, static_cast<int>(10 * 96.0 / 72 * std::min(c.X, c.Y))) << qPrintable(where);
+            // Each character has at least the room its glyph takes.
+            for (qsizetype i = 0; i + 1 < t[0].Text.size(); ++i) {
+                const int glyph = TFixedTextMetrics::IsWideChar(t[0].Text[i].unicode()) ? em : em / 2;
+                EXPECT_GE(t[0].Advances[i], glyph - 1) << qPrintable(where) << " character " << i;
+            }
+            if (rotation == dqrtNone)
+                EXPECT_LE(t[0].X + t[0].Width, l.RealRect.Right) << qPrintable(where);
+            else
+                EXPECT_GE(t[0].Y - t[0].Width, l.RealRect.Top) << qPrintable(where);
+        }
     }
 }
 
