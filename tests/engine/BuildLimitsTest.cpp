@@ -55,6 +55,7 @@ TEST_F(BuildLimits, TheTimeLimitStopsABuildWithoutAScript)
         const char *Name;
         void (*Make)(TDQReport &);
         const char *Doing; // what the error says the build was doing
+        bool PagesToo;     // the check at a page break may be the one that fires
     } cases[] = {
         {"a data set of 2,147,483,647 records",
          [](TDQReport &r) {
@@ -62,7 +63,7 @@ TEST_F(BuildLimits, TheTimeLimitStopsABuildWithoutAScript)
              templateparts::Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"))
                  ->SetDataSetName(QStringLiteral("2147483647"));
          },
-         "band \"M\""},
+         "band \"M\"", true},
         // No record prints: the time goes into reading them.
         {"records the print condition leaves out",
          [](TDQReport &r) {
@@ -71,8 +72,8 @@ TEST_F(BuildLimits, TheTimeLimitStopsABuildWithoutAScript)
              band->SetDataSetName(QStringLiteral("2147483647"));
              band->SetGroupCondition(QStringLiteral("1 = 0"));
          },
-         "reading the records of band \"M\""},
-        {"sub-reports nested 40 deep", [](TDQReport &r) { NestSubReports(r, 40); }, "band \"M"},
+         "reading the records of band \"M\"", false},
+        {"sub-reports nested 40 deep", [](TDQReport &r) { NestSubReports(r, 40); }, "band \"M", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -84,7 +85,11 @@ TEST_F(BuildLimits, TheTimeLimitStopsABuildWithoutAScript)
         EXPECT_TRUE(r.ErrorFlag);
         EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("Time limit of 1 seconds spent: the build was stopped while")))
             << r.ErrorMsg.toStdString();
-        EXPECT_TRUE(r.ErrorMsg.contains(QLatin1String(c.Doing))) << r.ErrorMsg.toStdString();
+        // On a loaded machine the limit may run out between two bands, at
+        // the start of the next page, where records go onto pages.
+        EXPECT_TRUE(r.ErrorMsg.contains(QLatin1String(c.Doing)) ||
+                    (c.PagesToo && r.ErrorMsg.contains(QStringLiteral("while starting page "))))
+            << r.ErrorMsg.toStdString();
     }
 }
 
