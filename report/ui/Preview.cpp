@@ -710,6 +710,7 @@ void TDQVirtualPreview::Connect(TDQReport *aReport)
         FSaveReportInfoOf = aReport;
     }
     TrimCache({});
+    FPrintOnName.clear();
     Connect_1(aReport);
     FTotalPages = 0;
     FCurPage = 0;
@@ -1528,6 +1529,8 @@ void TDQVirtualPreview::Print()
     TDQPrintRequest request;
     if (!FReport->PrintDialog(request, FCurPage))
         return;
+    TDQPrinter *printer = FReport->GetPrinter();
+    FPrintOnName = printer->PrinterIndex() != FReport->NamedPrinterIndex() ? printer->GetPrinterName() : QString();
     // The window under the dialog repaints before printing starts.
     QCoreApplication::processEvents();
     FPaintAllowed = false;
@@ -1580,6 +1583,8 @@ bool TDQVirtualPreview::DlgPageSetup()
     const int named = FReport->NamedPrinterIndex();
     if (newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex)))
         FReport->ChangePrinter(oldIndex, newIndex);
+    // The report names the printer confirmed here.
+    FPrintOnName.clear();
     DQSettingToPage(*s, *FReport, *page);
     // A title the user typed here is the report's own from now on.
     if (s->Title != shownTitle && FSaveReportInfo && FSaveReportInfoOf.Get() == FReport)
@@ -1626,6 +1631,53 @@ void TDQVirtualPreview::RefreshReport()
     FPanel->FSaveFoundView = nullptr;
     FPanel->FDrillDownView = nullptr;
     TrimCache({});
+    // The build selects the printer the report names: for this build it
+    // names the one chosen to print on, as long as that is still selected,
+    // and the template's pages take that printer's paper. Afterwards the
+    // report names its own printer again and its pages hold the paper they
+    // held, so that a template saved later is the template as it was.
+    const bool printOn = !FPrintOnName.isEmpty() && FReport->GetPrinter()->GetPrinterName() == FPrintOnName;
+    if (!printOn)
+        FPrintOnName.clear();
+    struct Paper
+    {
+        bool IsReportPage = false;
+        int32_t Size = 0, Width = 0, Height = 0, Bin = 0;
+        TDQPrinterOrientation Orientation = dqpoPortrait;
+        TDQPageInfo Info;
+    };
+    QList<Paper> papers;
+    TObjectRef<TDQReport> report = FReport;
+    const QString named = FReport->FPrinterName;
+    TScopeExit keepNamed([&] {
+        TDQReport *r = report.Get();
+        if (!printOn || !r)
+            return;
+        r->FPrinterName = named;
+        // The build put back a template of the same pages.
+        for (int i = 0; i < r->Pages()->Count() && i < papers.size(); ++i) {
+            auto *page = dynamic_cast<TDQReportPage *>(r->Pages()->Pages(i));
+            if (!page || !papers[i].IsReportPage)
+                continue;
+            page->FPageSize = papers[i].Size;
+            page->FPageWidth = papers[i].Width;
+            page->FPageHeight = papers[i].Height;
+            page->FPageBin = papers[i].Bin;
+            page->FPageOrientation = papers[i].Orientation;
+            page->PrinterInfo = papers[i].Info;
+        }
+    });
+    if (printOn) {
+        for (int i = 0; i < FReport->Pages()->Count(); ++i) {
+            Paper paper;
+            if (auto *page = dynamic_cast<TDQReportPage *>(FReport->Pages()->Pages(i)))
+                paper = {true,           page->FPageSize,        page->FPageWidth, page->FPageHeight,
+                         page->FPageBin, page->FPageOrientation, page->PrinterInfo};
+            papers.append(paper);
+        }
+        const int index = FReport->GetPrinter()->PrinterIndex();
+        FReport->ChangePrinter(index, index);
+    }
     FReport->PrepareReport();
     Connect_1(FReport);
 }

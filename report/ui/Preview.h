@@ -391,6 +391,10 @@ private:
     std::unique_ptr<TDQReportInfo> FSaveReportInfo;
     TObjectRef<TDQReport> FSaveReportInfoOf;
     void RestoreReportInfo();
+    // The printer the print dialog chose when it is not the one the report
+    // names: the pages are built again for it and printed on it while this
+    // document is shown, and the report goes on naming its own.
+    QString FPrintOnName;
     TDQDrawPanel *FPanel;
     TDQScrollBox *FScrollBox;
     TDQScrollBar *FHBar;

@@ -1,18 +1,22 @@
 // Drill-down in the preview: a click on a drill-down group header (or on
 // a text of it that is no link) opens or closes its group and the report
 // is built again in place; the popup menu opens or closes every group; a
-// report that cannot be built again offers no toggle.
+// report that cannot be built again offers no toggle; the printer chosen
+// to print on stays through the rebuild.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
+#include "report/ui/PrintDialog.h"
 #include "tests/report_ui/DialogFixture.h"
 #include "tests/support/TemplateParts.h"
 
@@ -186,4 +190,86 @@ TEST_F(PreviewDrillDown, MenuOpensAndClosesEveryGroup)
     form.PopupMenu(QPoint(10, 10));
     EXPECT_EQ(d.Texts(), "A,B");
     form.Viewer()->Disconnect();
+}
+
+// A printer chosen in the print dialog is the one the pages are built for
+// and printed on after a drill-down builds them again: the next print
+// dialog offers it and the pages take its paper. The report itself goes
+// on naming the printer it named (what its template stores is the user's
+// to change, in page setup or the designer); a dialog cancelled changes
+// nothing.
+TEST_F(PreviewDrillDown, PrinterChosenToPrintOnStaysThroughTheRebuild)
+{
+    const struct
+    {
+        const char *Name;
+        bool Ok;
+        QString OfferedAfter, PrintsOn;
+    } cases[] = {
+        {"chosen and printed", true, QStringLiteral("Labels"), QStringLiteral("Labels")},
+        {"chosen and cancelled", false, QString::fromUtf8("默认打印机"), QStringLiteral("Laser")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The printer of the process as the program starts: the default.
+        DQPrinter()->SetPrinterIndex(0);
+        DrillReport d;
+        // As the waybill program and the designer leave a report: it names
+        // the default printer (Laser).
+        d.R.SetPrinterIndex(0);
+        TDQPreviewForm form;
+        form.Execute(&d.R);
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        ASSERT_EQ(form.Viewer()->TotalPages(), 1);
+        const TDQReportPage *templatePage = dynamic_cast<TDQReportPage *>(d.R.Pages()->Pages(0));
+        ASSERT_NE(templatePage, nullptr);
+        const TDQPageInfo onLaser = templatePage->PrinterInfo;
+        ASSERT_EQ(onLaser.PrinterPageWidth, 2362);
+
+        // The print dialog: what it offered; `choose` taken (empty: as
+        // offered), then OK or Cancel.
+        const auto print = [&](const QString &choose, bool ok) {
+            QString offered;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                offered = dialog->cmbPrinters->currentText();
+                if (!choose.isEmpty())
+                    dialog->cmbPrinters->setCurrentIndex(dialog->cmbPrinters->findText(choose));
+                (ok ? dialog->btnOK : dialog->btnCancel)->click();
+            });
+            form.Action(QStringLiteral("btnPrint"))->trigger();
+            return offered;
+        };
+        const size_t jobs = Backend->Jobs().size();
+        EXPECT_EQ(print(QStringLiteral("Labels"), c.Ok), QString::fromUtf8("默认打印机"));
+        ASSERT_EQ(Backend->Jobs().size(), jobs + (c.Ok ? 1 : 0));
+
+        // Every group opened from the menu: the report is built again.
+        Ui.MenuAction = [](QMenu *m) { return DrillMenuItem(m, QStringLiteral("ExpandAll")); };
+        form.PopupMenu(QPoint(10, 10));
+        ASSERT_EQ(d.Texts(), "A,1,2,fA,B,3,fB");
+        // The pages are laid out on the printer's paper: 100 mm at 203
+        // dots an inch on the label printer, without unprintable margins.
+        const TDQPageInfo &info = d.R.EndPages()->Pages(0)->PrinterInfo;
+        if (c.Ok) {
+            EXPECT_EQ(info.PrinterPageWidth, 799);
+            EXPECT_EQ(info.PrinterOffsetX, 0);
+        } else {
+            EXPECT_EQ(info, onLaser);
+        }
+        EXPECT_EQ(print(QString(), true), c.OfferedAfter);
+        ASSERT_EQ(Backend->Jobs().size(), jobs + (c.Ok ? 2 : 1));
+        EXPECT_EQ(Backend->Jobs().back()->Printer, c.PrintsOn);
+
+        // The report still names the default printer and its template's
+        // page holds the paper it held.
+        EXPECT_EQ(d.R.NamedPrinterIndex(), 0) << d.R.PrinterName().toStdString();
+        templatePage = dynamic_cast<TDQReportPage *>(d.R.Pages()->Pages(0));
+        ASSERT_NE(templatePage, nullptr);
+        EXPECT_EQ(templatePage->PrinterInfo, onLaser);
+        EXPECT_EQ(templatePage->FPageSize, 256);
+        form.Viewer()->Disconnect();
+    }
 }
