@@ -102,7 +102,7 @@ void DQSpreadAdvances(QList<int> &Advances, int Difference)
 namespace {
 
 int DrawStretched(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
-                  int Target, const QList<int> *Model, double Factor)
+                  int Target, const std::span<const int> *Model, double Factor, qint64 Origin)
 {
     // The text's width is the sum of its advances: measured once, for the
     // stretching and for the output (the advances carry the character
@@ -115,14 +115,14 @@ int DrawStretched(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &
     const TFontSpec font = Canvas->FontSpec();
     TTextMetric metric;
     Canvas->TextAdvances(font, Text, units, &metric);
-    if (Model && Model->size() == Text.size() && Canvas->TextBreakCount() == 0) {
+    if (Model && qsizetype(Model->size()) == Text.size() && Canvas->TextBreakCount() == 0) {
         // Each character starts where it starts at scale 1, scaled: the
         // device font's own advances at another size round differently, and
         // spreading their shortfall evenly would pull the letters apart.
-        qint64 at = 0;
+        qint64 at = Origin;
         for (qsizetype i = 0; i < units.size(); ++i) {
             const int from = R(at * Factor);
-            at += Model->at(i);
+            at += (*Model)[size_t(i)];
             units[i] = R(at * Factor) - from;
         }
     }
@@ -178,13 +178,13 @@ int DrawStretched(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &
 int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
                         int Target)
 {
-    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, nullptr, 1);
+    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, nullptr, 1, 0);
 }
 
 int DQDrawScaledText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
-                     const QList<int> &Model, double Factor, int Target)
+                     std::span<const int> Model, double Factor, int Target, qint64 Origin)
 {
-    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, &Model, Factor);
+    return DrawStretched(Canvas, X, Y, Options, Clip, Text, Target, &Model, Factor, Origin);
 }
 
 // ---------------------------------------------------------------------------
@@ -385,14 +385,16 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
     NeedWrapped = false;
 }
 
-void TDQMemoLayout::AssignFont(TCanvas *Canvas) const
+double TDQMemoLayout::FontFactor() const
 {
     // A page scaled more in one direction than in the other (a page
     // printed scaled to another paper) places the characters by FactorX
     // and the lines by FactorY: the font takes the smaller scale, so that
     // its letters neither overlap nor run out of the object.
-    AssignFontAt(Canvas, ScaledPixelHeight(FactorX) < ScaledPixelHeight(FactorY) ? FactorX : FactorY);
+    return ScaledPixelHeight(FactorX) < ScaledPixelHeight(FactorY) ? FactorX : FactorY;
 }
+
+void TDQMemoLayout::AssignFont(TCanvas *Canvas) const { AssignFontAt(Canvas, FontFactor()); }
 
 void TDQMemoLayout::AssignFontAt(TCanvas *Canvas, double Factor) const
 {
@@ -430,14 +432,20 @@ int TDQMemoLayout::DesiredWidth(const QString &Line, QList<int> *Advances)
 }
 
 int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
-                                   QList<int> *Widths, int *Height)
+                                   QList<int> *Widths, int *Height, QList<int> *Advances)
 {
     TDQHtmlList elements;
     DQHtmlAnalyseElement(Line, elements);
     const int charWidth = FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0;
     auto select = [&] { Measure->SetFont(&DQScratchAPIFont(Carry, 0, charWidth)); };
     select();
-    int total = 0;
+    if (Advances)
+        Advances->clear();
+    thread_local QList<int> units;
+    // Measured at scale 1 and scaled from the line's start, so that a piece
+    // ends where the next begins and the whole is as wide as the line
+    // scaled.
+    qint64 at = 0;
     int tallest = 0;
     for (const TDQtmlElement &e : elements) {
         if (IsTag(e)) {
@@ -445,15 +453,23 @@ int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont 
             select();
             continue;
         }
-        const int w = R(Measure->TextWidth(e.H_str) * FactorX);
+        qint64 w = 0;
+        if (Advances) {
+            Measure->TextAdvances(Measure->FontSpec(), e.H_str, units);
+            for (int a : std::as_const(units))
+                w += a;
+            Advances->append(units);
+        } else {
+            w = Measure->TextWidth(e.H_str);
+        }
         if (Widths)
-            Widths->append(w);
-        total += w;
+            Widths->append(R((at + w) * FactorX) - R(at * FactorX));
+        at += w;
         tallest = std::max(tallest, R(std::abs(Measure->FontSpec().Height) * FactorY));
     }
     if (Height)
         *Height = tallest;
-    return total;
+    return R(at * FactorX);
 }
 
 int TDQMemoLayout::AutoWidth(const QStringList &TemplateLines)
@@ -621,7 +637,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
             {
                 TDQDrawCanvasLock lock(MeasureCanvas());
                 lock->SetTextCharacterExtra(CharacterSpacing);
-                desired = LineWidthTagged(lock.Canvas(), s, &carry->Font, &carry->Measure, &widths, &h);
+                desired = LineWidthTagged(lock.Canvas(), s, &carry->Font, &carry->Measure, &widths, &h, &model);
                 lock->SetTextCharacterExtra(0);
             }
             if (h > 0)
@@ -649,16 +665,20 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
 
         if (!tags) {
             // The canvas still has the line font selected above.
-            DQDrawScaledText(Canvas, x, y, options, r, s, model, FactorX, target);
+            DQDrawScaledText(Canvas, x, y, options, r, s, {model.constData(), size_t(model.size())}, FactorX, target);
         } else {
             QStringList *openTags = PlaceOnEndPage && PartMode ? OpenTags : nullptr;
             int k = 0;
             int ex = x;
+            // Where the piece starts in the line, at scale 1, and its
+            // characters' advances there.
+            qint64 origin = 0;
+            qsizetype first = 0;
             int prevY = y;
             bool raised = false;
             for (const TDQtmlElement &e : elements) {
                 if (IsTag(e)) {
-                    DQHtmlSetFont(Canvas->Font(), e, &carry->Draw, DocMode, FactorY, openTags);
+                    DQHtmlSetFont(Canvas->Font(), e, &carry->Draw, DocMode, FontFactor(), openTags);
                     if (e.H_tag == u"sup")
                         raised = true;
                     else if (e.H_tag == u"/sup")
@@ -666,7 +686,16 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
                     continue;
                 }
                 const int ey = raised ? prevY : y + lineHeight - std::abs(Canvas->FontSpec().Height);
-                ex += DQDrawStretchedText(Canvas, ex, ey, options, r, e.H_str, widths.value(k++));
+                const qsizetype n = e.H_str.size();
+                if (first + n <= model.size()) {
+                    const std::span<const int> piece(model.constData() + first, size_t(n));
+                    ex += DQDrawScaledText(Canvas, ex, ey, options, r, e.H_str, piece, FactorX, widths.value(k++), origin);
+                    for (int a : piece)
+                        origin += a;
+                    first += n;
+                } else {
+                    ex += DQDrawStretchedText(Canvas, ex, ey, options, r, e.H_str, widths.value(k++));
+                }
                 prevY = ey;
             }
         }
@@ -722,7 +751,7 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
                 else
                     y = r.Top + GapY;
             }
-            DQDrawScaledText(Canvas, x, y, options, r, s, model, AlongFactor(), desired);
+            DQDrawScaledText(Canvas, x, y, options, r, s, {model.constData(), size_t(model.size())}, AlongFactor(), desired);
         }
         ++CurStrNo;
         x += up ? lineStep : -lineStep;

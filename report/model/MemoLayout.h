@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
@@ -58,9 +59,12 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
 // The same with the characters placed where the line measured at scale 1
 // puts them, scaled by Factor (Model: its advances, one a UTF-16 unit,
 // character spacing included), so that a line looks the same at every
-// scale; a Target other than the scaled width is spread as above.
+// scale; a Target other than the scaled width is spread as above. Origin:
+// where the string starts in its line at scale 1 (a piece of a line with
+// tags), X being that place scaled; the characters are placed as the
+// whole line is.
 int DQDrawScaledText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
-                     const QList<int> &Model, double Factor, int Target);
+                     std::span<const int> Model, double Factor, int Target, qint64 Origin = 0);
 
 class TDQMemoLayout
 {
@@ -163,8 +167,13 @@ private:
     double AlongFactor() const;
     int Scaled(int Value) const;
     int ScaledY(int Value) const;
+    // The scale the font takes (see AssignFont).
+    double FontFactor() const;
+    // The width of a line with tags on the device; Widths gets its text
+    // pieces' widths, Advances their characters' advances at scale 1, one
+    // piece after the other.
     int LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
-                        QList<int> *Widths, int *Height);
+                        QList<int> *Widths, int *Height, QList<int> *Advances = nullptr);
     void ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last);
     void ShowRotated(TCanvas *Canvas, int Pos, int First, int Last);
     void ShowVertical(TCanvas *Canvas, int Pos, int First, int Last);

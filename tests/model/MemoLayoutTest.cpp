@@ -341,6 +341,71 @@ TEST_F(MemoLayoutTest, UnevenScaleKeepsTheLettersApartAndInside)
     }
 }
 
+// Text with tags at another zoom, or on a page scaled unevenly, is the
+// text at 100 % scaled as plain text is: every character of every piece
+// starts where it starts at 100 %, scaled across the page, the pieces
+// meet where they meet at 100 %, and each piece's font follows the smaller
+// scale.
+TEST_F(MemoLayoutTest, TaggedTextAtOtherScalesIsTheFullSizeTextScaled)
+{
+    const QString line =
+        QStringLiteral("ab<b>cd</b> x<font size=\"14\">EF\u4e2dGh</font>ij<sup>kl</sup>mn \u5c45\u4e2d op");
+    // The recorded pieces, and where each of their characters starts (and
+    // the last ends) from the line's left end.
+    auto draw = [&](double X, double Y, QList<int> &Starts) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({line}, 300, 60);
+        l.AllowHtmlTag = true;
+        l.FactorX = X;
+        l.FactorY = Y;
+        l.RealRect = TRect{0, 0, static_cast<int>(std::lround(300 * X)), static_cast<int>(std::lround(60 * Y))};
+        l.GapX = static_cast<int>(std::lround(2 * X));
+        l.GapY = static_cast<int>(std::lround(2 * Y));
+        l.VHeight = 19;
+        l.Show(&canvas);
+        const QList<TTextOutput> t = canvas.Texts();
+        Starts.clear();
+        for (const TTextOutput &piece : t) {
+            int x = piece.X - l.GapX;
+            // Each piece starts where the one before it ends.
+            if (!Starts.isEmpty()) {
+                EXPECT_EQ(x, Starts.takeLast());
+            }
+            for (int a : piece.Advances) {
+                Starts << x;
+                x += a;
+            }
+            Starts << x;
+        }
+        return t;
+    };
+    QList<int> full;
+    const QList<TTextOutput> atFull = draw(1, 1, full);
+    ASSERT_EQ(atFull.size(), 7);
+    const struct
+    {
+        double X, Y;
+    } cases[] = {{0.5, 0.5}, {0.75, 0.75}, {1.5, 1.5}, {1.7, 1.7}, {1.78, 1.78}, {2.5, 2.5},
+                 {0.987, 2.1}, {2.1, 0.987}, {1.4, 1.48}};
+    for (const auto &c : cases) {
+        const QString where = QStringLiteral("factors %1 x %2").arg(c.X).arg(c.Y);
+        QList<int> starts;
+        const QList<TTextOutput> t = draw(c.X, c.Y, starts);
+        ASSERT_EQ(t.size(), atFull.size()) << qPrintable(where);
+        QList<int> scaled;
+        for (int x : std::as_const(full))
+            scaled << static_cast<int>(Round(x * c.X));
+        EXPECT_EQ(starts, scaled) << qPrintable(where);
+        const double smaller = std::min(c.X, c.Y);
+        for (qsizetype i = 0; i < t.size(); ++i)
+            EXPECT_EQ(t[i].Text, atFull[i].Text) << qPrintable(where);
+        // The pieces in the object's font and in the larger one: their
+        // letters fit the places the smaller scale leaves them.
+        EXPECT_EQ(t[0].Font.Height, -static_cast<int>(10 * 96.0 / 72 * smaller)) << qPrintable(where);
+        EXPECT_EQ(t[3].Font.Height, -static_cast<int>(14 * 96.0 / 72 * smaller)) << qPrintable(where);
+    }
+}
+
 TEST_F(MemoLayoutTest, VerticalAlignmentOfTheBlock)
 {
     struct Case {
