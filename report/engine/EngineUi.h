@@ -69,6 +69,9 @@ struct TDQPrintDialogOptions
     // In: the page numbers a list may name (MaxPage 0: any).
     int MinPage = 0;
     int MaxPage = 0;
+    // In: the prepared pages there are to print (0: not known yet); a list
+    // that names none of them is refused, as it would print nothing.
+    int PageCount = 0;
     // In and out: output to a file; in: the choice is offered even with
     // printers installed, or shown but not to be changed.
     bool PrintToFile = false;

@@ -234,6 +234,8 @@ bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
     o.PrintOffsetTop = R.FmmPrintOffsetTop;
     o.PrintOffsetLeft = R.FmmPrintOffsetLeft;
     o.CanPrintCurrentPage = aCurrentPage > 0;
+    // Asked for pages that are shown: the list must name one of them.
+    o.PageCount = aCurrentPage > 0 && R.FEndPages ? R.FEndPages->Count() : 0;
     if (!R.FShowPrintDialog && R.PrinterIndex() == 1)
         R.SetPrinterIndex(0);
     if (!ui) {

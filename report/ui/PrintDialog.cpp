@@ -434,6 +434,15 @@ bool TDQPrintDialogForm::CheckPageText()
                 }
             }
         }
+        // A list naming no page there is would print nothing at all.
+        if (FPageCount > 0 && rbdPrintPapges->isChecked() &&
+            std::none_of(list.Ranges.cbegin(), list.Ranges.cend(),
+                         [this](const TDQPageRange &r) { return r.From <= FPageCount && r.To >= 1; })) {
+            DQMessageBox(QStringLiteral("页码应在 %1 到 %2 之间。").arg(1).arg(FPageCount), Str(47437), mtError, mbOK,
+                         this);
+            edtPages->setFocus();
+            return false;
+        }
     } catch (const Exception &e) {
         DQMessageBox(e.Message(), Str(47437), mtError, mbOK, this);
         edtPages->setFocus();
@@ -489,6 +498,7 @@ void TDQPrintDialogForm::SetOptions(const TDQPrintDialogOptions &Options)
     }
     FMinPage = Options.MinPage;
     FMaxPage = Options.MaxPage;
+    FPageCount = Options.PageCount;
     FOfferPrintToFile = Options.OfferPrintToFile;
     FDisablePrintToFile = Options.DisablePrintToFile;
     chkPrintToFile->setChecked(Options.PrintToFile);

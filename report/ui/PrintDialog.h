@@ -97,6 +97,7 @@ private:
     bool FFilling = false;
     int FMinPage = 0;
     int FMaxPage = 0;
+    int FPageCount = 0;
     bool FOfferPrintToFile = false;
     bool FDisablePrintToFile = false;
 };

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "platform/core/Settings.h"
@@ -411,4 +412,57 @@ TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
         form->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Pages typed into the print dialog of a four-page preview: a list that
+// names none of the pages keeps the dialog open and says which pages
+// there are, instead of closing and printing nothing; a list naming some
+// of them prints those; a descending range prints upwards.
+TEST_F(PreviewShow, PrintDialogRefusesAPageListThatNamesNoPage)
+{
+    auto r = Rows();
+    r->FModalPreview = false;
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    ASSERT_TRUE(form);
+    RunTimer(*r);
+    ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+    const struct
+    {
+        const char *Pages;
+        bool Closes;
+        size_t Printed;
+    } cases[] = {
+        {"7", false, 0}, {"5-9", false, 0}, {"5,6", false, 0}, {"3-9", true, 2},
+        {"3-1", true, 3}, {"4-", true, 1},   {"2,9", true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Pages);
+        Ui.BoxTexts.clear();
+        const size_t jobs = Backend->Jobs().size();
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->rbdPrintPapges->setChecked(true);
+            dialog->edtPages->setText(QString::fromLatin1(c.Pages));
+            dialog->btnOK->click();
+            closed = QApplication::activeModalWidget() != dialog;
+            if (!closed)
+                dialog->btnCancel->click();
+        });
+        form->Action(QStringLiteral("btnPrint"))->trigger();
+        EXPECT_EQ(closed, c.Closes);
+        if (c.Closes) {
+            EXPECT_TRUE(Ui.BoxTexts.isEmpty());
+            ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+            EXPECT_EQ(Backend->Jobs().back()->Pages.size(), c.Printed);
+        } else {
+            EXPECT_EQ(Ui.BoxTexts, QStringList{QString::fromUtf8("页码应在 1 到 4 之间。")});
+            EXPECT_EQ(Backend->Jobs().size(), jobs);
+        }
+    }
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
