@@ -167,11 +167,11 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
     // bands its printable height); an overlay keeps where it was put.
     if (TDQReportPage *page = DesignerReportPage()) {
         if (FIsCrossBand) {
-            SetspLeft(1, 0);
-            SetspLeft(3, page->PrinterInfo.ScreenPageHeight - page->GetspMarginLeft(1) - page->GetspMarginLeft(3));
+            FitspLeft(1, 0);
+            FitspLeft(3, page->PrinterInfo.ScreenPageHeight - page->GetspMarginLeft(1) - page->GetspMarginLeft(3));
         } else if (FBandType != dqbtOverlay) {
-            SetspLeft(0, 0);
-            SetspLeft(2, page->ScreenPageWidth() - page->GetspMarginLeft(0) - page->GetspMarginLeft(2));
+            FitspLeft(0, 0);
+            FitspLeft(2, page->ScreenPageWidth() - page->GetspMarginLeft(0) - page->GetspMarginLeft(2));
         }
     }
     BeginDraw(aCanvas);

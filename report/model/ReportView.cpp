@@ -631,6 +631,13 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
         return;
     const bool cross = band->FIsCrossBand;
     const int inner = page->ScreenPageWidth() - page->LeftMarginPx() - page->RightMarginPx();
+    // In the designer a place that already shows right is kept as stored.
+    const auto place = [this, design](int Index, int Value) {
+        if (design)
+            FitspLeft(Index, Value);
+        else
+            SetspLeft(Index, Value);
+    };
     switch (FBandAlign) {
     case dqbaLeft:
         FmmLeft = cross ? band->FmmLeft : 0;
@@ -639,7 +646,7 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
         if (cross)
             FmmLeft = band->FmmLeft + band->FmmWidth - FmmWidth;
         else
-            SetspLeft(0, inner - GetspLeft(2));
+            place(0, inner - GetspLeft(2));
         break;
     case dqbaBottom:
         if (!cross)
@@ -651,9 +658,9 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
         break;
     case dqbaCenter:
         if (cross)
-            SetspLeft(0, band->GetspLeft(0) + (band->GetspLeft(2) - GetspLeft(2)) / 2);
+            place(0, band->GetspLeft(0) + (band->GetspLeft(2) - GetspLeft(2)) / 2);
         else
-            SetspLeft(0, (inner - GetspLeft(2)) / 2);
+            place(0, (inner - GetspLeft(2)) / 2);
         break;
     default:
         break;
@@ -665,7 +672,7 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
             FmmWidth = band->FmmWidth;
         } else {
             FmmLeft = 0;
-            SetspLeft(2, inner);
+            FitspLeft(2, inner);
         }
     }
     if (GetParentHeight() && !cross) {

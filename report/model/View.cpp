@@ -529,6 +529,12 @@ void TDQView::SetspLeft(int Index, int Value)
         ControlBoundsChanged(Index, Value);
 }
 
+void TDQView::FitspLeft(int Index, int Value)
+{
+    if (GetspLeft(Index) != Value)
+        SetspLeft(Index, Value);
+}
+
 void TDQView::SetspBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     SetspLeft(0, ALeft);

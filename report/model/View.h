@@ -163,6 +163,10 @@ public:
     // Whole screen pixels: 0 left, 1 top, 2 width, 3 height, 4 right, 5 bottom.
     int GetspLeft(int Index) const;
     void SetspLeft(int Index, int Value);
+    // SetspLeft, except that a stored length which already shows as Value
+    // pixels is kept: fitting an object to its page while it is drawn
+    // must not change what an untouched template stores.
+    void FitspLeft(int Index, int Value);
     void SetspBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void SetBounds(double ALeft, double ATop, double AWidth, double AHeight);
     int GetspLeft_Designer(int Index) const;
