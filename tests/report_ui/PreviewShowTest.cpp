@@ -25,6 +25,7 @@
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
+#include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/report_ui/DialogFixture.h"
@@ -465,4 +466,54 @@ TEST_F(PreviewShow, PrintDialogRefusesAPageListThatNamesNoPage)
     }
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closing the preview while it prints (its close box, or Escape) stops
+// the print, as the progress window's Cancel does, and the window closes
+// once the print has returned, instead of going away under it.
+TEST_F(PreviewShow, ClosingWhilePrintingStopsThePrintAndThenCloses)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "escape" : "close box");
+        auto r = Rows();
+        r->FModalPreview = false;
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+        // The progress window shows while the pages go out.
+        r->FShowProgress = true;
+        int shown = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget())) {
+                dialog->btnOK->click();
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = dynamic_cast<TDQProgressForm *>(w); p && p->isVisible() && ++shown == 2 && form) {
+                    if (escape) {
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(form->Viewer()->DrawPanel(), &key);
+                    } else {
+                        form->close();
+                    }
+                }
+        });
+        watch.start(0);
+        const size_t jobs = Backend->Jobs().size();
+        form->Action(QStringLiteral("btnPrint"))->trigger();
+        watch.stop();
+        ASSERT_GE(shown, 2);
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+        EXPECT_TRUE(Backend->Jobs().back()->Aborted);
+        EXPECT_LT(Backend->Jobs().back()->Pages.size(), 4u);
+        // Still there while the print returned; closed right after.
+        ASSERT_TRUE(form);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(r->CurPreview(), nullptr);
+    }
 }
