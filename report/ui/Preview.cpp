@@ -1581,7 +1581,8 @@ bool TDQVirtualPreview::DlgPageSetup()
     // one the print dialog chose before (which changed only the printer
     // object): the rebuild below selects the printer the report names.
     const int named = FReport->NamedPrinterIndex();
-    if (newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex)))
+    const bool printerChanged = newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex));
+    if (printerChanged)
         FReport->ChangePrinter(oldIndex, newIndex);
     // The report names the printer confirmed here.
     FPrintOnName.clear();
@@ -1591,10 +1592,14 @@ bool TDQVirtualPreview::DlgPageSetup()
         FSaveReportInfo->Title = s->Title;
     FReport->SaveReportOptions()->SaveReportSetting(FReport, QString(), false);
     FReport->FOnAfterPreviewPageSetup(s);
-    if (FReport->FCanRebuild)
+    // Set for the page shown only ("应用到所有页" cleared): building again
+    // would make that page anew from the template and drop what was set,
+    // so the pages stay as they are, unless they must follow another
+    // printer.
+    if (FReport->FCanRebuild && (s->ApplyToAllPages || printerChanged))
         RefreshReport();
     else
-        RedrawAll(true);
+        RedrawAll(!FReport->FCanRebuild);
     return true;
 }
 

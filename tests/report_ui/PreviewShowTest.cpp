@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "platform/core/Settings.h"
+#include "platform/widgets/SpinEdit.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/ui/PageSetup.h"
@@ -515,5 +517,43 @@ TEST_F(PreviewShow, ClosingWhilePrintingStopsThePrintAndThenCloses)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(form.isNull());
         EXPECT_EQ(r->CurPreview(), nullptr);
+    }
+}
+
+// Page setup on page 2 of a report that can be built again: with
+// "应用到所有页" the template takes the margin and the pages are built
+// again with it; without, only the page shown takes it and keeps it (a
+// rebuild would make it anew from the template and drop it), and the
+// preview stays on that page.
+TEST_F(PreviewShow, PageSetupForThePageShownOnlyKeepsItsChange)
+{
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all pages" : "this page");
+        auto r = Rows();
+        r->FModalPreview = false;
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+        form->Viewer()->SetPage(2);
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<TDQPageSetupForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->chkUnlimitedHeight->setChecked(all);
+            dialog->FSpinMarginLeft->SetValue(3);
+            dialog->accept();
+        });
+        form->Action(QStringLiteral("btnPageSetup"))->trigger();
+        QList<int> margins;
+        for (int i = 0; i < r->EndPages()->Count(); ++i)
+            margins << r->EndPages()->Pages(i)->FmmMarginLeft;
+        const QList<int> expected =
+            all ? QList<int>{30000, 30000, 30000, 30000} : QList<int>{10000, 30000, 10000, 10000};
+        EXPECT_EQ(margins, expected);
+        EXPECT_EQ(form->Viewer()->CurPage(), 2);
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
