@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 
 #include "platform/core/Settings.h"
 #include "platform/widgets/SpinEdit.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/ui/PageSetup.h"
@@ -553,6 +555,93 @@ TEST_F(PreviewShow, PageSetupForThePageShownOnlyKeepsItsChange)
             all ? QList<int>{30000, 30000, 30000, 30000} : QList<int>{10000, 30000, 10000, 10000};
         EXPECT_EQ(margins, expected);
         EXPECT_EQ(form->Viewer()->CurPage(), 2);
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// While the preview prints its pages (events go through, the progress
+// window is up), what would change the pages or the printer under the
+// print waits: opening every group (a rebuild), page setup, another
+// print, deleting a page. The print goes out whole with the pages it
+// started with; afterwards the commands work again.
+TEST_F(PreviewShow, CommandsWaitWhileThePagesArePrinted)
+{
+    const char *const commands[] = {"open every group", "page setup", "print", "delete page"};
+    for (const char *command : commands) {
+        SCOPED_TRACE(command);
+        // Groups of five rows, each a drill-down group, six pages.
+        auto r = std::make_unique<TDQReport>();
+        r->FShowErrorMsg = false;
+        r->FShowProgress = false;
+        r->FModalPreview = false;
+        r->FModifyPrepared = true;
+        TDQReportPage *page = templateparts::AddPage(*r);
+        auto *group = templateparts::Band<TDQBandGroupHeader>(page, "G", 0, "[_DQ_Line]");
+        group->SetGroupCondition(QStringLiteral("[_DQ_Line] div 5"));
+        group->SetDrillDown(true);
+        templateparts::Band<TDQBandMasterData>(page, "M", 10, "[_DQ_Line]")->SetDataSetName(QStringLiteral("60"));
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 6);
+        r->FShowProgress = true;
+        Ui.BoxAnswer = mrYes;
+        Ui.BoxTexts.clear();
+        Ui.MenuAction = [](QMenu *m) {
+            for (QAction *a : m->actions())
+                if (a->objectName() == QStringLiteral("ExpandAll"))
+                    return a;
+            return static_cast<QAction *>(nullptr);
+        };
+        int printDialogs = 0, pageSetups = 0, shown = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget())) {
+                ++printDialogs;
+                dialog->btnOK->click();
+                return;
+            }
+            if (auto *dialog = dynamic_cast<TDQPageSetupForm *>(QApplication::activeModalWidget())) {
+                ++pageSetups;
+                dialog->accept();
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = dynamic_cast<TDQProgressForm *>(w); p && p->isVisible() && ++shown == 2) {
+                    // From the event loop, as a click would come.
+                    const QString name = QString::fromLatin1(command);
+                    QTimer::singleShot(0, form, [&form, name] {
+                        if (name == u"open every group")
+                            form->PopupMenu(QPoint(10, 10));
+                        else if (name == u"page setup")
+                            form->Action(QStringLiteral("btnPageSetup"))->trigger();
+                        else if (name == u"print")
+                            form->Action(QStringLiteral("btnPrint"))->trigger();
+                        else
+                            form->Viewer()->DeletePage(0);
+                    });
+                }
+        });
+        watch.start(0);
+        const size_t jobs = Backend->Jobs().size();
+        form->Action(QStringLiteral("btnPrint"))->trigger();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        watch.stop();
+        ASSERT_GE(shown, 2);
+        EXPECT_EQ(printDialogs, 1);
+        EXPECT_EQ(pageSetups, 0);
+        EXPECT_TRUE(Ui.BoxTexts.isEmpty());
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(Backend->Jobs().back()->Pages.size(), 6u);
+        EXPECT_FALSE(Backend->Jobs().back()->Aborted);
+        EXPECT_EQ(form->Viewer()->TotalPages(), 6);
+        // Done printing: opening every group builds the pages again.
+        form->PopupMenu(QPoint(10, 10));
+        EXPECT_EQ(form->Viewer()->TotalPages(), 13);
+        Ui.MenuAction = nullptr;
         form->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
