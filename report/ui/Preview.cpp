@@ -1151,7 +1151,7 @@ void TDQVirtualPreview::ShowOutline(bool aVisible)
 
 bool TDQVirtualPreview::OpenPreparedReport(const QString &FileName, bool Append, QString *Error)
 {
-    if (!FReport || FReport->OutsideScriptRunning())
+    if (!FReport || Engaged())
         return false;
     bool ok = false;
     try {
@@ -1258,7 +1258,7 @@ bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseBut
                                       Qt::KeyboardModifiers Modifiers)
 {
     TDQReport *report = FReport;
-    if (!report || !View || FPrepareReportFlag || report->OutsideScriptRunning())
+    if (!report || !View || FPrepareReportFlag || Engaged())
         return false;
     auto *rv = dynamic_cast<TDQReportView *>(View);
     const bool own = rv && rv->FOnPreviewClick;
@@ -1499,6 +1499,8 @@ struct TPaintOff
 
 } // namespace
 
+bool TDQVirtualPreview::Engaged() const { return FPagesOut > 0 || ClickScriptRuns(FReport); }
+
 void TDQVirtualPreview::Connect_1(TDQReport *aReport)
 {
     FHaveDrillDown = false;
@@ -1519,7 +1521,7 @@ void TDQVirtualPreview::Connect_1(TDQReport *aReport)
 bool TDQVirtualPreview::CanPrint() const
 {
     // With no printer at all the print dialog still prints to a file.
-    return FReport && GetEndPages() && !FPrepareReportFlag && !ClickScriptRuns(FReport);
+    return FReport && GetEndPages() && !FPrepareReportFlag && !Engaged();
 }
 
 void TDQVirtualPreview::Print()
@@ -1533,6 +1535,8 @@ void TDQVirtualPreview::Print()
     FPrintOnName = printer->PrinterIndex() != FReport->NamedPrinterIndex() ? printer->GetPrinterName() : QString();
     // The window under the dialog repaints before printing starts.
     QCoreApplication::processEvents();
+    ++FPagesOut;
+    TScopeExit pagesBack([this] { --FPagesOut; });
     FPaintAllowed = false;
     TPaintOff restore{this, true};
     FReport->PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate);
@@ -1549,6 +1553,8 @@ void TDQVirtualPreview::PrintCurrentPage()
 {
     if (!CanPrintCurrentPage())
         return;
+    ++FPagesOut;
+    TScopeExit pagesBack([this] { --FPagesOut; });
     FPaintAllowed = false;
     TPaintOff restore{this, false};
     FReport->PrintPreparedPage(FCurPage);
@@ -1557,7 +1563,7 @@ void TDQVirtualPreview::PrintCurrentPage()
 bool TDQVirtualPreview::DlgPageSetup()
 {
     TDQEndPages *pages = GetEndPages();
-    if (!FReport || !pages || FPrepareReportFlag || ClickScriptRuns(FReport) || FCurPage < 1 ||
+    if (!FReport || !pages || FPrepareReportFlag || Engaged() || FCurPage < 1 ||
         FCurPage > pages->Count())
         return false;
     TDQEndPage *page = pages->Pages(FCurPage - 1);
@@ -1581,7 +1587,8 @@ bool TDQVirtualPreview::DlgPageSetup()
     // one the print dialog chose before (which changed only the printer
     // object): the rebuild below selects the printer the report names.
     const int named = FReport->NamedPrinterIndex();
-    if (newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex)))
+    const bool printerChanged = newIndex >= 0 && (newIndex != oldIndex || (named >= 0 && named != newIndex));
+    if (printerChanged)
         FReport->ChangePrinter(oldIndex, newIndex);
     // The report names the printer confirmed here.
     FPrintOnName.clear();
@@ -1591,16 +1598,20 @@ bool TDQVirtualPreview::DlgPageSetup()
         FSaveReportInfo->Title = s->Title;
     FReport->SaveReportOptions()->SaveReportSetting(FReport, QString(), false);
     FReport->FOnAfterPreviewPageSetup(s);
-    if (FReport->FCanRebuild)
+    // Set for the page shown only ("应用到所有页" cleared): building again
+    // would make that page anew from the template and drop what was set,
+    // so the pages stay as they are, unless they must follow another
+    // printer.
+    if (FReport->FCanRebuild && (s->ApplyToAllPages || printerChanged))
         RefreshReport();
     else
-        RedrawAll(true);
+        RedrawAll(!FReport->FCanRebuild);
     return true;
 }
 
 void TDQVirtualPreview::RefreshReport()
 {
-    if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag || ClickScriptRuns(FReport))
+    if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag || Engaged())
         return;
     FPaintAllowed = false;
     // The hourglass while the report is built again.
@@ -1685,7 +1696,7 @@ void TDQVirtualPreview::RefreshReport()
 void TDQVirtualPreview::ToggleDrillDown(TDQView *aBand)
 {
     auto *band = dynamic_cast<TDQCustomBandView *>(aBand);
-    if (!band || !FReport || !FReport->FCanRebuild || FPrepareReportFlag || ClickScriptRuns(FReport))
+    if (!band || !FReport || !FReport->FCanRebuild || FPrepareReportFlag || Engaged())
         return;
     QStringList *keys = FReport->DrillDownList();
     if (!keys)
@@ -1701,8 +1712,10 @@ void TDQVirtualPreview::ToggleDrillDown(TDQView *aBand)
 
 bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)
 {
-    if (!FReport || !GetEndPages() || FPrepareReportFlag || ClickScriptRuns(FReport))
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || Engaged())
         return false;
+    ++FPagesOut;
+    TScopeExit pagesBack([this] { --FPagesOut; });
     FPaintAllowed = false;
     TPaintOff restore{this, true};
     const QFileInfo info(aFileName);
@@ -1722,8 +1735,10 @@ bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)
 
 bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aFileName)
 {
-    if (!FReport || !GetEndPages() || FPrepareReportFlag || ClickScriptRuns(FReport) || !aExport)
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || Engaged() || !aExport)
         return false;
+    ++FPagesOut;
+    TScopeExit pagesBack([this] { --FPagesOut; });
     FPaintAllowed = false;
     TPaintOff restore{this, false};
     return FReport->ExportTo(aExport, aFileName);
@@ -1752,7 +1767,7 @@ bool TDQVirtualPreview::ExportToXlsFile()
 
 void TDQVirtualPreview::Find()
 {
-    if (FPrepareReportFlag || !FReport || ClickScriptRuns(FReport))
+    if (FPrepareReportFlag || !FReport || Engaged())
         return;
     TDQPreviewSearchForm form(this);
     form.chkCaseSensitive->setChecked(FCaseSensitive);
@@ -1779,7 +1794,7 @@ bool TDQVirtualPreview::FindNext()
 {
     TDQEndPages *pages = GetEndPages();
     FStrFound = false;
-    if (FPrepareReportFlag || !pages || ClickScriptRuns(FReport))
+    if (FPrepareReportFlag || !pages || Engaged())
         return false;
     FMarkPage = -1;
     while (FLastFoundPage < std::min(FTotalPages, pages->Count())) {
@@ -1848,7 +1863,7 @@ bool TDQVirtualPreview::CanModify() const { return DQDesignerClass && FReport &&
 void TDQVirtualPreview::AddPage()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1 || FTotalPages > pages->Count())
+    if (FPrepareReportFlag || Engaged() || !pages || FTotalPages < 1 || FTotalPages > pages->Count())
         return;
     TrimCache({});
     pages->InsertFromEndPage(FTotalPages, pages->Pages(FTotalPages - 1));
@@ -1859,7 +1874,7 @@ void TDQVirtualPreview::AddPage()
 void TDQVirtualPreview::InsertPageBefore()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1)
+    if (FPrepareReportFlag || Engaged() || !pages || FTotalPages < 1)
         return;
     const int p = std::clamp(std::min(FCurPage, FTotalPages), 1, pages->Count());
     TrimCache({});
@@ -1872,7 +1887,7 @@ void TDQVirtualPreview::InsertPageBefore()
 void TDQVirtualPreview::InsertPageAfter()
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || FTotalPages < 1)
+    if (FPrepareReportFlag || Engaged() || !pages || FTotalPages < 1)
         return;
     if (FCurPage > FTotalPages || FCurPage < 1) {
         AddPage();
@@ -1888,7 +1903,7 @@ void TDQVirtualPreview::InsertPageAfter()
 bool TDQVirtualPreview::DeletePage(int PageNo)
 {
     TDQEndPages *pages = GetEndPages();
-    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !pages || PageNo < 0 || PageNo >= pages->Count() ||
+    if (FPrepareReportFlag || Engaged() || !pages || PageNo < 0 || PageNo >= pages->Count() ||
         FTotalPages <= 1)
         return false;
     if (DQMessageBox(DQLoadStr(47005), DQLoadStr(47006), mtConfirmation, mbYes | mbNo) != mrYes)
@@ -1908,7 +1923,7 @@ bool TDQVirtualPreview::CanDesign() const
 
 bool TDQVirtualPreview::DesignReport()
 {
-    if (!CanDesign() || ClickScriptRuns(FReport))
+    if (!CanDesign() || Engaged())
         return false;
     FPaintAllowed = false;
     TrimCache({});
@@ -1928,7 +1943,7 @@ bool TDQVirtualPreview::DesignReport()
 
 bool TDQVirtualPreview::EditPage(int PageNo)
 {
-    if (FPrepareReportFlag || ClickScriptRuns(FReport) || !CanModify() || PageNo < 0 || PageNo >= FTotalPages)
+    if (FPrepareReportFlag || Engaged() || !CanModify() || PageNo < 0 || PageNo >= FTotalPages)
         return false;
     FPaintAllowed = false;
     TPaintOff restore{this, true};

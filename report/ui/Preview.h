@@ -395,6 +395,12 @@ private:
     // names: the pages are built again for it and printed on it while this
     // document is shown, and the report goes on naming its own.
     QString FPrintOnName;
+    // Prints and exports of the pages shown running from here: events go
+    // through while they run.
+    int FPagesOut = 0;
+    // A click's script runs, or the pages are being printed or exported:
+    // nothing may change the pages, the printer or the report meanwhile.
+    bool Engaged() const;
     TDQDrawPanel *FPanel;
     TDQScrollBox *FScrollBox;
     TDQScrollBar *FHBar;

@@ -409,6 +409,14 @@ void TDQPreviewForm::OpenFile(bool Append)
 
 void TDQPreviewForm::Guarded(const std::function<void()> &Work)
 {
+    // A command may let events through while it runs (a print, an export):
+    // a close asked for meanwhile stops it and is done once it has
+    // returned, never under it.
+    ++FCommandsRunning;
+    TScopeExit ended([this] {
+        if (--FCommandsRunning == 0 && FCloseAfterBuild && !FViewer->PrepareReportFlag())
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    });
     try {
         Work();
     } catch (const std::exception &e) {
@@ -865,6 +873,15 @@ void TDQPreviewForm::closeEvent(QCloseEvent *Event)
     if (FViewer->PrepareReportFlag()) {
         // The pages are still being written: stop the build and close
         // when it has ended.
+        if (TDQReport *r = ShownReport())
+            r->RequestStop();
+        FCloseAfterBuild = true;
+        Event->ignore();
+        return;
+    }
+    if (FCommandsRunning > 0) {
+        // A print or an export runs from this window: it stops, and the
+        // window closes when it has ended.
         if (TDQReport *r = ShownReport())
             r->RequestStop();
         FCloseAfterBuild = true;

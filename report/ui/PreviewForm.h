@@ -133,7 +133,10 @@ private:
     TDQToolbarButton *FExitButton = nullptr;
     QAction *FZoomAction;
     bool FPlacementRestored = false;
+    // Closed while a build or a command ran: closed once it has ended.
     bool FCloseAfterBuild = false;
+    // Commands (Guarded) running now.
+    int FCommandsRunning = 0;
 };
 
 // Shows a report's prepared pages in a new preview window: the engine's

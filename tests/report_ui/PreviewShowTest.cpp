@@ -11,20 +11,25 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "platform/core/Settings.h"
+#include "platform/widgets/SpinEdit.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/ui/PageSetup.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
+#include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/report_ui/DialogFixture.h"
@@ -465,4 +470,179 @@ TEST_F(PreviewShow, PrintDialogRefusesAPageListThatNamesNoPage)
     }
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Closing the preview while it prints (its close box, or Escape) stops
+// the print, as the progress window's Cancel does, and the window closes
+// once the print has returned, instead of going away under it.
+TEST_F(PreviewShow, ClosingWhilePrintingStopsThePrintAndThenCloses)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "escape" : "close box");
+        auto r = Rows();
+        r->FModalPreview = false;
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+        // The progress window shows while the pages go out.
+        r->FShowProgress = true;
+        int shown = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget())) {
+                dialog->btnOK->click();
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = dynamic_cast<TDQProgressForm *>(w); p && p->isVisible() && ++shown == 2 && form) {
+                    if (escape) {
+                        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(form->Viewer()->DrawPanel(), &key);
+                    } else {
+                        form->close();
+                    }
+                }
+        });
+        watch.start(0);
+        const size_t jobs = Backend->Jobs().size();
+        form->Action(QStringLiteral("btnPrint"))->trigger();
+        watch.stop();
+        ASSERT_GE(shown, 2);
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+        EXPECT_TRUE(Backend->Jobs().back()->Aborted);
+        EXPECT_LT(Backend->Jobs().back()->Pages.size(), 4u);
+        // Still there while the print returned; closed right after.
+        ASSERT_TRUE(form);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(r->CurPreview(), nullptr);
+    }
+}
+
+// Page setup on page 2 of a report that can be built again: with
+// "应用到所有页" the template takes the margin and the pages are built
+// again with it; without, only the page shown takes it and keeps it (a
+// rebuild would make it anew from the template and drop it), and the
+// preview stays on that page.
+TEST_F(PreviewShow, PageSetupForThePageShownOnlyKeepsItsChange)
+{
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all pages" : "this page");
+        auto r = Rows();
+        r->FModalPreview = false;
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 4);
+        form->Viewer()->SetPage(2);
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<TDQPageSetupForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->chkUnlimitedHeight->setChecked(all);
+            dialog->FSpinMarginLeft->SetValue(3);
+            dialog->accept();
+        });
+        form->Action(QStringLiteral("btnPageSetup"))->trigger();
+        QList<int> margins;
+        for (int i = 0; i < r->EndPages()->Count(); ++i)
+            margins << r->EndPages()->Pages(i)->FmmMarginLeft;
+        const QList<int> expected =
+            all ? QList<int>{30000, 30000, 30000, 30000} : QList<int>{10000, 30000, 10000, 10000};
+        EXPECT_EQ(margins, expected);
+        EXPECT_EQ(form->Viewer()->CurPage(), 2);
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// While the preview prints its pages (events go through, the progress
+// window is up), what would change the pages or the printer under the
+// print waits: opening every group (a rebuild), page setup, another
+// print, deleting a page. The print goes out whole with the pages it
+// started with; afterwards the commands work again.
+TEST_F(PreviewShow, CommandsWaitWhileThePagesArePrinted)
+{
+    const char *const commands[] = {"open every group", "page setup", "print", "delete page"};
+    for (const char *command : commands) {
+        SCOPED_TRACE(command);
+        // Groups of five rows, each a drill-down group, six pages.
+        auto r = std::make_unique<TDQReport>();
+        r->FShowErrorMsg = false;
+        r->FShowProgress = false;
+        r->FModalPreview = false;
+        r->FModifyPrepared = true;
+        TDQReportPage *page = templateparts::AddPage(*r);
+        auto *group = templateparts::Band<TDQBandGroupHeader>(page, "G", 0, "[_DQ_Line]");
+        group->SetGroupCondition(QStringLiteral("[_DQ_Line] div 5"));
+        group->SetDrillDown(true);
+        templateparts::Band<TDQBandMasterData>(page, "M", 10, "[_DQ_Line]")->SetDataSetName(QStringLiteral("60"));
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        RunTimer(*r);
+        ASSERT_EQ(form->Viewer()->TotalPages(), 6);
+        r->FShowProgress = true;
+        Ui.BoxAnswer = mrYes;
+        Ui.BoxTexts.clear();
+        Ui.MenuAction = [](QMenu *m) {
+            for (QAction *a : m->actions())
+                if (a->objectName() == QStringLiteral("ExpandAll"))
+                    return a;
+            return static_cast<QAction *>(nullptr);
+        };
+        int printDialogs = 0, pageSetups = 0, shown = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget())) {
+                ++printDialogs;
+                dialog->btnOK->click();
+                return;
+            }
+            if (auto *dialog = dynamic_cast<TDQPageSetupForm *>(QApplication::activeModalWidget())) {
+                ++pageSetups;
+                dialog->accept();
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = dynamic_cast<TDQProgressForm *>(w); p && p->isVisible() && ++shown == 2) {
+                    // From the event loop, as a click would come.
+                    const QString name = QString::fromLatin1(command);
+                    QTimer::singleShot(0, form, [&form, name] {
+                        if (name == u"open every group")
+                            form->PopupMenu(QPoint(10, 10));
+                        else if (name == u"page setup")
+                            form->Action(QStringLiteral("btnPageSetup"))->trigger();
+                        else if (name == u"print")
+                            form->Action(QStringLiteral("btnPrint"))->trigger();
+                        else
+                            form->Viewer()->DeletePage(0);
+                    });
+                }
+        });
+        watch.start(0);
+        const size_t jobs = Backend->Jobs().size();
+        form->Action(QStringLiteral("btnPrint"))->trigger();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        watch.stop();
+        ASSERT_GE(shown, 2);
+        EXPECT_EQ(printDialogs, 1);
+        EXPECT_EQ(pageSetups, 0);
+        EXPECT_TRUE(Ui.BoxTexts.isEmpty());
+        ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(Backend->Jobs().back()->Pages.size(), 6u);
+        EXPECT_FALSE(Backend->Jobs().back()->Aborted);
+        EXPECT_EQ(form->Viewer()->TotalPages(), 6);
+        // Done printing: opening every group builds the pages again.
+        form->PopupMenu(QPoint(10, 10));
+        EXPECT_EQ(form->Viewer()->TotalPages(), 13);
+        Ui.MenuAction = nullptr;
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
