@@ -45,6 +45,9 @@ QRect PixelRect(const TDQView *V)
     return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
 }
 
+// The pixel on which the page editor draws a grid point.
+int ShownAt(double X) { return int(std::lround(X)); }
+
 bool OnHandle(int px, int py, double x, double y, int w)
 {
     return px - w <= x && x <= px + w + 1 && py - w <= y && y <= py + w + 1;
@@ -486,8 +489,8 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         FInserting = true;
         FInsertDown = QPoint(In.X, In.Y);
         FOverlay.Preview = false;
-        StartRubberBand(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
-                        int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign())));
+        StartRubberBand(ShownAt(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                        ShownAt(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign())));
         return;
     }
     if (In.Button == 1 && In.Ctrl) {
@@ -500,8 +503,8 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         int x = In.X, y = In.Y;
         if (GridAlign() && objects && !DQFindNearestEdge(*objects, FEditor->FGridX, x, y)) {
             FLineStart = QPointF(DQTruncToGrid(x, FEditor->FGridX, true), DQTruncToGrid(y, FEditor->FGridY, true));
-            x = int(FLineStart.x());
-            y = int(FLineStart.y());
+            x = ShownAt(FLineStart.x());
+            y = ShownAt(FLineStart.y());
         } else {
             FLineStart = QPointF(x, y);
         }
@@ -595,8 +598,8 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
         int w = 96, h = 24;
         FEditor->GetDefaultSize(w, h);
         FOverlay.Preview = true;
-        FOverlay.PreviewRect = QRect(int(DQTruncToGrid(X, FEditor->FGridX, GridAlign())),
-                                     int(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
+        FOverlay.PreviewRect = QRect(ShownAt(DQTruncToGrid(X, FEditor->FGridX, GridAlign())),
+                                     ShownAt(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
         return;
     }
     if (SelectedCount() == 1) {
@@ -809,8 +812,8 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         return;
     }
     if (FObjectsSelecting && FInserting) {
-        FOldRect.setBottomRight(QPoint(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
-                                       int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign()))));
+        FOldRect.setBottomRight(QPoint(ShownAt(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                                       ShownAt(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign()))));
         FOverlay.Band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
         return;
     }
