@@ -72,14 +72,16 @@ bool DQIsLineTool(int Tool, bool *Diagonal)
     return true;
 }
 
-QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
+QRectF DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
 {
-    const auto truncX = [&](int X) { return int(DQTruncToGrid(X, G.GridX, G.GridAlign)); };
-    const auto truncY = [&](int Y) { return int(DQTruncToGrid(Y, G.GridY, G.GridAlign)); };
+    // Grid points are kept as they are, not cut to whole pixels: a grid of
+    // the template's units is no whole number of pixels at most zooms.
+    const auto truncX = [&](int X) { return DQTruncToGrid(X, G.GridX, G.GridAlign); };
+    const auto truncY = [&](int Y) { return DQTruncToGrid(Y, G.GridY, G.GridAlign); };
     // The rectangle from the press to the release point as (left, top,
     // right, bottom) edges, a click giving the preview at default size.
-    int l = truncX(Down.x()), t = truncY(Down.y());
-    int r, b;
+    double l = truncX(Down.x()), t = truncY(Down.y());
+    double r, b;
     if (Down == Up) {
         r = l + G.DefaultSize.width();
         b = t + G.DefaultSize.height();
@@ -91,7 +93,7 @@ QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    return QRect(l, t, r - l, b - t);
+    return QRectF(l, t, r - l, b - t);
 }
 
 QRectF DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
@@ -99,9 +101,9 @@ QRectF DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
     return DQInsertPlacement(DQInsertShown(Down, Up, G), G);
 }
 
-QRectF DQInsertPlacement(const QRect &Shown, const TDQInsertGeometry &G)
+QRectF DQInsertPlacement(const QRectF &Shown, const TDQInsertGeometry &G)
 {
-    int w = Shown.width(), h = Shown.height();
+    double w = Shown.width(), h = Shown.height();
     if (w == 0 || h == 0) {
         w = G.EmptySize.width();
         h = G.EmptySize.height();

@@ -75,8 +75,9 @@ struct TDQInsertGeometry
     bool GridAlign = false;
 };
 QRectF DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
-// The rectangle the workspace shows for that press and release.
-QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
+// The rectangle the workspace shows for that press and release, its
+// corners on the grid points (no whole pixels when the grid is none).
+QRectF DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
 // The object's place for the rectangle the workspace shows (the preview of
 // a click or a dropped field, or the dragged rectangle): an empty width or
 // height takes the empty size (36 x 36, a text object's default size for
@@ -84,7 +85,7 @@ QRect DQInsertShown(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
 // and height are truncated to the grid (one grid step at least) and go to
 // the nearest grid line. Fractions stay: a millimetre grid is no whole
 // number of pixels.
-QRectF DQInsertPlacement(const QRect &Shown, const TDQInsertGeometry &Geometry);
+QRectF DQInsertPlacement(const QRectF &Shown, const TDQInsertGeometry &Geometry);
 
 // The last-used frame, fill, font and alignment onto a new text object
 // (nothing for other objects).

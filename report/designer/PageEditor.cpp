@@ -126,7 +126,10 @@ void TDQReportPageEditor::SetGridXY(TDQUnitType Units)
 {
     if (!Session())
         return;
-    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->CurrentPage()), Units, Session()->Grid());
+    // The grid is one of the template's lengths, drawn and snapped to at
+    // the zoom, so that an object lands on the same grid point at any zoom.
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(Session()->CurrentPage()), Units, Session()->Grid()) *
+                      Session()->Factor() / 100.0;
 }
 
 double TDQReportPageEditor::RoundX(double X) const

@@ -8,6 +8,7 @@
 // it, the band order. Its widgets are the designer window's; its member
 // functions are defined by concern, in the files the groups below name.
 #include <QList>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -278,7 +279,7 @@ public:
     TDQView *InsertControl(QPoint Down, QPoint Up);
     // The same for the rectangle the workspace shows (DQInsertPlacement):
     // the preview a click or a dropped field stands in.
-    TDQView *InsertControlAt(const QRect &Shown);
+    TDQView *InsertControlAt(const QRectF &Shown);
     TDQInsertGeometry InsertGeometry() const;
     // Bands grow to hold the objects just placed that start inside one and
     // reach past its bottom, so that a build prints them with it (the
@@ -288,10 +289,11 @@ public:
     bool HoldInBands(const QList<TDQView *> &Placed);
     // A line of the chosen line tool from Down to Up as drawn (its width or
     // height may be negative); the tool stays chosen. Null for a single point.
-    TDQView *InsertLine(QPoint Down, QPoint Up);
+    // Start is where it begins (Down unless a grid point of no whole pixel).
+    TDQView *InsertLine(QPoint Down, QPoint Up, std::optional<QPointF> Start = std::nullopt);
     bool FObjRepeat = false;
 
-    double FGridX = 0, FGridY = 0;
+    double FGridX = 0, FGridY = 0; // workspace pixels at the zoom
     int FOldFactor = -1;
 
 private:

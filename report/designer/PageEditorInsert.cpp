@@ -158,7 +158,7 @@ TDQInsertGeometry TDQReportPageEditor::InsertGeometry() const
     return g;
 }
 
-TDQView *TDQReportPageEditor::InsertControlAt(const QRect &Shown)
+TDQView *TDQReportPageEditor::InsertControlAt(const QRectF &Shown)
 {
     TDQDesignSession *d = Session();
     const int tool = FSelectedObjIndex;
@@ -224,7 +224,7 @@ TDQView *TDQReportPageEditor::InsertControlAt(const QRect &Shown)
     return view;
 }
 
-TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
+TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up, std::optional<QPointF> Start)
 {
     TDQDesignSession *d = Session();
     if (!d || !d->CurrentPage() || Down == Up || !DQIsLineTool(FSelectedObjIndex) ||
@@ -235,8 +235,9 @@ TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
         return nullptr;
     d->SetModified(true);
     d->UnSelectAll();
-    view->SetspLeft_Designer(0, Down.x());
-    view->SetspLeft_Designer(1, Down.y());
+    const QPointF start = Start.value_or(QPointF(Down));
+    view->SetspLeft_Designer1(0, start.x());
+    view->SetspLeft_Designer1(1, start.y());
     view->SetspLeft_Designer(2, Up.x() - Down.x());
     view->SetspLeft_Designer(3, Up.y() - Down.y());
     d->SetObjectID(view);

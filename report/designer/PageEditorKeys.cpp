@@ -203,14 +203,13 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
                 return;
     Editor_AddUndoAction(TDQUndoAction::Change);
     d->SetModified(true);
+    const double grid = d->Grid().GridAlign ? FGridX : 0;
     for (TDQView *v : objects) {
         if (!v || !IsSelected(v))
             continue;
         if (Resize) {
-            if (dx != 0)
-                v->SetspLeft_Designer1(2, v->GetspLeft_Designer1(2) + dx);
-            if (dy != 0)
-                v->SetspLeft_Designer1(3, v->GetspLeft_Designer1(3) + dy);
+            DQShiftBound(v, 2, dx, grid);
+            DQShiftBound(v, 3, dy, grid);
             continue;
         }
         if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
@@ -218,10 +217,8 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
             if (kind != dqbtOverlay && !(kind >= dqbtCrossHeader && kind <= dqbtCrossChild))
                 continue;
         }
-        if (dx != 0)
-            v->SetspLeft_Designer1(0, v->GetspLeft_Designer1(0) + dx);
-        if (dy != 0)
-            v->SetspLeft_Designer1(1, v->GetspLeft_Designer1(1) + dy);
+        DQShiftBound(v, 0, dx, grid);
+        DQShiftBound(v, 1, dy, grid);
     }
     Editor_ShowPosition();
     FMouse.GetMultipleSelected();

@@ -37,7 +37,7 @@ double LineGridStep(const TDQPaintOptions &o)
 {
     const int32_t thousandths = o.Grid.UnitType == dqutInches ? DQToMMThousandths(o.Factor / 100.0, dqutInches)
                                                               : static_cast<int32_t>(Round(1000.0 * o.Factor / 100));
-    return DQFromMMThousandths(thousandths, dqutScreenPixels);
+    return DQExactPixels(thousandths);
 }
 
 // The two markers drawn over objects: a script scroll for objects with

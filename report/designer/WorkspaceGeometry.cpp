@@ -40,16 +40,21 @@ int Scaled(double Pixels, int Factor) { return static_cast<int>(Round(Pixels * F
 
 } // namespace
 
+double DQExactPixels(double Thousandths)
+{
+    return Thousandths * DQScreenPixelsPerInch * static_cast<double>(DQInchPerMM) / 1000;
+}
+
 double DQGridStep(TDQDesignPageKind Kind, TDQUnitType Units, const TDQDesignerGridOption &Grid)
 {
     switch (Units) {
     case dqutScreenPixels:
         return Kind == dqdpkDialog ? Grid.GridSizeDialogForm : Grid.GridSizePT;
     case dqutInches:
-        return DQFromMMThousandths(DQToMMThousandths(Grid.GridSizeIN, dqutInches), dqutScreenPixels);
+        return DQExactPixels(DQToMMThousandths(Grid.GridSizeIN, dqutInches));
     case dqutMillimeters:
     case dqutMMThousandths:
-        return DQFromMMThousandths(DQToMMThousandths(Grid.GridSizeCM, dqutMillimeters), dqutScreenPixels);
+        return DQExactPixels(DQToMMThousandths(Grid.GridSizeCM, dqutMillimeters));
     }
     return Grid.GridSizePT;
 }
@@ -102,7 +107,7 @@ TDQPageGeometry DQPageGeometry(const TDQCustomPage *Page, int Factor, const TDQD
         g.VRulerHeight = height + DQScreenPixelsPerInch + 20;
     }
     g.RulerOrigin = QPoint(g.HRulerLeft - DQWorkPanelOffset, g.VRulerTop - DQWorkPanelOffset);
-    g.GridX = g.GridY = DQGridStep(g.Kind, g.Units, Grid);
+    g.GridX = g.GridY = DQGridStep(g.Kind, g.Units, Grid) * Factor / 100.0;
     return g;
 }
 
@@ -117,11 +122,32 @@ double DQRoundToGrid(double X, double Step, bool GridAlign)
     return lower;
 }
 
+void DQShiftBound(TDQView *V, int Index, double Pixels, double Grid)
+{
+    if (Pixels == 0)
+        return;
+    const double zoom = V->FParentReport ? V->FParentReport->DesignerFactor() : 100;
+    const int32_t stored = Index == 0 ? V->FmmLeft : Index == 1 ? V->FmmTop : Index == 2 ? V->FmmWidth : V->FmmHeight;
+    static const double perThousandth = DQExactPixels(1);
+    double from = stored;
+    if (const double step = Grid * 100.0 / zoom / perThousandth; step > 2) {
+        const double point = std::round(stored / step) * step;
+        if (std::abs(point - stored) <= 1)
+            from = point;
+    }
+    const double delta = Pixels * 100.0 / zoom / perThousandth;
+    V->SetspLeft_Designer1(Index, (from + delta) * zoom / 100.0 * perThousandth);
+}
+
 double DQTruncToGrid(double X, double Step, bool GridAlign)
 {
     if (!GridAlign || !(Step > 0))
         return X;
-    return std::trunc(X / Step) * Step;
+    // A length made of grid points (a difference of two) is a whole number
+    // of steps even where the floating point falls a hair short of it.
+    const double steps = X / Step;
+    const double whole = std::round(steps);
+    return (std::abs(steps - whole) < 1e-9 ? whole : std::trunc(steps)) * Step;
 }
 
 bool DQFindNearestEdge(const QList<TDQView *> &Objects, double GridStep, int &X, int &Y)

@@ -57,14 +57,18 @@ struct TDQPageGeometry
     // the work panel.
     int HRulerLeft = 0, VRulerTop = 0;
     QPoint RulerOrigin;
-    // Grid step in workspace pixels.
+    // Grid step in workspace pixels at the zoom.
     double GridX = 0, GridY = 0;
 };
 
 // The geometry of Page at Factor percent.
 TDQPageGeometry DQPageGeometry(const TDQCustomPage *Page, int Factor, const TDQDesignerGridOption &Grid,
                                bool UnlimitedHeight);
-// The grid step for a page kind and unit.
+// A stored length in screen pixels at 100 %, without the two decimals
+// DQFromMMThousandths keeps: multiples of a grid step worked out with it
+// convert back to whole multiples of the stored step.
+double DQExactPixels(double Thousandths);
+// The grid step for a page kind and unit, in screen pixels at 100 %.
 double DQGridStep(TDQDesignPageKind Kind, TDQUnitType Units, const TDQDesignerGridOption &Grid);
 
 // Nearest grid multiple (ties and the rule of truncation toward zero as
@@ -72,6 +76,12 @@ double DQGridStep(TDQDesignPageKind Kind, TDQUnitType Units, const TDQDesignerGr
 double DQRoundToGrid(double X, double Step, bool GridAlign);
 // The multiple at or toward zero from X (the workspace's truncation).
 double DQTruncToGrid(double X, double Step, bool GridAlign);
+// Changes bound Index (0 left .. 3 height) of V by Pixels at the designer's
+// zoom, rounded once in stored units. Grid is the grid step in pixels at
+// the zoom (0: none): a stored length on a grid point (within the rounding
+// of one) counts as that point, so that whole grid steps keep it on the
+// grid however many moves a drag or the arrow keys make.
+void DQShiftBound(TDQView *V, int Index, double Pixels, double Grid = 0);
 // The nearest object corner within one grid step of (X, Y), else false.
 bool DQFindNearestEdge(const QList<TDQView *> &Objects, double GridStep, int &X, int &Y);
 

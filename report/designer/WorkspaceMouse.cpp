@@ -45,6 +45,9 @@ QRect PixelRect(const TDQView *V)
     return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
 }
 
+// The pixel on which the page editor draws a grid point.
+int ShownAt(double X) { return int(std::lround(X)); }
+
 bool OnHandle(int px, int py, double x, double y, int w)
 {
     return px - w <= x && x <= px + w + 1 && py - w <= y && y <= py + w + 1;
@@ -60,20 +63,6 @@ bool IsOverlayBand(const TDQView *V)
 
 // Bands that move sideways as well as up and down.
 bool MovesSideways(const TDQView *V) { return !V->FIsBand || V->FIsCrossBand || IsOverlayBand(V); }
-
-// Changes bound Index (0 left .. 3 height) by Pixels at the zoom through
-// the designer setter. The change is rounded once, in stored units, so a
-// drag of whole grid steps changes the stored value by whole steps.
-void Shift(TDQView *V, int Index, double Pixels)
-{
-    if (Pixels == 0)
-        return;
-    const double zoom = V->FParentReport ? V->FParentReport->DesignerFactor() : 100;
-    const int32_t stored = Index == 0 ? V->FmmLeft : Index == 1 ? V->FmmTop : Index == 2 ? V->FmmWidth : V->FmmHeight;
-    const int32_t delta = DQToMMThousandths(Pixels * 100.0 / zoom, dqutScreenPixels);
-    static const double perThousandth = DQFromMMThousandths(1000000, dqutScreenPixels) / 1e6;
-    V->SetspLeft_Designer1(Index, double(stored + delta) * zoom / 100.0 * perThousandth);
-}
 
 // How far a band's title strip reaches out of the band at the zoom.
 int TitleStrip(const TDQView *V)
@@ -371,6 +360,8 @@ void TDQWorkspaceMouse::NormalizeCoord(TDQView *V)
     }
 }
 
+double TDQWorkspaceMouse::GridStep() const { return GridAlign() ? FEditor->FGridX : 0; }
+
 void TDQWorkspaceMouse::RoundCoord(double &X, double &Y) const
 {
     if (!GridAlign())
@@ -498,8 +489,8 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         FInserting = true;
         FInsertDown = QPoint(In.X, In.Y);
         FOverlay.Preview = false;
-        StartRubberBand(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
-                        int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign())));
+        StartRubberBand(ShownAt(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                        ShownAt(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign())));
         return;
     }
     if (In.Button == 1 && In.Ctrl) {
@@ -511,8 +502,11 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         // else at the grid point at or before the press.
         int x = In.X, y = In.Y;
         if (GridAlign() && objects && !DQFindNearestEdge(*objects, FEditor->FGridX, x, y)) {
-            x = int(DQTruncToGrid(x, FEditor->FGridX, true));
-            y = int(DQTruncToGrid(y, FEditor->FGridY, true));
+            FLineStart = QPointF(DQTruncToGrid(x, FEditor->FGridX, true), DQTruncToGrid(y, FEditor->FGridY, true));
+            x = ShownAt(FLineStart.x());
+            y = ShownAt(FLineStart.y());
+        } else {
+            FLineStart = QPointF(x, y);
         }
         FInserting = true;
         FInsertDown = QPoint(x, y);
@@ -604,8 +598,8 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
         int w = 96, h = 24;
         FEditor->GetDefaultSize(w, h);
         FOverlay.Preview = true;
-        FOverlay.PreviewRect = QRect(int(DQTruncToGrid(X, FEditor->FGridX, GridAlign())),
-                                     int(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
+        FOverlay.PreviewRect = QRect(ShownAt(DQTruncToGrid(X, FEditor->FGridX, GridAlign())),
+                                     ShownAt(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
         return;
     }
     if (SelectedCount() == 1) {
@@ -692,8 +686,8 @@ void TDQWorkspaceMouse::Move(double dx, double dy)
             continue;
         const int32_t l = v->FmmLeft, t = v->FmmTop;
         if (MovesSideways(v))
-            Shift(v, 0, dx);
-        Shift(v, 1, dy);
+            DQShiftBound(v, 0, dx, GridStep());
+        DQShiftBound(v, 1, dy, GridStep());
         changed = changed || l != v->FmmLeft || t != v->FmmTop;
     }
     if (changed) {
@@ -709,6 +703,7 @@ void TDQWorkspaceMouse::Resize(double dx, double dy)
     if (!v)
         return;
     TBox box = BoxOf(v);
+    const auto shift = [grid = GridStep()](TDQView *V, int Index, double Pixels) { DQShiftBound(V, Index, Pixels, grid); };
     constexpr int hw = 3;
     auto on = [this](double px, double py) { return OnHandle(int(px), int(py), FLastX, FLastY, hw); };
     if (v->FIsBand && !IsOverlayBand(v)) {
@@ -747,46 +742,46 @@ void TDQWorkspaceMouse::Resize(double dx, double dy)
     switch (FCursor) {
     case dqwcSizeNWSE:
         if (FCursorType == ct1 || (FCursorType != ct2 && on(box.L, box.T))) {
-            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
+            shift(v, 0, dx), shift(v, 2, -dx), shift(v, 1, dy), shift(v, 3, -dy);
             check(ct2, ct1);
         } else {
-            Shift(v, 2, dx), Shift(v, 3, dy);
+            shift(v, 2, dx), shift(v, 3, dy);
             check(ct1, ct2);
         }
         break;
     case dqwcSizeNESW:
         if (FCursorType == ct3 || (FCursorType != ct4 && on(box.R(), box.T))) {
-            Shift(v, 1, dy), Shift(v, 2, dx), Shift(v, 3, -dy);
+            shift(v, 1, dy), shift(v, 2, dx), shift(v, 3, -dy);
             check(ct4, ct3);
         } else {
-            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 3, dy);
+            shift(v, 0, dx), shift(v, 2, -dx), shift(v, 3, dy);
             check(ct3, ct4);
         }
         break;
     case dqwcSizeWE:
         if (FCursorType == ct5 || (FCursorType != ct6 && on(box.L, box.T + h / 2))) {
-            Shift(v, 0, dx), Shift(v, 2, -dx);
+            shift(v, 0, dx), shift(v, 2, -dx);
             check(ct6, ct5);
         } else {
-            Shift(v, 2, dx);
+            shift(v, 2, dx);
             check(ct5, ct6);
         }
         break;
     case dqwcSizeNS:
         if (FCursorType == ct7 || (FCursorType != ct8 && on(box.L + w / 2, box.T))) {
-            Shift(v, 1, dy), Shift(v, 3, -dy);
+            shift(v, 1, dy), shift(v, 3, -dy);
             check(ct8, ct7);
         } else {
-            Shift(v, 3, dy);
+            shift(v, 3, dy);
             check(ct7, ct8);
         }
         FBandMoved = true;
         break;
     case dqwcLineEnd:
         if (on(box.L, box.T))
-            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
+            shift(v, 0, dx), shift(v, 2, -dx), shift(v, 1, dy), shift(v, 3, -dy);
         else
-            Shift(v, 2, dx), Shift(v, 3, dy);
+            shift(v, 2, dx), shift(v, 3, dy);
         break;
     default:
         break;
@@ -817,8 +812,8 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         return;
     }
     if (FObjectsSelecting && FInserting) {
-        FOldRect.setBottomRight(QPoint(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
-                                       int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign()))));
+        FOldRect.setBottomRight(QPoint(ShownAt(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                                       ShownAt(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign()))));
         FOverlay.Band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
         return;
     }
@@ -889,7 +884,7 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         const bool line = FOverlay.Line;
         FOverlay.Line = false;
         if (line)
-            FEditor->InsertLine(FInsertDown, FOverlay.DrawnLine.p2());
+            FEditor->InsertLine(FInsertDown, FOverlay.DrawnLine.p2(), FLineStart);
         else
             FEditor->InsertControl(FInsertDown, QPoint(In.X, In.Y));
         R.RedrawAll = true;

@@ -143,6 +143,8 @@ public:
     void GetAlignLine(int Mode, double a, double b, double c = 0, double d = 0);
     // With the grid on, a point truncated (toward zero) to the grid lines.
     void RoundCoord(double &X, double &Y) const;
+    // The grid step at the zoom while grid alignment is on, else 0.
+    double GridStep() const;
 
 private:
     void MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
@@ -200,6 +202,7 @@ private:
     // or of a line being drawn.
     bool FInserting = false;
     QPoint FInsertDown;
+    QPointF FLineStart; // a line's start as snapped: a grid point need be no whole pixel
     TDQView *FCurrentView = nullptr;
     TDQBand *FCurrentBand = nullptr;
 };

@@ -574,7 +574,12 @@ void TDQDesignerForm::Open()
     FInsFields->RefreshData();
     // The first keys go to the page shown (not to the first box of a tool
     // bar), as they go to the script editor on the script tab.
-    if (FSession->PageTabActive() && FStack->currentWidget() == FPageView && FPageView->WorkSpace())
+    FocusPage();
+}
+
+void TDQDesignerForm::FocusPage()
+{
+    if (FSession && FSession->PageTabActive() && FStack->currentWidget() == FPageView && FPageView->WorkSpace())
         FPageView->WorkSpace()->setFocus(Qt::OtherFocusReason);
 }
 

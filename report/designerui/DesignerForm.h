@@ -76,6 +76,8 @@ public:
     void RunCommand(TDQDesignerCommand Command);
     QAction *Action(TDQDesignerCommand Command) const { return FActions[Command]; }
     TDQPageView *PageView() const { return FPageView; }
+    // The keys to the page shown, when a page (not the script) is shown.
+    void FocusPage();
     QTabBar *Tabs() const { return FTabs; }
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "report/designerui/DesignerForm.h"
 #include "report/designerui/ToolDocking.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
@@ -121,9 +122,16 @@ public:
             if (OnGetObjects)
                 OnGetObjects(List);
         };
-        FForm->OnSelectionChanged = [this](const QString &Name) {
+        FForm->OnSelectionChanged = [this, designerWindow = QPointer<QWidget>(DesignerWindow)](const QString &Name) {
             if (OnSelectionChanged)
                 OnSelectionChanged(Name);
+            // Docked beside the page, a pick from the object list hands the
+            // keys to the page, where the arrow keys move what was picked.
+            // (A value typed into a row, a new name too, keeps them in the
+            // grid: only this pick moves them.)
+            if (auto *designer = dynamic_cast<TDQDesignerForm *>(designerWindow.data());
+                designer && FForm && TDQDockHost::HostSite(FForm))
+                designer->FocusPage();
         };
         FForm->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
             if (OnBeforeModify)

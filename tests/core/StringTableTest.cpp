@@ -126,13 +126,13 @@ TEST_F(StringTable, RunsThatCallersIndexAreComplete)
     struct Run { int first, last; };
     const Run runs[] = {
         {47008, 47074}, {47490, 47494}, {47110, 47119}, {47130, 47134},
-        {47150, 47184}, {47077, 47089}, {50001, 50245},
+        {47150, 47184}, {47077, 47089}, {50001, 50246},
     };
     for (const Run &r : runs)
         for (int id = r.first; id <= r.last; ++id)
             EXPECT_FALSE(DQLoadStr(id).isEmpty()) << id;
     // The property-name run ends where the inspector stops reading.
-    EXPECT_TRUE(DQLoadStr(50246).isEmpty());
+    EXPECT_TRUE(DQLoadStr(50247).isEmpty());
 }
 
 TEST_F(StringTable, PropertyNamesHaveNameEqualsLocalName)
@@ -157,7 +157,7 @@ TEST_F(StringTable, PropertyNamesHaveNameEqualsLocalName)
 TEST_F(StringTable, UnknownIdentifiersGiveEmptyText)
 {
     // 45273 and 45297 are left out on purpose: their controls keep their captions.
-    for (int id : {-1, 0, 44999, 45008, 45273, 45278, 45297, 50246, 65535, 65536, 1 << 30}) {
+    for (int id : {-1, 0, 44999, 45008, 45273, 45278, 45297, 50247, 65535, 65536, 1 << 30}) {
         EXPECT_TRUE(DQLoadStr(id).isEmpty()) << id;
         EXPECT_FALSE(DQStringTable::Contains(id)) << id;
     }

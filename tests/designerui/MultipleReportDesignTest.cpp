@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
 #include "report/engine/Bands.h"
+#include "report/inspcore/InspectorCore.h"
 #include "report/inspector/InspForm.h"
+#include "report/inspector/PropGrid.h"
 #include "report/model/Dataset.h"
 #include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/TestFiles.h"
@@ -29,6 +33,28 @@ TDQInspForm *DesignerInspector(QObject *Form)
 
 class MultipleReportDesign : public TDesignerWindowBench
 {
+protected:
+    // Picks the object list's Line, then clicks the name of the grid's row
+    // Row: the hint panel's text below the grid.
+    std::string HintOf(TDQInspForm *Insp, const QString &Line, const QString &Row)
+    {
+        Insp->RefreshObjects();
+        TDQObjectCombo *objects = Insp->ObjectCombo();
+        const int line = objects->findText(Line);
+        if (line < 0)
+            return "no line " + Line.toStdString();
+        objects->setCurrentIndex(line);
+        emit objects->activated(line);
+        QCoreApplication::processEvents();
+        TDQPropertyInspectorItem *item = Insp->Inspector()->FindRow(Row);
+        if (!item)
+            return "no row " + Row.toStdString();
+        TDQPropGrid *grid = Insp->Grid();
+        grid->SetTopRow(item->Row());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(5, grid->RowHeight() / 2));
+        QCoreApplication::processEvents();
+        return Insp->LabelCommon()->text().toStdString();
+    }
 };
 
 } // namespace
@@ -115,4 +141,22 @@ TEST_F(MultipleReportDesign, TheReportsTypeAndDataSetAreSetInTheInspectorAndSave
     const ToolRun missing = RunTool({QStringLiteral("build"), file, QStringLiteral("--dump")});
     EXPECT_NE(missing.Code, 0);
     EXPECT_TRUE((missing.Out + missing.Err).contains(QStringLiteral("no data set \"Orders\""))) << missing.Out.toStdString();
+}
+
+// The report's own DataSetName row says what the report's data set does;
+// a band's row keeps the band's text.
+TEST_F(MultipleReportDesign, TheReportsDataSetRowHasAHintOfItsOwn)
+{
+    MakeReport();
+    Page->SetName(QStringLiteral("Page1"));
+    auto *rows = AddBand<TDQBandMasterData>(Page, QStringLiteral("Rows"), 0, 6);
+    rows->SetDataSetName(QStringLiteral("Orders"));
+    Report->FReportType = dqrtMultiple;
+    OpenDesigner(1000, 760, 2);
+    TDQInspForm *insp = DesignerInspector(Form);
+    ASSERT_NE(insp, nullptr);
+    EXPECT_EQ(HintOf(insp, QStringLiteral("Report TDQReport"), QStringLiteral("DataSetName")),
+              "多报表逐行遍历的数据集，每一行打印一遍所有页");
+    EXPECT_EQ(HintOf(insp, QStringLiteral("Rows TDQBandMasterData"), QStringLiteral("DataSetName")),
+              "栏所遍历的数据集");
 }
