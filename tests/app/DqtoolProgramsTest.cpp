@@ -42,8 +42,8 @@ DqtoolProgramsRun RunDqtoolAt(const QString &Program, const QStringList &Args, c
     if (!WorkingDir.isEmpty())
         p.setWorkingDirectory(WorkingDir);
     p.start(Program, Args);
-    p.waitForFinished(60000);
-    return DqtoolProgramsRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+    const bool finished = DQWaitForProgram(p);
+    return DqtoolProgramsRun{finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                              QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -215,7 +215,7 @@ TEST(DqtoolPrograms, WindowlessCommandsAnswerAsWithTheApplicationMadeAtStart)
         QProcess p;
         p.setProcessEnvironment(DqtoolProgramsEnvironment());
         p.start(fixtureTool, {QDir(work.path()).filePath(QStringLiteral("waybill"))});
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(DQWaitForProgram(p));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         commands.append({QStringLiteral("waybill"), QStringLiteral("--db"), QDir(work.path()).filePath(QStringLiteral("waybill/Tavrix.db")),
                          QStringLiteral("--password"), QStringLiteral("580217"), QStringLiteral("--template"), QStringLiteral("2"),

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QThread>
@@ -79,7 +80,10 @@ TEST(ProgramTexts, StandardDialogsSpeakChinese)
             return;
         }
         const QModelIndex root = view->rootIndex();
-        for (int i = 0; i < 200 && model->rowCount(root) < 2; ++i) {
+        // The folder is read on the model's own thread: wait for both
+        // entries, however long a busy machine takes (the ceiling is only
+        // there so that a fault ends the test).
+        for (QDeadlineTimer deadline(120000); model->rowCount(root) < 2 && !deadline.hasExpired();) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(10);
         }

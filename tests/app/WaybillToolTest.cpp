@@ -165,7 +165,7 @@ TEST_F(WaybillTool, FromAShellTheToolDrawsWithTheProgramsFonts)
     p.start(tool, QStringList{QStringLiteral("waybill"), QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")),
                               QStringLiteral("--password"), QStringLiteral("580217")} +
                       args + QStringList{QStringLiteral("--png"), Path(QStringLiteral("shell"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(DQWaitForProgram(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage here(Path(QStringLiteral("here/waybill-1.png")));
     const QImage shell(Path(QStringLiteral("shell/waybill-1.png")));
@@ -194,7 +194,7 @@ TEST_F(WaybillTool, TemplateScriptsRunWithTheProgramsUnitsInEveryEntryPoint)
         QProcess p;
         p.setProcessEnvironment(HeadlessEnvironment());
         p.start(tool, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(DQWaitForProgram(p));
         EXPECT_EQ(p.exitCode(), 0) << args.join(u' ').toStdString() << ": "
                                    << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -246,7 +246,7 @@ TEST_F(WaybillTool, DrawingThePageStopsAtTheTimeLimit)
         QProcess p;
         p.setProcessEnvironment(HeadlessEnvironment());
         p.start(tool, waybill + output);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(DQWaitForProgram(p));
         EXPECT_EQ(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.contains(QStringLiteral("Time limit of 1 seconds spent"))) << err.toStdString();
@@ -264,7 +264,7 @@ TEST(WaybillFixtureTool, RunsWithoutADisplay)
     QProcess p;
     p.setProcessEnvironment(HeadlessEnvironment());
     p.start(tool, {folder});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(DQWaitForProgram(p));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tavrix.db"))));
@@ -282,7 +282,7 @@ TEST(DqtoolHelp, WindowCommandsPrintTheirHelpWithoutADisplay)
         QProcess p;
         p.setProcessEnvironment(HeadlessEnvironment());
         p.start(tool, {QString::fromLatin1(command), QStringLiteral("--help")});
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(DQWaitForProgram(p));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QString out = QString::fromUtf8(p.readAllStandardOutput());

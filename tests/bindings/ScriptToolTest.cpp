@@ -39,9 +39,9 @@ TScriptToolRun RunScriptTool(const QString &Source)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.start(ScriptToolPath(), {file});
-    p.waitForFinished(60000);
+    const bool finished = DQWaitForProgram(p);
     TScriptToolRun r;
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Code = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.Lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     return r;
 }
@@ -127,7 +127,7 @@ TEST(ScriptTool, CensusCountsEveryUnit)
     ASSERT_TRUE(QFile::exists(ScriptToolPath())) << "dqscript is not built beside the test";
     QProcess p;
     p.start(ScriptToolPath(), {QStringLiteral("--census")});
-    p.waitForFinished(60000);
+    ASSERT_TRUE(DQWaitForProgram(p));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QStringList expected;
     for (const DQBind::TUnit *u : DQBind::Units())

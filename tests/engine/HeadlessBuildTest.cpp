@@ -22,8 +22,19 @@ TEST_F(HeadlessBuild, AStopFromATimerEndsABuildWithoutWindows)
     TDQReportPage *page = templateparts::AddPage(r);
     // Six rows a page: a million rows would make about 167,000 pages.
     templateparts::Band<TDQBandMasterData>(page, "M", 20, "[_DQ_Line]")->SetDataSetName("1000000");
-    QTimer::singleShot(0, [&r] { r.RequestStop(); });
+    // The stop comes from a timer once the build has made a page: the
+    // build lets the events run before its first page too, and on a busy
+    // machine that may already be a while after it began.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&r, &stopper] {
+        if (r.EndPages()->Count() > 0) {
+            stopper.stop();
+            r.RequestStop();
+        }
+    });
+    stopper.start(0);
     r.PrepareReport();
+    stopper.stop();
     EXPECT_TRUE(r.FTerminated);
     EXPECT_GT(r.EndPages()->Count(), 0);
     EXPECT_LT(r.EndPages()->Count(), 100000);

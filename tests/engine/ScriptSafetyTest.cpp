@@ -14,6 +14,7 @@
 #include "report/engine/ReportUnit.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
+#include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
 
@@ -192,10 +193,25 @@ TEST_F(ScriptSafety, AScriptThatNeverEndsStopsWhenTheUserStops)
             SCOPED_TRACE(std::string(loop) + (event ? " in an event" : " in the main block"));
             TDQReport r;
             r.FShowErrorMsg = true;
-            MakeReport(r, ScriptWith(loop, event), event);
+            // The variable InLoop turns 1 as the loop begins.
+            r.ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+            MakeReport(r, ScriptWith(QStringLiteral("InLoop := 1;\n  ") + QLatin1String(loop), event), event);
             const QByteArray before = SafetyTemplateBytes(r);
-            QTimer::singleShot(30, [&r] { r.RequestStop(); });
+            // The user stops once the script runs its loop: a stop that
+            // came sooner (a busy machine reaching the band's event late)
+            // would end the build before the script.
+            QTimer stopper;
+            QObject::connect(&stopper, &QTimer::timeout, [&r, &stopper] {
+                const TDQVariables *vars = r.ReportDictionary()->Variables();
+                const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+                if (inLoop->Value().AsInteger() == 1) {
+                    stopper.stop();
+                    r.RequestStop();
+                }
+            });
+            stopper.start(10);
             EXPECT_FALSE(r.PrepareReport());
+            stopper.stop();
             EXPECT_TRUE(r.FTerminated);
             EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("User break"))) << r.ErrorMsg.toStdString();
             EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.join("\n").toStdString();

@@ -104,7 +104,9 @@ TEST(MeasureCanvasTest, CompressThreadHandsTheResultBackOnTheStartingThread)
         onStartingThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     };
     t->Resume();
-    QDeadlineTimer deadline(10000);
+    // Only a ceiling for a thread that never ends: a busy machine may take
+    // its time to run it.
+    QDeadlineTimer deadline(120000);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(done);

@@ -203,9 +203,11 @@ TEST(Preview, HeldBuildProgressIsShownLater)
     r->Build().FTotalPages = 6;
     p.InternalOnProgress(r.get(), 4, true);
     EXPECT_EQ(p.TotalPages(), 4);
+    // The refresh timer shows it; the ceiling only ends a test whose timer
+    // never fires, however busy the machine.
     QElapsedTimer guard;
     guard.start();
-    while (p.StatusText(0) != QStringLiteral("页 1/4/6") && guard.elapsed() < 5000)
+    while (p.StatusText(0) != QStringLiteral("页 1/4/6") && guard.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(p.StatusText(0), QStringLiteral("页 1/4/6"));
     p.EndPrepareReport(r.get(), true);

@@ -60,12 +60,28 @@ struct ToolRun
     QString Err;
 };
 
+// How long a test waits for one of the project's programs it started: only
+// a ceiling for a program that hangs. Under the sanitizers, on a busy
+// machine with two cores, one run may take minutes.
+constexpr int DQProgramTimeoutMs = 600000;
+
+// Waits for the program P runs; false, with the program ended, when it did
+// not finish within the ceiling.
+inline bool DQWaitForProgram(QProcess &P)
+{
+    if (P.waitForFinished(DQProgramTimeoutMs))
+        return true;
+    P.kill();
+    P.waitForFinished(10000);
+    return false;
+}
+
 // Runs dqtool with Args; its exit code, standard output and error.
 inline ToolRun RunTool(const QStringList &Args)
 {
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"), Args);
-    p.waitForFinished(60000);
-    return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+    const bool finished = DQWaitForProgram(p);
+    return ToolRun{finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                    QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
