@@ -71,6 +71,16 @@ protected:
         while (r.TimerPending())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // The report in a modeless preview, its pages built.
+    static QPointer<TDQPreviewForm> ShowBuilt(TDQReport &r)
+    {
+        r.FModalPreview = false;
+        r.ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(r);
+        if (form)
+            RunTimer(r);
+        return form;
+    }
     QTemporaryDir Dir;
 };
 
@@ -291,10 +301,8 @@ TEST_F(PreviewShow, ExitButtonStopsTheBuildAndKeepsItsPages)
                 form->Action(QStringLiteral("BtnExit"))->trigger();
     };
     r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
-    r->ShowReport();
-    QPointer<TDQPreviewForm> form = FormOf(*r);
+    QPointer<TDQPreviewForm> form = ShowBuilt(*r);
     ASSERT_TRUE(form);
-    RunTimer(*r);
     EXPECT_TRUE(r->FTerminated);
     QApplication::processEvents();
     ASSERT_TRUE(form);
@@ -328,10 +336,8 @@ TEST_F(PreviewShow, ClosingInTheFirstPassEndsTheBuildThere)
                 form->close();
     };
     r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
-    r->ShowReport();
-    QPointer<TDQPreviewForm> form = FormOf(*r);
+    QPointer<TDQPreviewForm> form = ShowBuilt(*r);
     ASSERT_TRUE(form);
-    RunTimer(*r);
     EXPECT_TRUE(r->FTerminated);
     EXPECT_FALSE(finalPass);
     for (int i = 0; i < 10 && form; ++i) {
@@ -364,10 +370,8 @@ TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
         // the default printer.
         r->SetPrinterIndex(0);
         ASSERT_EQ(r->PrinterName(), QString::fromUtf8("默认打印机"));
-        r->ShowReport();
-        QPointer<TDQPreviewForm> form = FormOf(*r);
+        QPointer<TDQPreviewForm> form = ShowBuilt(*r);
         ASSERT_TRUE(form);
-        RunTimer(*r);
         ASSERT_EQ(form->Viewer()->TotalPages(), 4);
 
         // The print dialog, answered OK with `choose` (empty: as offered);
@@ -426,11 +430,8 @@ TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
 TEST_F(PreviewShow, PrintDialogRefusesAPageListThatNamesNoPage)
 {
     auto r = Rows();
-    r->FModalPreview = false;
-    r->ShowReport();
-    QPointer<TDQPreviewForm> form = FormOf(*r);
+    QPointer<TDQPreviewForm> form = ShowBuilt(*r);
     ASSERT_TRUE(form);
-    RunTimer(*r);
     ASSERT_EQ(form->Viewer()->TotalPages(), 4);
     const struct
     {
@@ -480,11 +481,8 @@ TEST_F(PreviewShow, ClosingWhilePrintingStopsThePrintAndThenCloses)
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "close box");
         auto r = Rows();
-        r->FModalPreview = false;
-        r->ShowReport();
-        QPointer<TDQPreviewForm> form = FormOf(*r);
+        QPointer<TDQPreviewForm> form = ShowBuilt(*r);
         ASSERT_TRUE(form);
-        RunTimer(*r);
         ASSERT_EQ(form->Viewer()->TotalPages(), 4);
         // The progress window shows while the pages go out.
         r->FShowProgress = true;
@@ -532,11 +530,8 @@ TEST_F(PreviewShow, PageSetupForThePageShownOnlyKeepsItsChange)
     for (const bool all : {false, true}) {
         SCOPED_TRACE(all ? "all pages" : "this page");
         auto r = Rows();
-        r->FModalPreview = false;
-        r->ShowReport();
-        QPointer<TDQPreviewForm> form = FormOf(*r);
+        QPointer<TDQPreviewForm> form = ShowBuilt(*r);
         ASSERT_TRUE(form);
-        RunTimer(*r);
         ASSERT_EQ(form->Viewer()->TotalPages(), 4);
         form->Viewer()->SetPage(2);
         QTimer::singleShot(0, [&] {
@@ -581,10 +576,8 @@ TEST_F(PreviewShow, CommandsWaitWhileThePagesArePrinted)
         group->SetGroupCondition(QStringLiteral("[_DQ_Line] div 5"));
         group->SetDrillDown(true);
         templateparts::Band<TDQBandMasterData>(page, "M", 10, "[_DQ_Line]")->SetDataSetName(QStringLiteral("60"));
-        r->ShowReport();
-        QPointer<TDQPreviewForm> form = FormOf(*r);
+        QPointer<TDQPreviewForm> form = ShowBuilt(*r);
         ASSERT_TRUE(form);
-        RunTimer(*r);
         ASSERT_EQ(form->Viewer()->TotalPages(), 6);
         r->FShowProgress = true;
         Ui.BoxAnswer = mrYes;
