@@ -4,7 +4,13 @@
 // registered as start-up does.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
 #include "tests/support/FakePrinters.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/PrintDialog.h"
 #include "report/ui/ReportUi.h"
 #include "tests/support/FakeUi.h"
 
@@ -18,6 +24,25 @@ protected:
 
     // Adds the report windows to the test's host, as start-up does.
     static void AddReportUi() { ChangeHost(DQAddReportUi); }
+
+    // Presses the preview's print button and answers its print dialog:
+    // `Choose` taken (empty: as offered), then OK or Cancel. Returns the
+    // printer the dialog offered.
+    static QString PrintFrom(TDQPreviewForm &Form, const QString &Choose, bool Ok = true)
+    {
+        QString offered;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            offered = dialog->cmbPrinters->currentText();
+            if (!Choose.isEmpty())
+                dialog->cmbPrinters->setCurrentIndex(dialog->cmbPrinters->findText(Choose));
+            (Ok ? dialog->btnOK : dialog->btnCancel)->click();
+        });
+        Form.Action(QStringLiteral("btnPrint"))->trigger();
+        return offered;
+    }
 
     static constexpr int LaserIndex = 2;
     static constexpr int LabelsIndex = 3;

@@ -226,24 +226,8 @@ TEST_F(PreviewDrillDown, PrinterChosenToPrintOnStaysThroughTheRebuild)
         const TDQPageInfo onLaser = templatePage->PrinterInfo;
         ASSERT_EQ(onLaser.PrinterPageWidth, 2362);
 
-        // The print dialog: what it offered; `choose` taken (empty: as
-        // offered), then OK or Cancel.
-        const auto print = [&](const QString &choose, bool ok) {
-            QString offered;
-            QTimer::singleShot(0, [&] {
-                auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                offered = dialog->cmbPrinters->currentText();
-                if (!choose.isEmpty())
-                    dialog->cmbPrinters->setCurrentIndex(dialog->cmbPrinters->findText(choose));
-                (ok ? dialog->btnOK : dialog->btnCancel)->click();
-            });
-            form.Action(QStringLiteral("btnPrint"))->trigger();
-            return offered;
-        };
         const size_t jobs = Backend->Jobs().size();
-        EXPECT_EQ(print(QStringLiteral("Labels"), c.Ok), QString::fromUtf8("默认打印机"));
+        EXPECT_EQ(PrintFrom(form, QStringLiteral("Labels"), c.Ok), QString::fromUtf8("默认打印机"));
         ASSERT_EQ(Backend->Jobs().size(), jobs + (c.Ok ? 1 : 0));
 
         // Every group opened from the menu: the report is built again.
@@ -259,7 +243,7 @@ TEST_F(PreviewDrillDown, PrinterChosenToPrintOnStaysThroughTheRebuild)
         } else {
             EXPECT_EQ(info, onLaser);
         }
-        EXPECT_EQ(print(QString(), true), c.OfferedAfter);
+        EXPECT_EQ(PrintFrom(form, QString()), c.OfferedAfter);
         ASSERT_EQ(Backend->Jobs().size(), jobs + (c.Ok ? 2 : 1));
         EXPECT_EQ(Backend->Jobs().back()->Printer, c.PrintsOn);
 

@@ -374,24 +374,8 @@ TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
         ASSERT_TRUE(form);
         ASSERT_EQ(form->Viewer()->TotalPages(), 4);
 
-        // The print dialog, answered OK with `choose` (empty: as offered);
-        // what it offered.
-        const auto print = [&](const QString &choose) {
-            QString offered;
-            QTimer::singleShot(0, [&] {
-                auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
-                if (!dialog)
-                    return;
-                offered = dialog->cmbPrinters->currentText();
-                if (!choose.isEmpty())
-                    dialog->cmbPrinters->setCurrentIndex(dialog->cmbPrinters->findText(choose));
-                dialog->btnOK->click();
-            });
-            form->Action(QStringLiteral("btnPrint"))->trigger();
-            return offered;
-        };
         const size_t jobs = Backend->Jobs().size();
-        print(QStringLiteral("Labels"));
+        PrintFrom(*form, QStringLiteral("Labels"));
         ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
         EXPECT_EQ(Backend->Jobs().back()->Printer, QStringLiteral("Labels"));
 
@@ -415,7 +399,7 @@ TEST_F(PreviewShow, PrinterChosenToPrintOnStaysThroughPageSetupAndTheRebuild)
         EXPECT_EQ(form->Viewer()->TotalPages(), 4);
         EXPECT_EQ(r->PrinterName(), c.printsOn);
 
-        EXPECT_EQ(print(QString()), c.printsOn);
+        EXPECT_EQ(PrintFrom(*form, QString()), c.printsOn);
         ASSERT_EQ(Backend->Jobs().size(), jobs + 2);
         EXPECT_EQ(Backend->Jobs().back()->Printer, c.printsOn);
         form->close();
