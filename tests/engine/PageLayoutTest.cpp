@@ -31,6 +31,19 @@ QList<QStringList> Placed(TDQReport &aReport)
     return pages;
 }
 
+// The master band over Sales, its amounts in two band columns 12 mm wide
+// and 1 mm apart.
+TDQBandMasterData *AmountsInTwoColumns(TextWorld &w, double aTopMM, double aHeightMM)
+{
+    auto *master = w.Band<TDQBandMasterData>("M", aTopMM, aHeightMM);
+    master->SetDataSetName("Sales");
+    master->SetColumns(2);
+    master->FmmColumnWidth = 12000;
+    master->FmmColumnGap = 1000;
+    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+    return master;
+}
+
 // Places taken by more than one text on the same page.
 QStringList Overprinted(TDQReport &aReport)
 {
@@ -113,12 +126,7 @@ TEST_F(PageLayout, BandColumnsGoOnInTheirPageColumn)
         rows << QList<Variant>{Variant("A"), Variant(i)};
     Sales data(rows);
     w.Page->SetColumnCount(2);
-    auto *master = w.Band<TDQBandMasterData>("M", 0, 11);
-    master->SetDataSetName("Sales");
-    master->SetColumns(2);
-    master->FmmColumnWidth = 12000;
-    master->FmmColumnGap = 1000;
-    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
+    AmountsInTwoColumns(w, 0, 11);
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(Overprinted(w.Report), QStringList());
     // Seven pairs a page column (11 mm rows in 80 mm), page columns 40 mm
@@ -160,13 +168,8 @@ TEST_F(PageLayout, KeptGroupsOverDownwardColumnsMoveWhole)
         group->FGroupCondition = "[Sales.Region]";
         group->SetKeepTogether(true);
         group->SetReprintOnNewPage(c.Reprint);
-        auto *master = w.Band<TDQBandMasterData>("M", 10, 10);
-        master->SetDataSetName("Sales");
-        master->SetColumns(2);
+        auto *master = AmountsInTwoColumns(w, 10, 10);
         master->SetPrintColumnFirst(false);
-        master->FmmColumnWidth = 12000;
-        master->FmmColumnGap = 1000;
-        w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(Overprinted(w.Report), QStringList());
         const QList<QStringList> pages = Placed(w.Report);
@@ -303,14 +306,9 @@ TEST_F(PageLayout, BlankRowsUnderAGroupKeptWithItsFooter)
             group->FGroupCondition = "[Sales.Region]";
             group->SetKeepFooter(true);
             group->SetReprintOnNewPage(c.Reprint);
-            auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
-            master->SetDataSetName("Sales");
-            master->SetColumns(2);
+            auto *master = AmountsInTwoColumns(w, 20, 10);
             master->SetPrintColumnFirst(false);
             master->SetAutoAppendBlank(true);
-            master->FmmColumnWidth = 12000;
-            master->FmmColumnGap = 1000;
-            w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
             templateparts::LabelBand<TDQBandGroupFooter>(w.Page, "GF", 40, 5)
                 ->SetGroupHeaderBandName(QStringLiteral("GH"));
             const int32_t bottom = w.Page->GetCurrentBottomY();
@@ -338,14 +336,9 @@ TEST_F(PageLayout, BlankRowsUnderAGroupKeptWithItsFooter)
     group->FGroupCondition = "[Sales.Region]";
     group->SetKeepFooter(true);
     group->SetReprintOnNewPage(true);
-    auto *master = w.Band<TDQBandMasterData>("M", 20, 10);
-    master->SetDataSetName("Sales");
-    master->SetColumns(2);
+    auto *master = AmountsInTwoColumns(w, 20, 10);
     master->SetPrintColumnFirst(false);
     master->SetAutoAppendBlank(true);
-    master->FmmColumnWidth = 12000;
-    master->FmmColumnGap = 1000;
-    w.Memo(master, "amount", "[Sales.Amount]")->FmmWidth = 10000;
     templateparts::LabelBand<TDQBandGroupFooter>(w.Page, "GF", 40, 5)->SetGroupHeaderBandName(QStringLiteral("GH"));
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     const QList<QStringList> pages = Placed(w.Report);
