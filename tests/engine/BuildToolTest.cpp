@@ -5,6 +5,7 @@
 // not load or build, which is never written to, and for a prepared page
 // that does not read back.
 #include <QCoreApplication>
+#include <initializer_list>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -291,21 +292,28 @@ TEST(BuildTool, AListTheMainBlockMadeIsPrintedOnEveryPageOfAPdf)
 
 namespace {
 
-// Sales rows by region (A 10, A 20, B 5) in a new database file.
-QString BuildToolSalesDb(const QTemporaryDir &Dir)
+// A new database file aName in Dir made by the statements.
+QString BuildToolDb(const QTemporaryDir &Dir, const char *aName, std::initializer_list<const char *> aStatements)
 {
-    const QString file = Dir.filePath(QStringLiteral("sales.sqlite"));
+    const QString file = Dir.filePath(QString::fromLatin1(aName));
     TDBConnection db;
     db.SetParam(QStringLiteral("Database"), file);
     db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
     db.Open();
     TDBQuery q(&db);
-    for (const char *sql : {"CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, amount INTEGER)",
-                            "INSERT INTO sales (region, amount) VALUES ('A', 10), ('A', 20), ('B', 5)"}) {
+    for (const char *sql : aStatements) {
         q.SetSQL(QString::fromLatin1(sql));
         q.ExecSQL();
     }
     return file;
+}
+
+// Sales rows by region (A 10, A 20, B 5) in a new database file.
+QString BuildToolSalesDb(const QTemporaryDir &Dir)
+{
+    return BuildToolDb(Dir, "sales.sqlite",
+                       {"CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, amount INTEGER)",
+                        "INSERT INTO sales (region, amount) VALUES ('A', 10), ('A', 20), ('B', 5)"});
 }
 
 // The texts of the objects called Name in a dump, in order.
@@ -414,19 +422,11 @@ namespace {
 // third of them below 1,000.
 QString InvoiceDb(const QTemporaryDir &Dir)
 {
-    const QString file = Dir.filePath(QStringLiteral("invoices.sqlite"));
-    TDBConnection db;
-    db.SetParam(QStringLiteral("Database"), file);
-    db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
-    db.Open();
-    TDBQuery q(&db);
-    q.SetSQL(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, amount NUMERIC)"));
-    q.ExecSQL();
-    q.SetSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                            "INSERT INTO orders SELECT i, printf('C%02d', i % 40), "
-                            "printf('%d.%02d', 1000 * (i % 3) + i, i % 100) FROM n"));
-    q.ExecSQL();
-    return file;
+    return BuildToolDb(Dir, "invoices.sqlite",
+                       {"CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, amount NUMERIC)",
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO orders SELECT i, printf('C%02d', i % 40), "
+                        "printf('%d.%02d', 1000 * (i % 3) + i, i % 100) FROM n"});
 }
 
 // An amount in cents as the template formats it ("1,001.01").
