@@ -395,6 +395,8 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
+    // CheckSpace found the band taller than the empty column it stands in.
+    bool FColumnEmpty = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
