@@ -489,6 +489,7 @@ bool TDQInspForm::EditorShortcut(int key)
             FCore->SetEditText(ed->text());
         } catch (const Exception &e) {
             DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK, this);
+            FInsp->TakeKeysBack();
         }
         return true;
     default:

@@ -10,10 +10,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -158,6 +161,7 @@ TDQPropGrid::TDQPropGrid(TDQInspectorCore *core, QWidget *parent)
         }
         FCore->RestoreEditText();
         RowsChanged();
+        TakeKeysBack();
     });
     FCore->OnRowsChanged = [this] { RowsChanged(); };
     RowsChanged();
@@ -464,6 +468,36 @@ void TDQPropGrid::ReportError(const QString &message)
     else
         DQMessageBox(message, DQLoadStr(45080), mtError, mbOK, this);
     FReporting = false;
+    TakeKeysBack();
+}
+
+void TDQPropGrid::TakeKeysBack()
+{
+    QPointer<TDQPropGrid> self(this);
+    auto take = [self] {
+        if (!self || !self->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return;
+        QWidget *target = self->FEditor->isVisible() ? static_cast<QWidget *>(self->FEditor) : self.data();
+        self->window()->activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+    };
+    // While the closed box still counts as the active window a request to
+    // activate its owner is dropped, and the window system may hand the
+    // activation to the designer window only after the modal loop has
+    // returned: take the keys once the loop is left, and again if the
+    // activation moves elsewhere right after.
+    QTimer::singleShot(0, this, take);
+    auto *moved = new QObject(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, moved, [self, take, moved](QWindow *now) {
+        if (!now || !self || now == self->window()->windowHandle())
+            return;
+        moved->deleteLater();
+        // Another dialog opening is no hand-over to take back from.
+        if (now->modality() != Qt::NonModal || now->type() == Qt::Popup)
+            return;
+        take();
+    });
+    QTimer::singleShot(250, moved, [moved] { moved->deleteLater(); });
 }
 
 int TDQPropGrid::RowAt(int y) const
@@ -753,6 +787,7 @@ bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
                 FEditor->setText(FCore->EditText());
                 FEditor->selectAll();
                 viewport()->update();
+                TakeKeysBack();
             }
             return true;
         } else if (event->type() == QEvent::FocusOut && !FPlacing) {

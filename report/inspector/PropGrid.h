@@ -59,6 +59,9 @@ public:
     // Commits such text; true when there was none or it was taken.
     bool CommitPending();
     QRect ScreenRect() const;
+    // Gives the keys back to the value cell once a box or dialog opened
+    // from the grid has closed.
+    void TakeKeysBack();
 
     // After a click in the grid and a change of row by the keys.
     std::function<void()> OnClick;

@@ -13,6 +13,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "report/inspector/InspForm.h"
 #include "tests/support/DesignerHost.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
@@ -48,6 +49,14 @@ protected:
         if (Tab >= 0)
             Session->SelectTab(Tab);
         QCoreApplication::processEvents();
+    }
+    // The designer window's object inspector, docked or floating.
+    TDQInspForm *Inspector() const
+    {
+        for (QWidget *w : Form->findChildren<QWidget *>())
+            if (auto *insp = dynamic_cast<TDQInspForm *>(w))
+                return insp;
+        return nullptr;
     }
     void TearDown() override
     {

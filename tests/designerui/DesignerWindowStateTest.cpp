@@ -47,13 +47,6 @@ protected:
         Add<TDQCalcMemoView>(Page, QStringLiteral("Total"), 10, 60, 30, 6);
         OpenDesigner(1000, 760, 2);
     }
-    TDQInspForm *Inspector() const
-    {
-        for (QWidget *w : Form->findChildren<QWidget *>())
-            if (auto *insp = dynamic_cast<TDQInspForm *>(w))
-                return insp;
-        return nullptr;
-    }
     TDQReportPageEditor *Editor() const { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
     // The pop-up's entries as it opens on the named objects.
     QStringList PopupOn(const QStringList &Names)

@@ -24,13 +24,6 @@ namespace {
 class InspectorFocus : public TDesignerWindowBench
 {
 protected:
-    TDQInspForm *Inspector() const
-    {
-        for (QWidget *w : Form->findChildren<QWidget *>())
-            if (auto *insp = dynamic_cast<TDQInspForm *>(w))
-                return insp;
-        return nullptr;
-    }
     // Opens the object list and chooses the line of Name with Enter.
     void Pick(TDQInspForm *Insp, const QString &Name)
     {

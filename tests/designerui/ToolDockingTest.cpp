@@ -58,13 +58,6 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    TDQInspForm *Inspector() const
-    {
-        for (QWidget *w : Form->findChildren<QWidget *>())
-            if (auto *insp = dynamic_cast<TDQInspForm *>(w))
-                return insp;
-        return nullptr;
-    }
     TDQDockHost *Docks() const { return Form->Docks(); }
     // Where the page area (the script page or the page view) begins and
     // how wide it is.
