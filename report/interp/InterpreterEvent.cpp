@@ -1,5 +1,6 @@
 #include "report/interp/InterpreterEvent.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "report/interp/InterpreterExpression.h"
 
 TInterpreterEvent::TInterpreterEvent(TInterpreterExpression *AOwner, TObject *AInstance, const QString &AUnitName,
@@ -26,6 +27,8 @@ TInterpreterArgs *TInterpreterEvent::GetArgs()
 
 Variant TInterpreterEvent::CallFunction(TInterpreterArgs *Args, const QList<Variant> &Params)
 {
+    ++FRunning;
+    const TScopeExit done([this] { --FRunning; });
     TInterpreterArgs *block = Args ? Args : GetArgs();
     block->Clear();
     for (const Variant &p : Params) {

@@ -54,6 +54,7 @@ TInterpreterFunction::~TInterpreterFunction()
 {
     // Bridges first: they may clear event properties of live objects.
     FEventList.clear();
+    FRetiredEvents.clear();
 }
 
 void TInterpreterFunction::Init()
@@ -1652,6 +1653,7 @@ void TInterpreterFunction::InterpretRaise()
 TMethod TInterpreterFunction::NewEvent(const QString &UnitName, const QString &FunctionName, const QString &EventType,
                                        TObject *Instance, const QString &PropName)
 {
+    ReleaseRetiredEvents();
     TMethod m = FAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
     if (!m.Data && FSharedAdapter != FAdapter.get())
         m = FSharedAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
@@ -1679,11 +1681,24 @@ TInterpreterEvent *TInterpreterFunction::FindEvent(const QString &UnitName, TObj
 
 bool TInterpreterFunction::FreeEvent(TObject *Bridge)
 {
+    ReleaseRetiredEvents();
     for (auto it = FEventList.begin(); it != FEventList.end(); ++it)
         if (it->get() == Bridge) {
             std::unique_ptr<TInterpreterEvent> ev = std::move(*it);
             FEventList.erase(it);
+            // A handler that clears or rebinds its own event: the call
+            // still runs on the bridge's argument block, and the native
+            // side reads its var parameters back from it afterwards.
+            if (ev->Running() > 0)
+                FRetiredEvents.push_back(std::move(ev));
             return true;
         }
     return false;
+}
+
+void TInterpreterFunction::ReleaseRetiredEvents()
+{
+    // Only script code and the native code that binds events get here, so
+    // a bridge no longer running is past its var parameters' read-back.
+    std::erase_if(FRetiredEvents, [](const std::unique_ptr<TInterpreterEvent> &Ev) { return Ev->Running() == 0; });
 }

@@ -198,4 +198,7 @@ protected:
     int16_t FStateStackPtr = -1;
     int FSkipPeak = 0; // deepest nesting reached while skipping
     std::vector<std::unique_ptr<TInterpreterEvent>> FEventList;
+    // Bridges unbound while their call ran, freed once it has ended.
+    std::vector<std::unique_ptr<TInterpreterEvent>> FRetiredEvents;
+    void ReleaseRetiredEvents();
 };
