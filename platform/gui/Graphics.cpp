@@ -106,7 +106,7 @@ void TGraphicsObject::Changed()
 DQ_BEGIN_CLASS(TFont)
     b.Ord("Charset", TypeInfoFontCharset(), &Self::Charset, &Self::SetCharset);
     b.Ord("Color", TypeInfoColor(), &Self::Color, &Self::SetColor);
-    b.Ord("Height", TypeInfoFontHeight(), &Self::Height, &Self::SetHeightInRange);
+    b.Ord("Height", TypeInfoFontHeight(), &Self::Height, &Self::SetHeight);
     b.Str("Name", &Self::Name, &Self::SetName, StringTypeInfo(QStringLiteral("TFontName")));
     b.Int("Orientation", &Self::Orientation, &Self::SetOrientation, 0);
     b.Ord("Pitch", TypeInfoFontPitch(), &Self::Pitch, &Self::SetPitch, fpDefault);
@@ -166,15 +166,6 @@ void TFont::SetSizeInRange(int Value)
     if (Value < t->MinValue || Value > t->MaxValue)
         throw EConvertError(QStringLiteral("Value must be between %1 and %2").arg(t->MinValue).arg(t->MaxValue));
     SetSize(Value);
-}
-
-void TFont::SetHeightInRange(int Value)
-{
-    // A positive height is kept in a file as a size in points.
-    const int lowest = TypeInfoFontHeight()->MinValue, highest = TypeInfoFontSize()->MaxValue;
-    if (Value < lowest || Value > highest)
-        throw EConvertError(QStringLiteral("Value must be between %1 and %2").arg(lowest).arg(highest));
-    SetHeight(Value);
 }
 
 void TFont::SetStored(const QString &Name, int HeightOrSize, TFontStyles Style, TColor Color,

@@ -103,9 +103,6 @@ public:
     // the inspector's range (0 to 1638, what a report file keeps) is refused
     // with its message, instead of making pages that cannot be read back.
     void SetSizeInRange(int Value);
-    // The published Height: a character height down to -2184 pixels or a
-    // cell height up to 1638 (what a report file keeps), refused beyond.
-    void SetHeightInRange(int Value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     // Changes the resolution only; Height stays (Size follows).
     void SetPixelsPerInch(int Value);

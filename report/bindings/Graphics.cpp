@@ -415,13 +415,13 @@ static void BuildGraphicsUnit(TUnit &u)
     u.Read<TFont, &TFont::Color>(QStringLiteral("Color"));
     u.Write<TFont, &TFont::SetColor>(QStringLiteral("Color"));
     u.Read<TFont, &TFont::Height>(QStringLiteral("Height"));
-    u.Write<TFont, &TFont::SetHeightInRange>(QStringLiteral("Height"));
+    u.Write<TFont, &TFont::SetHeight>(QStringLiteral("Height"));
     u.Read<TFont, &TFont::Name>(QStringLiteral("Name"));
     u.Write<TFont, &TFont::SetName>(QStringLiteral("Name"));
     u.Read<TFont, &TFont::Pitch>(QStringLiteral("Pitch"));
     u.Write<TFont, &TFont::SetPitch>(QStringLiteral("Pitch"));
     u.Read<TFont, &TFont::Size>(QStringLiteral("Size"));
-    u.Write<TFont, &TFont::SetSizeInRange>(QStringLiteral("Size"));
+    u.Write<TFont, &TFont::SetSize>(QStringLiteral("Size"));
     u.Read<TFont, &TFont::Style>(QStringLiteral("Style"));
     u.Write<TFont, &TFont::SetStyle>(QStringLiteral("Style"));
 

@@ -238,23 +238,19 @@ TEST_F(HeadlessTrust, AHandlerThatClearsItsOwnEventRunsToItsEnd)
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Text=row"))) << run.Out.toStdString();
 }
 
-// A script font height past what a page keeps is refused as an
-// out-of-range size is, instead of writing a page that cannot be read.
-TEST_F(HeadlessTrust, AFontHeightPastWhatAPageKeepsIsRefused)
+// A script font height past what a page keeps is kept there at the
+// largest font a page holds: the page written reads back (the dump reads
+// the prepared pages as written) instead of being lost as damaged.
+TEST_F(HeadlessTrust, AFontHeightPastWhatAPageKeepsIsKeptAtTheLargest)
 {
     ASSERT_TRUE(DQToolBuilt());
-    for (const char *height : {"-2185", "2185", "2147483647", "-2147483647"}) {
+    for (const char *height : {"-2184", "-2185", "2185", "2147483647", "-2147483647"}) {
         SCOPED_TRACE(height);
         const QString tpl = Template(QStringLiteral("begin\n  Memo1.Font.Height := %1;\nend.").arg(QLatin1String(height)));
         const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump")});
-        EXPECT_EQ(run.Code, 1) << (run.Out + run.Err).toStdString();
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("Value must be between -2184 and 1638"))) << run.Out.toStdString();
-        EXPECT_FALSE((run.Out + run.Err).contains(QStringLiteral("damaged"))) << run.Out.toStdString();
+        EXPECT_EQ(run.Code, 0) << (run.Out + run.Err).toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Text=row"))) << run.Out.toStdString();
     }
-    const QString largest = Template(QStringLiteral("begin\n  Memo1.Font.Height := -2184;\nend."));
-    const ToolRun run = RunTool({QStringLiteral("build"), largest, QStringLiteral("--dump")});
-    EXPECT_EQ(run.Code, 0) << (run.Out + run.Err).toStdString();
-    EXPECT_TRUE(run.Out.contains(QStringLiteral("Text=row"))) << run.Out.toStdString();
 }
 
 // No one answers a window in the headless preview: a script that waits
