@@ -1551,25 +1551,6 @@ void TDataSet::GotoBookmark(int32_t Handle)
     Scrolled();
 }
 
-void TDataSet::CursorFirst()
-{
-    RequireActive();
-    BeforeScroll(this);
-    FQuery->First();
-    FBof = true;
-    Scrolled();
-}
-
-void TDataSet::CursorNext()
-{
-    RequireActive();
-    BeforeScroll(this);
-    FQuery->Next();
-    if (!FQuery->Eof())
-        FBof = false;
-    Scrolled();
-}
-
 void TDataSet::CursorPrior()
 {
     RequireActive();
@@ -1578,15 +1559,6 @@ void TDataSet::CursorPrior()
     const bool eof = FQuery->Eof();
     FQuery->Prior();
     FBof = !eof && Row() == before;
-    Scrolled();
-}
-
-void TDataSet::CursorLast()
-{
-    RequireActive();
-    BeforeScroll(this);
-    FQuery->Last();
-    FBof = FQuery->IsEmpty();
     Scrolled();
 }
 

@@ -477,14 +477,14 @@ public:
     // The band's moves of the query's rows (IDBCursor).
     TObject *CursorObject() override { return this; }
     TDBQuery *CursorQuery() override { return FQuery; }
-    // The moves keep the query's own steps (the band counts on them) and
-    // add the data set's scroll events.
+    // The moves keep the query's own steps (the band counts on them: Prior
+    // from the end lands on the last row) and add the scroll events.
     void CursorOpen() override { Open(); }
     void CursorClose() override { Close(); }
-    void CursorFirst() override;
-    void CursorNext() override;
+    void CursorFirst() override { First(); }
+    void CursorNext() override { Next(); }
     void CursorPrior() override;
-    void CursorLast() override;
+    void CursorLast() override { Last(); }
     void CursorMoveTo(int Row) override;
 
 protected:
