@@ -113,6 +113,9 @@ public:
     // they draw a patterned strip with their title (BandDesign.cpp), and
     // their clip region takes in the title strip outside the band.
     void Draw(TCanvas *aCanvas) override;
+    // Spans the printable width of the designer's page (a cross-tab band
+    // its printable height), as it is drawn; an overlay keeps its place.
+    void FitToDesignerPage();
     TRegion GetClipRgn(TDQRgnType RgnType) override;
     void PlaceOnEndPage(TStream *Stream) override;
     void DumpFields(QStringList &Lines) override;
@@ -256,11 +259,15 @@ public:
     TDQBand();
     ~TDQBand() override;
 
-    // Before and after a build: conditions into reverse-Polish form, the
-    // data set bound (a virtual one made for a record count) and its range
-    // overridden by the band's; afterwards the range is given back.
+    // Before and after a build: conditions into reverse-Polish form and the
+    // data set bound (a virtual one made for a record count).
     void Prepare() override;
     void UnPrepare() override;
+    // The band's record range lies over its data set only while the band
+    // walks it (TDQBandRangeScope): other bands on the same data set, prepared
+    // on the same build, keep the data set's own range.
+    void ApplyRange();
+    void RestoreRange();
 
     // --- printing -----------------------------------------------------------------
     // Prints the band once: events, visibility, placing, child band,
@@ -388,6 +395,8 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
+    // CheckSpace found the band taller than the empty column it stands in.
+    bool FColumnEmpty = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -397,6 +406,10 @@ private:
     {
         QString Key;
         bool Valid = false; // the key has its six fields
+        // A total a row band keeps for each cross-tab column: 0 for the
+        // template its cells registered, the column position for the
+        // running value of one column, -1 for an ordinary total.
+        int32_t Column = -1;
         QString Band;       // the band whose texts read the value
         int Kind = 0;
         QString Expression;
@@ -412,6 +425,24 @@ private:
     };
     std::vector<TAggrSlot> FAggrSlots;
     TAggrSlot *FindAggrSlot(const QString &aKey);
+    // The totals of the columns aFrom to aTo (positions) kept under the
+    // column keys ending in aTail, taken together as one (a cross footer's
+    // or cross group footer's total over the rows of its columns).
+    void GetColumnRangeValue(const QString &aTail, int32_t aFrom, int32_t aTo, Variant &aValue);
+    // Reads an aggregate call in a cell that aCell (a cross band) prints
+    // into the row of aRow.
+    void ReadCrossCell(TDQBand *aRow, int aKind, const QString &aExpression, const QString &aOptions,
+                       const QString &aFilter, QString aBandName, Variant &aValue);
+    // While a cross band prints its cells: the row band they print into.
+    TDQBand *FCrossRowBand = nullptr;
+    // The column positions the cross band (a cross data band or group)
+    // printed at first and last in the current row; 0 before any.
+    int32_t FCrossFirstPos = 0;
+    int32_t FCrossLastPos = 0;
+    // A row band: the column position its totals took last in this row.
+    int32_t FCrossAggrPos = 0;
+    // aFrom and the groups inside it have printed no column yet.
+    static void ClearCrossRange(TDQBand *aFrom);
     TDQBand *FAggrBand = nullptr;
     QList<TDQBand *> FAryAggrBand;
     using TCrossStack = std::vector<TDQBand *>;
@@ -473,12 +504,26 @@ private:
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;
     TDQRangeEnd FSaveRangeEnd = dqreLast;
     int32_t FSaveRangeEndCount = 0;
+    bool FRangeApplied = false;
     // The user's filter lies over the data set's own until UnPrepare.
     bool FSaveFiltered = false;
     QString FDesignNewPageCondition;
     QString FDesignGroupCondition;
     bool FConditionsConverted = false;
     friend class TDQReport;
+};
+
+// A band's record range over its data set for one walk of its records.
+class TDQBandRangeScope
+{
+public:
+    explicit TDQBandRangeScope(TDQBand *aBand) : FBand(aBand) { FBand->ApplyRange(); }
+    ~TDQBandRangeScope() { FBand->RestoreRange(); }
+    TDQBandRangeScope(const TDQBandRangeScope &) = delete;
+    TDQBandRangeScope &operator=(const TDQBandRangeScope &) = delete;
+
+private:
+    TDQBand *FBand;
 };
 
 // The aggregate kinds as their key character codes.

@@ -3,6 +3,8 @@
 // record by record, groups, footers, summary, page and column breaks); the
 // band prints itself through the generator of its page (events,
 // visibility, fitting, columns, placing its objects).
+#include <utility>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/ScopeGuard.h"
 #include "report/engine/Bands.h"
@@ -45,7 +47,7 @@ void ResetRepeatedValues(TDQReportPage *aPage)
 void SkipFiltered(TDQBand *aBand, TDQDataset *aDataset)
 {
     TDQReport *master = MasterOf(DQ_KIND_CAST(TDQReport, aBand->ParentReport()));
-    while (!aDataset->Eof() && aBand->LeftOutByPrintCondition()) {
+    while (!(master && master->FTerminated) && !aDataset->Eof() && aBand->LeftOutByPrintCondition()) {
         aDataset->Next();
         if (master)
             master->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
@@ -145,10 +147,10 @@ void TDQBand::Print()
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
         gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
-    // Below every column of a band printed downwards: a keep request this
+    // Below every column of a band printed in columns: a keep request this
     // band opens starts where the band will stand.
     if (TDQBand *last = gen->FLastPrintBand; !gen->FDrawRepeatHeader && last && last != this &&
-                                             last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+                                             last->PrintColumns() > 1)
         gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
 
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
@@ -260,7 +262,7 @@ void TDQBand::DoPrint()
 
     if (!gen->FDrawRepeatHeader) {
         TDQBand *last = gen->FLastPrintBand;
-        if (last && last != this && last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+        if (last && last != this && last->PrintColumns() > 1)
             gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
         if (!last || last != this)
             FSaveTop = gen->FmmCurrentY;
@@ -295,9 +297,12 @@ void TDQBand::DoPrint()
         // A band in columns printed downwards that found room in none of
         // them starts its split on a page of its own: its columns on this
         // page are taken.
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
-        const bool newPageFirst = (gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                                  (PrintColumns() > 1 && !GetPrintColumnFirst());
+        // On a page or column that holds nothing yet, moving on first gains
+        // nothing and only leaves it empty: the band splits there.
+        const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
+        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
+                                             (PrintColumns() > 1 && !GetPrintColumnFirst()));
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
     } else {
         if (!fixedTop)
@@ -310,7 +315,10 @@ void TDQBand::DoPrint()
             gen->FmmCurrentY += height;
     }
 
-    if (PrintColumns() > 1 && !GetPrintColumnFirst()) {
+    // The lowest Y the band's columns reached (across first: in the row of
+    // columns printing now): the next row of columns, and the bands after
+    // the band, start below it.
+    if (PrintColumns() > 1) {
         if (Run().FCurrentColumn == 1)
             FSaveMaxY = gen->FmmCurrentY;
         else
@@ -336,6 +344,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         gen->FSubPageStream)
         return false;
     const int32_t columns = PrintColumns();
+    FColumnEmpty = false;
     int32_t bottom = gen->FmmCurrentBottomY;
     if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
@@ -349,6 +358,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             return false;
         if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
             return true;
+        // Taller than any column of any page: in a column that holds nothing
+        // yet it splits there (no other column or page would hold it).
+        if (!lineLimit && top <= FSaveLastY && int64_t(aHeight) + columnFooter > bottom) {
+            FColumnEmpty = true;
+            return true;
+        }
         if (Run().FCurrentColumn >= columns) {
             gen->FmmCurrentX = FSaveXAdjust;
             Run().FCurrentColumn = 1;
@@ -459,8 +474,10 @@ void TDQBand::MakeColumns()
         DrawRepeatHeader();
         gen->FmmCurrentY = FSaveLastY;
     } else {
+        // Below the tallest row of the columns just filled.
         gen->FmmCurrentX = FSaveXAdjust;
         Run().FCurrentColumn = 1;
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, FSaveMaxY);
         FSaveLastY = gen->FmmCurrentY;
     }
 }
@@ -527,7 +544,9 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     }
     if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
         PlaceDrillDownBand();
-    if (FFirstPage && !aPendingOnly && !(report && MasterOf(report)->FTerminated))
+    // A band split over pages prints its child sub-reports once, with its
+    // first page's part.
+    if (FFirstPage && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
 
@@ -537,38 +556,94 @@ int32_t TDQBand::CalcBandHeight()
         FCalculatedHeight = FmmHeight;
         return FCalculatedHeight;
     }
-    if (auto *report = DQ_KIND_CAST(TDQReport, FParentReport))
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
+    if (report)
         report->Build().FCurrentBand = this;
-    int32_t height = FmmHeight;
-    for (TDQView *v : Run().FObjects) {
-        auto *rv = DQ_KIND_CAST(TDQReportView, v);
-        if (!rv)
-            continue;
-        rv->FmmOldTop = v->FmmTop;
-        rv->FmmOldHeight = v->FmmHeight;
-        auto *s = dynamic_cast<TDQStretcheableView *>(v);
-        if (!s || v->ParentBand != this)
-            continue;
-        const int32_t needed = s->CalcHeight();
-        if (s->GetStretched()) {
-            s->FUseBandHeight = true;
-            height = std::max(height, v->FmmTop + needed);
+    // One pass over the objects; a cross pass measures the cells of the
+    // column the cross data stands on as well, each reading its column.
+    const auto pass = [this, report](bool aCross) {
+        int32_t height = FmmHeight;
+        for (TDQView *v : Run().FObjects) {
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
+            if (!rv)
+                continue;
+            rv->FmmOldTop = v->FmmTop;
+            rv->FmmOldHeight = v->FmmHeight;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (!s || (v->ParentBand != this && !aCross))
+                continue;
+            auto *cell = dynamic_cast<TDQBand *>(v->ParentBand);
+            const bool crossCell = aCross && cell && cell != this;
+            TRestoreValue keepRow(crossCell ? cell->FCrossRowBand : FCrossRowBand);
+            if (crossCell) {
+                cell->FCrossRowBand = this;
+                if (report)
+                    report->Build().FCurrentBand = cell;
+            }
+            const int32_t needed = s->CalcHeight();
+            if (report)
+                report->Build().FCurrentBand = this;
+            if (s->GetStretched()) {
+                s->FUseBandHeight = true;
+                height = std::max(height, v->FmmTop + needed);
+            }
+            if (aCross)
+                s->DrawMode = dqdmAll;
         }
-    }
-    for (TDQView *v : Run().FObjects) {
-        auto *rv = DQ_KIND_CAST(TDQReportView, v);
-        if (!rv)
-            continue;
-        auto *s = dynamic_cast<TDQStretcheableView *>(v);
-        if (auto *with = dynamic_cast<TDQStretcheableView *>(rv->FStretchWithView); with && s)
-            s->CalculatedHeight = with->CalculatedHeight;
-        auto *shift = dynamic_cast<TDQStretcheableView *>(rv->FShiftWithView);
-        if (shift && shift->GetStretched()) {
-            rv->FUseBandHeight = false;
-            shift->FUseBandHeight = false;
-            v->FmmTop = shift->FmmTop + shift->CalculatedHeight + rv->FmmOldTop - shift->FmmOldTop - shift->FmmOldHeight;
-            const int32_t own = s && s->GetStretched() ? s->CalculatedHeight : v->FmmHeight;
-            height = std::max(height, v->FmmTop + own);
+        for (TDQView *v : Run().FObjects) {
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
+            if (!rv)
+                continue;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (auto *with = dynamic_cast<TDQStretcheableView *>(rv->FStretchWithView); with && s)
+                s->CalculatedHeight = with->CalculatedHeight;
+            auto *shift = dynamic_cast<TDQStretcheableView *>(rv->FShiftWithView);
+            if (shift && shift->GetStretched()) {
+                rv->FUseBandHeight = false;
+                shift->FUseBandHeight = false;
+                v->FmmTop = shift->FmmTop + shift->CalculatedHeight + rv->FmmOldTop - shift->FmmOldTop - shift->FmmOldHeight;
+                const int32_t own = s && s->GetStretched() ? s->CalculatedHeight : v->FmmHeight;
+                height = std::max(height, v->FmmTop + own);
+            }
+        }
+        return height;
+    };
+    // The design geometry comes back after printing, whatever the passes do.
+    for (TDQView *v : Run().FObjects)
+        if (auto *rv = DQ_KIND_CAST(TDQReportView, v)) {
+            rv->FmmOldTop = v->FmmTop;
+            rv->FmmOldHeight = v->FmmHeight;
+        }
+    int32_t height = FmmHeight;
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (FBandType == dqbtPageFooter || !HasCross() || !gen || !report) {
+        height = pass(false);
+    } else {
+        // A row grows to its tallest cell over every column of the cross
+        // master data; the rows print each column from their design places.
+        TDQBand *crossMaster = page->BandByType(dqbtCrossMasterData);
+        TDQDataset *ds = crossMaster ? crossMaster->DataSet() : nullptr;
+        TDQReport *master = MasterOf(report);
+        if (ds) {
+            gen->FColumnPos = 1;
+            report->FOnBeginColumn(this);
+            ds->First();
+            while (!ds->Eof() && !(master && (master->FTerminated || master->ErrorFlag))) {
+                if (master)
+                    master->CheckBuildLimits(TDQReport::dqbsReadRows, crossMaster);
+                int32_t width = 0;
+                report->InternalOnPrintColumn(gen->FColumnPos, width);
+                const int32_t columnHeight = pass(true);
+                // Objects that moved with a stretched one go back to their
+                // places before the next column measures.
+                for (TDQView *v : Run().FObjects)
+                    if (auto *rv = DQ_KIND_CAST(TDQReportView, v))
+                        v->FmmTop = rv->FmmOldTop;
+                height = std::max(height, columnHeight);
+                ++gen->FColumnPos;
+                ds->Next();
+            }
         }
     }
     height = std::max(height, RenderStretchSubReports());
@@ -670,7 +745,19 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 v->OriginalTop = v->FmmTop - room;
             } else if (v->FmmTop + v->FmmHeight > room) {
                 const int32_t printed = room - v->FmmTop;
+                const int32_t height = v->FmmHeight;
                 v->FmmHeight = printed;
+                auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+                // A text of which not one line fits here goes on whole on the
+                // next page (a part of no lines would lose it), unless it
+                // stands at the top of a page already.
+                if (memo && !(gen->FEmptyPageFlag && v->FmmTop == 0) && memo->Memo1()->Count() > 0 &&
+                    memo->LinesThatFit() == 0) {
+                    v->FmmHeight = height;
+                    rv->FNeedPrint = false;
+                    v->OriginalTop = 0;
+                    continue;
+                }
                 v->OriginalHeight -= printed;
                 v->OriginalTop = 0;
                 if (!s)
@@ -1056,6 +1143,8 @@ void TDQPageGenerator::PrintPage()
         state.FAppendFlag = append;
     FPageEnded = false;
     if (append) {
+        // The prepared page holds the page before's content already.
+        FEmptyPageFlag = false;
         FmmCurrentX = 0;
         FmmCurrentBottomY = state.FmmPrevBottomY;
         FmmCurrentY = state.FmmPrevY;
@@ -1094,6 +1183,13 @@ void TDQPageGenerator::PrintPage()
     }
 
     FDisableRepeatHeader = true;
+    // The column footer and the summary start at the left of the last
+    // band's columns and below the lowest of them.
+    if (TDQBand *last = FLastPrintBand; last && last->PrintColumns() > 1) {
+        if (last->Run().FCurrentColumn > 1)
+            FmmCurrentX = last->FSaveXAdjust;
+        FmmCurrentY = std::max(FmmCurrentY, last->FSaveMaxY);
+    }
     FLastPrintBand = nullptr;
     if (!manual) {
         TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
@@ -1114,10 +1210,15 @@ void TDQPageGenerator::PrintPage()
         state.FmmPrevY = FmmCurrentY;
         state.FmmPrevBottomY = FmmCurrentBottomY;
     }
-    const int32_t pageNo = master->Build().FPageNo;
+    int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
+    // The last rows' cross columns may have run on to further pages: the
+    // page ends after them.
+    const bool crossRun = !FCrossPagesOpen.isEmpty();
     if (!manual)
         DrawPageFooters(true);
+    if (crossRun)
+        pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
     // The flow a child sub-report prints in has not ended its page; a
@@ -1150,6 +1251,7 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
         TDQDataset *ds = band->DataSet();
         if (!ds)
             continue;
+        TDQBandRangeScope range(band);
         ds->First();
         SkipFiltered(band, ds);
         band->Run().FNowLine = 0;
@@ -1382,6 +1484,9 @@ void TDQPageGenerator::NewPage()
         master->Build().FPageNo = pageNo;
     if (master->Build().FPageNo >= 0) {
         TransferFixedTypeSubReportViews(master->Build().FPageNo);
+        // The page closing is the flow's: its fixed sub-reports go onto it.
+        for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
+            g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
@@ -1428,14 +1533,52 @@ void TDQPageGenerator::NewPage()
             FmmCurrentY = p->FmmSaveCurrentY;
         }
     }
-    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
-        g->Run().FNowLine = 0;
+    // Every band's rows on this page are counted from here (LinesPerPage).
+    for (TDQBandType t : {dqbtGroupHeader, dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : FPage.Bands(t))
+            b->Run().FNowLine = 0;
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     // A column break writes the kept part back after its repeated headers.
     if (!FInColumnBreak)
         TransferFromCachePage(true);
+}
+
+void TDQPageGenerator::NewCrossPage()
+{
+    if (FSubPageStream)
+        return;
+    TDQReport *master = MasterOf(FParentReport);
+    master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
+    master->InternalOnProgress(master->Build().FPageNo + 1, false);
+    if (master->FTerminated)
+        return;
+    // A child sub-report's columns open pages of the flow it prints in,
+    // which prints their headers and, when it leaves them, their footers.
+    TDQPageGenerator *flow = FlowGenerator();
+    TDQPageGenerator *owner = flow ? flow : this;
+    ++master->Build().FPageNo;
+    if (master->Build().FPageNo >= FCurrentEndPages->PageCount())
+        FCurrentEndPages->AddPage(&owner->FPage);
+    owner->FCrossPagesOpen.append(master->Build().FPageNo);
+    // The headers print on the new page without taking the row's place in
+    // the flow or its column count.
+    TRestoreValue keepLast(owner->FLastPrintBand);
+    TRestoreValue keepColumn(FColumnPos);
+    TRestoreValue keepEmpty(FEmptyPageFlag);
+    TRestoreValue keepFlowY(owner->FmmCurrentY);
+    FmmCurrentBottomY = FPage.GetCurrentBottomY();
+    owner->ShowBandByType(dqbtOverlay);
+    owner->FmmCurrentY = 0;
+    if (!owner->FInDrawPageHeader) {
+        // Headers whose own columns run on do not print again on the
+        // pages they open.
+        TRestoreValue inHeader(owner->FInDrawPageHeader, true);
+        owner->ShowBandByType(dqbtPageHeader);
+        owner->ShowBandByType(dqbtColumnHeader);
+    }
+    ResetRepeatedValues(&FPage);
 }
 
 void TDQPageGenerator::NewColumn(TDQBand *aBand)
@@ -1463,8 +1606,14 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewPage();
     }
     const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
-    for (TDQBand *b : going)
+    for (TDQBand *b : going) {
         b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
+        // Its band columns start again from the first.
+        if (b->Run().FCurrentColumn > 1) {
+            FmmCurrentX = b->FSaveXAdjust;
+            b->Run().FCurrentColumn = 1;
+        }
+    }
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;
@@ -1554,11 +1703,32 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
     TDQBand *pf = FPage.ParentBandByType(dqbtPageFooter);
     // A page printing onto the previous one shares its prepared page,
     // which has had its footer already.
+    // Pages cross columns ran on to follow the page the flow ends on.
+    bool crossPagesAfter = false;
+    for (int32_t p : FCrossPagesOpen)
+        crossPagesAfter = crossPagesAfter || (p > master->Build().FPageNo && p < FCurrentEndPages->PageCount());
     const bool skip = !pf || (master->Build().FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
-                      (aLastPage && !pf->GetPrintOnLastPage()) || (OnMasterPages() && master->Build().FWasPF);
+                      (aLastPage && !crossPagesAfter && !pf->GetPrintOnLastPage()) ||
+                      (OnMasterPages() && master->Build().FWasPF);
     if (!skip) {
         EndPageEvents();
         ShowBand(pf);
+    }
+    // The pages cross columns ran on to end with the page their rows
+    // flowed on: each gets its own footer once.
+    const int32_t flowPage = master->Build().FPageNo;
+    const QList<int32_t> open = std::exchange(FCrossPagesOpen, {});
+    for (int32_t p : open) {
+        if (p <= flowPage || p >= FCurrentEndPages->PageCount())
+            continue;
+        master->Build().FPageNo = p;
+        FPageEnded = false;
+        if (OnMasterPages())
+            master->Build().FWasPF = false;
+        if (pf && !(aLastPage && p == FCurrentEndPages->PageCount() - 1 && !pf->GetPrintOnLastPage())) {
+            EndPageEvents();
+            ShowBand(pf);
+        }
     }
     master->Build().FPageNo = FCurrentEndPages->PageCount() - 1;
 }

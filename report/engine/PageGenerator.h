@@ -51,6 +51,10 @@ public:
     void PrintPage();
     void NewPage();
     void NewColumn(TDQBand *aBand);
+    // Cross-tab columns that do not fit across go on on a new page (with
+    // its headers) while the rows still flow on the current one: that page
+    // gets its footer when the flow leaves its run of pages.
+    void NewCrossPage();
     // Prints the band (null does nothing).
     void ShowBand(TDQBand *aBand);
     void ShowBandByType(TDQBandType aBandType);
@@ -140,6 +144,8 @@ public:
     bool FFlag_NewPage = false;
     // Cross columns of the current row went on to a following page.
     bool FFlag_ColumnNewPage = false;
+    // Pages the cross columns opened whose footers are still to print.
+    QList<int32_t> FCrossPagesOpen;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
     int32_t FSavePageNo = 0;
@@ -162,6 +168,9 @@ public:
     int32_t FKeepPage_OffsetLeft = 0;
     int32_t FKeepPage_OffsetTop = 0;
     bool FKeepPage_AtPageStart = false;
+    // A part moves that the first pass of two took room for but placed
+    // nothing of: it moves by its height alone.
+    bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
     struct TKeptOutline
