@@ -47,7 +47,7 @@ void ResetRepeatedValues(TDQReportPage *aPage)
 void SkipFiltered(TDQBand *aBand, TDQDataset *aDataset)
 {
     TDQReport *master = MasterOf(DQ_KIND_CAST(TDQReport, aBand->ParentReport()));
-    while (!aDataset->Eof() && aBand->LeftOutByPrintCondition()) {
+    while (!(master && master->FTerminated) && !aDataset->Eof() && aBand->LeftOutByPrintCondition()) {
         aDataset->Next();
         if (master)
             master->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
@@ -529,7 +529,9 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     }
     if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
         PlaceDrillDownBand();
-    if (FFirstPage && !aPendingOnly && !(report && MasterOf(report)->FTerminated))
+    // A band split over pages prints its child sub-reports once, with its
+    // first page's part.
+    if (FFirstPage && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
 
@@ -1213,6 +1215,7 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
         TDQDataset *ds = band->DataSet();
         if (!ds)
             continue;
+        TDQBandRangeScope range(band);
         ds->First();
         SkipFiltered(band, ds);
         band->Run().FNowLine = 0;
@@ -1445,6 +1448,9 @@ void TDQPageGenerator::NewPage()
         master->Build().FPageNo = pageNo;
     if (master->Build().FPageNo >= 0) {
         TransferFixedTypeSubReportViews(master->Build().FPageNo);
+        // The page closing is the flow's: its fixed sub-reports go onto it.
+        for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
+            g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);

@@ -147,8 +147,9 @@ TEST_F(StretchSubReports, SubReportLongerThanThePageSplitsTheBand)
     EXPECT_EQ(t.R.EndPages()->Count(), 4);
 }
 
-// A sub-report page that embeds itself, or two that embed each other, is
-// rendered once where it is met and not again inside itself.
+// A sub-report page that embeds itself is rendered once where it is met and
+// not again inside itself; two that embed each other are refused, as a
+// cycle of child bands is.
 TEST_F(StretchSubReports, PageNestedInItselfIsNotRenderedAgain)
 {
     const struct
@@ -158,7 +159,7 @@ TEST_F(StretchSubReports, PageNestedInItselfIsNotRenderedAgain)
         const char *Expected;
     } cases[] = {
         {"names itself", false, "M1@1,0 S1@41,0 S2@41,5"},
-        {"two pages name each other", true, "M1@1,0 S1@41,0 T1@71,0 S2@41,5 T1@71,5"},
+        {"two pages name each other", true, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -175,7 +176,12 @@ TEST_F(StretchSubReports, PageNestedInItselfIsNotRenderedAgain)
             u->SetStretched(true);
             AddSubReport(third, 1, dqstStretcheable, 10, 0, 10, 5);
         }
-        EXPECT_EQ(BuildTextsAt(t.R), c.Expected);
+        if (!c.Loop) {
+            EXPECT_EQ(BuildTextsAt(t.R), c.Expected);
+            continue;
+        }
+        EXPECT_FALSE(t.R.PrepareReport());
+        EXPECT_TRUE(t.R.ErrorMsg.startsWith(QStringLiteral("Sub-reports form a cycle"))) << t.R.ErrorMsg.toStdString();
     }
 }
 
