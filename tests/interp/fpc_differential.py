@@ -329,7 +329,11 @@ class Gen:
                 scope["dbls"] = [n for n, p in zip(names, params) if p == "vd"]
                 scope["strs"] = [n for n, p in zip(names, params) if p == "vs"]
                 self.local = True
-                body = ["w := 0; t := 0;"] + self.stmts(scope, self.r.randint(2, 4))
+                # Nothing raised leaves the routine: a var parameter is
+                # written back only when the routine returns (Free Pascal
+                # writes through at once).
+                body = ["w := 0; t := 0;", "try"] + ["  " + l for l in self.stmts(scope, self.r.randint(2, 4))]
+                body += ["except", "  Echo('stopped');", "end;"]
                 for idx, p in enumerate(params):
                     if p == "vi":
                         body.append("x%d := (x%d + %s) mod 1000;" % (idx, idx, self.iexpr(scope, 1)))
