@@ -13,6 +13,7 @@
 #include "platform/core/NameCompare.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/KindCast.h"
@@ -24,6 +25,7 @@ constexpr QChar KeySep = QChar(1);
 
 struct AggrKey
 {
+    int32_t Column = -1;
     QString Band;
     int Kind = 0;
     QString Expression;
@@ -34,7 +36,17 @@ struct AggrKey
 
 bool SplitKey(const QString &aKey, AggrKey &aOut)
 {
-    const QStringList parts = aKey.split(KeySep);
+    QStringList parts = aKey.split(KeySep);
+    // A column key leads its band name with the column position (0 for
+    // the template its cells registered).
+    if (parts.size() == 8) {
+        bool ok = false;
+        const int32_t column = parts[0].toInt(&ok);
+        if (!ok || column < 0 || parts[0].isEmpty() || !parts[0].front().isDigit())
+            return false;
+        aOut.Column = column;
+        parts.removeFirst();
+    }
     // Six fields, each followed by the separator: seven parts, the last empty.
     if (parts.size() != 7 || parts[1].size() != 1)
         return false;
@@ -58,6 +70,37 @@ Variant StartValue(int aKind)
 {
     // MIN and MAX have no value until a row is included.
     return aKind == dqakMin || aKind == dqakMax ? Variant::Null() : Variant(0);
+}
+
+// Cross bands whose cells in a row band total per column.
+bool IsColumnBand(const TObject *aBand)
+{
+    auto *b = dynamic_cast<const TDQBand *>(aBand);
+    return b && (b->FBandType == dqbtCrossMasterData || b->FBandType == dqbtCrossDetailData ||
+                 b->FBandType == dqbtCrossFooter || b->FBandType == dqbtCrossGroupFooter);
+}
+
+// The band a holder's totals run over when a call names none: a footer's
+// data band, the data band of a group footer's group, else the band the
+// holder registered with.
+QString DefaultAggrBandName(const TDQBand *aHolder)
+{
+    const TDQBandRun &run = aHolder->Run();
+    const TDQBandType t = aHolder->FBandType;
+    if ((t == dqbtFooter || t == dqbtCrossFooter) && run.FDataBand)
+        return run.FDataBand->Name();
+    if ((t == dqbtGroupFooter || t == dqbtCrossGroupFooter) && run.FHeaderBand && run.FHeaderBand->Run().FDataBand)
+        return run.FHeaderBand->Run().FDataBand->Name();
+    return QString();
+}
+
+TDQBand *PageBand(const TDQView *aView, const QString &aName)
+{
+    if (IDQViewPage *page = aView->FParentPage)
+        for (int i = 0; i < page->ViewCount(); ++i)
+            if (auto *b = dynamic_cast<TDQBand *>(page->ViewAt(i)); b && DQCmp(b->Name(), aName.trimmed()))
+                return b;
+    return nullptr;
 }
 
 TDQReport *ReportOf(const TDQView *aView) { return DQ_KIND_CAST(TDQReport, aView->FParentReport); }
@@ -126,6 +169,7 @@ void TDQBand::AddAggregateValue(const QString &aName, const Variant &aValue)
         AggrKey key;
         slot->Valid = SplitKey(aName, key);
         if (slot->Valid) {
+            slot->Column = key.Column;
             slot->Band = key.Band;
             slot->Kind = key.Kind;
             slot->Expression = key.Expression;
@@ -151,38 +195,100 @@ int TDQBand::AddAggrBand(TDQBand *aBand)
     return static_cast<int>(FAryAggrBand.size());
 }
 
+namespace {
+
+// What a running value reads as.
+Variant TotalRead(int aKind, const Variant &aValue, int32_t aIncluded)
+{
+    switch (aKind) {
+    case dqakAvg:
+        // The divisor is the rows that took part, so a filter or hidden
+        // rows do not dilute the mean; no such row gives no mean.
+        if (aIncluded > 0)
+            return Variant((aValue.IsNull() ? 0.0 : aValue.AsDouble()) / aIncluded);
+        return Variant::Null();
+    case dqakMin:
+    case dqakMax:
+        return aIncluded > 0 ? aValue : Variant::Null();
+    default:
+        return aValue.IsNull() ? Variant(0) : aValue;
+    }
+}
+
+} // namespace
+
 void TDQBand::GetAggregateValue(const QString &aName, Variant &aValue)
 {
     aValue = Variant::Null();
     const TAggrSlot *slot = FindAggrSlot(aName);
     if (!slot || !slot->Valid)
         return;
-    const int included = slot->Included;
-    const Variant &v = slot->Value;
-    switch (slot->Kind) {
-    case dqakAvg:
-        // The divisor is the rows that took part, so a filter or hidden
-        // rows do not dilute the mean; no such row gives no mean.
-        if (included > 0)
-            aValue = Variant((v.IsNull() ? 0.0 : v.AsDouble()) / included);
-        break;
-    case dqakMin:
-    case dqakMax:
-        if (included > 0)
-            aValue = v;
-        break;
-    default:
-        aValue = v.IsNull() ? Variant(0) : v;
-        break;
-    }
+    aValue = TotalRead(slot->Kind, slot->Value, slot->Included);
 }
 
-void TDQBand::DoAggregate(TObject *)
+void TDQBand::GetColumnRangeValue(const QString &aTail, int32_t aFrom, int32_t aTo, Variant &aValue)
+{
+    aValue = Variant::Null();
+    int kind = 0;
+    Variant total;
+    int32_t included = 0;
+    bool found = false;
+    for (const TAggrSlot &slot : FAggrSlots) {
+        if (!slot.Valid || slot.Column < aFrom || slot.Column > aTo || slot.Column <= 0)
+            continue;
+        const qsizetype at = slot.Key.indexOf(KeySep);
+        if (at < 0 || !DQSameAsciiText(slot.Key.mid(at), aTail))
+            continue;
+        found = true;
+        kind = slot.Kind;
+        if (slot.Included == 0)
+            continue;
+        const Variant v = slot.Value.IsNull() ? Variant(0) : slot.Value;
+        if (included == 0)
+            total = v;
+        else if (kind == dqakMax)
+            total = v > total ? v : total;
+        else if (kind == dqakMin)
+            total = v < total ? v : total;
+        else
+            total = total + v;
+        included += slot.Included;
+    }
+    if (found)
+        aValue = TotalRead(kind, total, included);
+}
+
+void TDQBand::DoAggregate(TObject *aSender)
 {
     TDQReport *report = ReportOf(this);
     if (!report)
         return;
     report->Build().FDQAggrBand = this;
+    // A row band with cross-tab cells takes each column of its row
+    // (a cross data band as the sender) into that column's totals only;
+    // its ordinary totals take the row once, when the row itself prints.
+    auto *cross = dynamic_cast<TDQBand *>(aSender);
+    const bool columnPass = !FIsCrossBand && cross && cross != this &&
+                            (cross->FBandType == dqbtCrossMasterData || cross->FBandType == dqbtCrossDetailData);
+    int32_t column = -1;
+    if (columnPass) {
+        TDQReportPage *page = ReportPage();
+        TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+        column = gen ? gen->FColumnPos : 0;
+        // A master and a detail column printed at one position count once.
+        if (column <= 0 || column == FCrossAggrPos)
+            return;
+        FCrossAggrPos = column;
+        const QString prefix = QString::number(column);
+        const size_t count = FAggrSlots.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (!FAggrSlots[i].Valid || FAggrSlots[i].Column != 0)
+                continue;
+            const QString key = prefix + FAggrSlots[i].Key.mid(1);
+            if (!FindAggrSlot(key))
+                AddAggregateValue(key, StartValue(FAggrSlots[i].Kind));
+        }
+    }
     if (!report->Build().FFlag_TableEmpty) {
         TDQParser *parser = report->Parser();
         // Slots over the same expression take its value once per row.
@@ -197,7 +303,7 @@ void TDQBand::DoAggregate(TObject *)
         const Variant zero(0);
         bool havePrev = false;
         for (size_t i = 0; i < FAggrSlots.size(); ++i) {
-            if (!FAggrSlots[i].Valid)
+            if (!FAggrSlots[i].Valid || FAggrSlots[i].Column != column)
                 continue;
             const int kind = FAggrSlots[i].Kind;
             const int options = FAggrSlots[i].Options;
@@ -263,9 +369,11 @@ void TDQBand::DoAggregate(TObject *)
             }
             ++slot.Included;
         }
-        ++Run().FAggrCount;
+        if (!columnPass)
+            ++Run().FAggrCount;
     }
-    if (TDQReportPage *page = ReportPage())
+    // Calculated texts count the row band's rows, once each.
+    if (TDQReportPage *page = ReportPage(); page && !columnPass)
         DQAggregateCalcMemos(page);
 }
 
@@ -292,7 +400,9 @@ void TDQBand::InitValues()
     };
     for (TDQBand *band : FAryAggrBand) {
         for (TAggrSlot &slot : band->FAggrSlots) {
-            if (!slot.Valid || !isThisBand(slot.Band) || (slot.Options & 2) != 0)
+            // A column's total belongs to one row of the grid: it always
+            // restarts.
+            if (!slot.Valid || !isThisBand(slot.Band) || ((slot.Options & 2) != 0 && slot.Column < 0))
                 continue;
             slot.Value = StartValue(slot.Kind);
             slot.Included = 0;
@@ -376,13 +486,24 @@ void TDQReport::CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aPa
             bandName = FBuild.FDQNeedAggrBandName;
         if (!current || !FBuild.FDQAggrBand || !DQCmp(bandName.trimmed(), FBuild.FDQAggrBand->Name()))
             return;
-        const QString key = DQAggregateKey(current->Name(), aKind, expression, options, filter, bandName);
+        // A cell of a cross-tab column (or of a cross footer's strip) in a
+        // row band registers a template: the row band keeps one total of
+        // it for each column.
+        QString holder = current->Name();
+        if (const TDQView *cell = FBuild.FCurrentView; !current->FIsCrossBand && cell && cell->ParentBand &&
+                                                     cell->ParentBand != current && IsColumnBand(cell->ParentBand))
+            holder = QString(u'0') + KeySep + holder;
+        const QString key = DQAggregateKey(holder, aKind, expression, options, filter, bandName);
         FBuild.FDQAggrBand->AddAggregateValue(key, StartValue(aKind));
         current->FAggrBand = FBuild.FDQAggrBand;
         current->AddAggrBand(FBuild.FDQAggrBand);
         return;
     }
 
+    if (current && current->FCrossRowBand && current->FCrossRowBand != current) {
+        current->ReadCrossCell(current->FCrossRowBand, aKind, expression, options, filter, bandName, aValue);
+        return;
+    }
     if (!current || !current->FAggrBand)
         return;
     if (bandName.trimmed().isEmpty()) {
@@ -405,4 +526,38 @@ void TDQReport::CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aPa
             return;
     }
     source->GetAggregateValue(key, aValue);
+}
+
+void TDQBand::ReadCrossCell(TDQBand *aRow, int aKind, const QString &aExpression, const QString &aOptions,
+                            const QString &aFilter, QString aBandName, Variant &aValue)
+{
+    aValue = Variant::Null();
+    // A strip of totals (cross footer, cross group footer) totals over its
+    // columns unless a call names a row band.
+    const bool strip = FBandType == dqbtCrossFooter || FBandType == dqbtCrossGroupFooter;
+    if (aBandName.trimmed().isEmpty()) {
+        aBandName = DefaultAggrBandName(strip ? this : aRow);
+        if (aBandName.isEmpty() && !strip && aRow->FAggrBand)
+            aBandName = aRow->FAggrBand->Name();
+    }
+    TDQBand *source = PageBand(this, aBandName);
+    if (!source)
+        return;
+    if (source->FIsCrossBand) {
+        source->GetAggregateValue(DQAggregateKey(Name(), aKind, aExpression, aOptions, aFilter, aBandName), aValue);
+        return;
+    }
+    const QString rowKey = DQAggregateKey(aRow->Name(), aKind, aExpression, aOptions, aFilter, aBandName);
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (FBandType == dqbtCrossMasterData || FBandType == dqbtCrossDetailData) {
+        if (gen)
+            source->GetAggregateValue(QString::number(gen->FColumnPos) + KeySep + rowKey, aValue);
+    } else if (strip) {
+        const TDQBand *range = FBandType == dqbtCrossFooter ? Run().FDataBand : Run().FHeaderBand;
+        if (range && range->FCrossFirstPos > 0)
+            source->GetColumnRangeValue(KeySep + rowKey, range->FCrossFirstPos, range->FCrossLastPos, aValue);
+    } else {
+        source->GetAggregateValue(rowKey, aValue);
+    }
 }

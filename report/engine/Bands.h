@@ -397,6 +397,10 @@ private:
     {
         QString Key;
         bool Valid = false; // the key has its six fields
+        // A total a row band keeps for each cross-tab column: 0 for the
+        // template its cells registered, the column position for the
+        // running value of one column, -1 for an ordinary total.
+        int32_t Column = -1;
         QString Band;       // the band whose texts read the value
         int Kind = 0;
         QString Expression;
@@ -412,6 +416,24 @@ private:
     };
     std::vector<TAggrSlot> FAggrSlots;
     TAggrSlot *FindAggrSlot(const QString &aKey);
+    // The totals of the columns aFrom to aTo (positions) kept under the
+    // column keys ending in aTail, taken together as one (a cross footer's
+    // or cross group footer's total over the rows of its columns).
+    void GetColumnRangeValue(const QString &aTail, int32_t aFrom, int32_t aTo, Variant &aValue);
+    // Reads an aggregate call in a cell that aCell (a cross band) prints
+    // into the row of aRow.
+    void ReadCrossCell(TDQBand *aRow, int aKind, const QString &aExpression, const QString &aOptions,
+                       const QString &aFilter, QString aBandName, Variant &aValue);
+    // While a cross band prints its cells: the row band they print into.
+    TDQBand *FCrossRowBand = nullptr;
+    // The column positions the cross band (a cross data band or group)
+    // printed at first and last in the current row; 0 before any.
+    int32_t FCrossFirstPos = 0;
+    int32_t FCrossLastPos = 0;
+    // A row band: the column position its totals took last in this row.
+    int32_t FCrossAggrPos = 0;
+    // aFrom and the groups inside it have printed no column yet.
+    static void ClearCrossRange(TDQBand *aFrom);
     TDQBand *FAggrBand = nullptr;
     QList<TDQBand *> FAryAggrBand;
     using TCrossStack = std::vector<TDQBand *>;

@@ -20,7 +20,17 @@ bool IsCrossData(const TDQBand *b)
 
 bool IsRowData(const TDQBand *b) { return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData; }
 
+// Nesting deeper than this is a loop of master links in a damaged template.
+constexpr int MaxCrossLevels = 64;
+
+
 } // namespace
+
+void TDQBand::ClearCrossRange(TDQBand *aFrom)
+{
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        g->FCrossFirstPos = g->FCrossLastPos = 0;
+}
 
 bool TDQBand::HasCross() const
 {
@@ -52,6 +62,7 @@ void TDQBand::PrintCross()
     });
     report->FOnBeginColumn(this);
     FCrossCurX = 0;
+    FCrossAggrPos = 0;
     TCrossStack stack;
     DoPrintCross(nullptr, dqbtCrossMasterData, 1, stack);
 }
@@ -77,6 +88,8 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
             g->Run().FPositions[0] = g->Run().FPositions[1] = 0;
             g->Run().FLastGroupValue = Variant();
         }
+        band->FCrossFirstPos = band->FCrossLastPos = 0;
+        ClearCrossRange(band->Run().FFirstGroup);
         if (ds->Eof() && !band->GetPrintIfEmpty())
             continue;
         band->FNeedDecKeepPageCount = false;
@@ -96,8 +109,12 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
         aBand->Run().FHeaderBand->Run().FCurrentColumn = 1;
         aStack.push_back(aBand->Run().FHeaderBand);
     }
+    // Totals across the columns start again in every row.
     if (aBand->Run().FFooterBand)
         aBand->Run().FFooterBand->InitValues();
+    for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
+        if (TDQBand *f = g->Run().FFooterBand)
+            f->InitValues();
     bool hasDetail = false;
     for (TDQBand *d : page->Bands(dqbtCrossDetailData))
         if (d->Run().FMasterDataBand == aBand && d->Run().FLevel == aLevel + 1)
@@ -173,15 +190,29 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
         return false;
     changed->Run().FNowLine = 0;
     aChanged = true;
+    if (TDQReportPage *page = ReportPage(); page && page->Generator())
+        page->Generator()->DoGroupHeaderAggrs(changed);
     const bool atEnd = ds->Eof();
-    if (!atEnd)
+    // The closing footers see the last column of the finished group; at
+    // the end of the data too. Columns the print condition left out are
+    // no part of the group.
+    ds->Prior();
+    int back = 1;
+    while (ds->RecordNo() > 0 && aBand->LeftOutByPrintCondition()) {
         ds->Prior();
+        ++back;
+        MasterOf(report)->CheckBuildLimits(TDQReport::dqbsReadRows, aBand);
+    }
     DQPushClosingFooters(changed, aStack);
     ShowCrossStack(aStack);
+    while (back-- > 0)
+        ds->Next();
     if (atEnd)
         return true;
-    ds->Next();
+    if (changed->GetNewPageAfter())
+        CrossColumnsOnNextPage(aBand);
     DQOpenGroups(changed, MasterOf(report)->Build().FPageNo, aStack);
+    ClearCrossRange(changed);
     aBand->Run().FPositions[0] = 0;
     aBand->Run().FNowLine = 0;
     return true;
@@ -202,9 +233,23 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
     TDQReport *master = MasterOf(report);
     report->Build().FCurrentPage = page;
     report->Build().FCurrentBand = aBand;
+    // The cells' totals read the row they print into.
+    TRestoreValue restoreRow(aBand->FCrossRowBand);
+    aBand->FCrossRowBand = this;
     try {
-        if (IsCrossData(aBand))
+        if (IsCrossData(aBand)) {
             aBand->FAggrBand = this;
+            // The columns this band and its groups (and its masters)
+            // cover in the row, for the totals of their footers.
+            const int32_t pos = gen->FColumnPos;
+            int level = 0;
+            for (TDQBand *b = aBand; b && level < MaxCrossLevels; b = b->Run().FMasterDataBand, ++level)
+                for (TDQBand *g = b; g; g = g == b ? b->Run().FFirstGroup : g->Run().FNextGroup) {
+                    if (g->FCrossFirstPos == 0)
+                        g->FCrossFirstPos = pos;
+                    g->FCrossLastPos = pos;
+                }
+        }
         CrossCheckPageBreak(aBand, true);
         // A width the print-column event gives holds for this column only.
         TRestoreValue restoreWidth(aBand->FmmWidth);
@@ -243,14 +288,24 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             v->FmmTop = top;
         }
         FCrossCurX += aBand->FmmWidth;
-        if (IsCrossData(aBand))
+        if (IsCrossData(aBand)) {
             aBand->DoAggregate(aBand);
-        if (IsRowData(this))
-            DoAggregate(aBand);
+            if (IsRowData(this))
+                DoAggregate(aBand);
+        }
+        // A cross group header keeps its group's value (the next column
+        // of the same group prints no header); footers start their totals
+        // again after printing them.
+        if (aBand->FBandType == dqbtCrossGroupHeader || aBand->FBandType == dqbtCrossGroupFooter || aBand->FBandType == dqbtCrossFooter)
+            aBand->InitValues();
     } catch (const Exception &e) {
         report->DoError(e.Message());
     }
     report->Build().FCurrentBand = this;
+    // A cross child column prints right after the column it belongs to
+    // (the page's preparation refused chains that lead back).
+    if (auto *child = dynamic_cast<TDQBand *>(aBand->Run().FChildBand); child && child->FIsCrossBand)
+        ShowCrossBand(child);
 }
 
 bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
@@ -288,11 +343,10 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
     if (master->Build().FPageNo + 1 < gen->FCurrentEndPages->PageCount()) {
         ++master->Build().FPageNo;
     } else {
-        // The columns go on at the height of the row.
+        // The columns go on at the height of the row, on a page of their
+        // own; the page the rows flow on stays open.
         const int32_t y = gen->FmmCurrentY;
-        const int32_t line = Run().FNowLine;
-        MakeSpace();
-        Run().FNowLine = line;
+        gen->NewCrossPage();
         gen->FmmCurrentY = y;
     }
 }

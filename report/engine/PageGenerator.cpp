@@ -3,6 +3,8 @@
 // record by record, groups, footers, summary, page and column breaks); the
 // band prints itself through the generator of its page (events,
 // visibility, fitting, columns, placing its objects).
+#include <utility>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/ScopeGuard.h"
 #include "report/engine/Bands.h"
@@ -537,38 +539,94 @@ int32_t TDQBand::CalcBandHeight()
         FCalculatedHeight = FmmHeight;
         return FCalculatedHeight;
     }
-    if (auto *report = DQ_KIND_CAST(TDQReport, FParentReport))
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
+    if (report)
         report->Build().FCurrentBand = this;
-    int32_t height = FmmHeight;
-    for (TDQView *v : Run().FObjects) {
-        auto *rv = DQ_KIND_CAST(TDQReportView, v);
-        if (!rv)
-            continue;
-        rv->FmmOldTop = v->FmmTop;
-        rv->FmmOldHeight = v->FmmHeight;
-        auto *s = dynamic_cast<TDQStretcheableView *>(v);
-        if (!s || v->ParentBand != this)
-            continue;
-        const int32_t needed = s->CalcHeight();
-        if (s->GetStretched()) {
-            s->FUseBandHeight = true;
-            height = std::max(height, v->FmmTop + needed);
+    // One pass over the objects; a cross pass measures the cells of the
+    // column the cross data stands on as well, each reading its column.
+    const auto pass = [this, report](bool aCross) {
+        int32_t height = FmmHeight;
+        for (TDQView *v : Run().FObjects) {
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
+            if (!rv)
+                continue;
+            rv->FmmOldTop = v->FmmTop;
+            rv->FmmOldHeight = v->FmmHeight;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (!s || (v->ParentBand != this && !aCross))
+                continue;
+            auto *cell = dynamic_cast<TDQBand *>(v->ParentBand);
+            const bool crossCell = aCross && cell && cell != this;
+            TRestoreValue keepRow(crossCell ? cell->FCrossRowBand : FCrossRowBand);
+            if (crossCell) {
+                cell->FCrossRowBand = this;
+                if (report)
+                    report->Build().FCurrentBand = cell;
+            }
+            const int32_t needed = s->CalcHeight();
+            if (report)
+                report->Build().FCurrentBand = this;
+            if (s->GetStretched()) {
+                s->FUseBandHeight = true;
+                height = std::max(height, v->FmmTop + needed);
+            }
+            if (aCross)
+                s->DrawMode = dqdmAll;
         }
-    }
-    for (TDQView *v : Run().FObjects) {
-        auto *rv = DQ_KIND_CAST(TDQReportView, v);
-        if (!rv)
-            continue;
-        auto *s = dynamic_cast<TDQStretcheableView *>(v);
-        if (auto *with = dynamic_cast<TDQStretcheableView *>(rv->FStretchWithView); with && s)
-            s->CalculatedHeight = with->CalculatedHeight;
-        auto *shift = dynamic_cast<TDQStretcheableView *>(rv->FShiftWithView);
-        if (shift && shift->GetStretched()) {
-            rv->FUseBandHeight = false;
-            shift->FUseBandHeight = false;
-            v->FmmTop = shift->FmmTop + shift->CalculatedHeight + rv->FmmOldTop - shift->FmmOldTop - shift->FmmOldHeight;
-            const int32_t own = s && s->GetStretched() ? s->CalculatedHeight : v->FmmHeight;
-            height = std::max(height, v->FmmTop + own);
+        for (TDQView *v : Run().FObjects) {
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
+            if (!rv)
+                continue;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (auto *with = dynamic_cast<TDQStretcheableView *>(rv->FStretchWithView); with && s)
+                s->CalculatedHeight = with->CalculatedHeight;
+            auto *shift = dynamic_cast<TDQStretcheableView *>(rv->FShiftWithView);
+            if (shift && shift->GetStretched()) {
+                rv->FUseBandHeight = false;
+                shift->FUseBandHeight = false;
+                v->FmmTop = shift->FmmTop + shift->CalculatedHeight + rv->FmmOldTop - shift->FmmOldTop - shift->FmmOldHeight;
+                const int32_t own = s && s->GetStretched() ? s->CalculatedHeight : v->FmmHeight;
+                height = std::max(height, v->FmmTop + own);
+            }
+        }
+        return height;
+    };
+    // The design geometry comes back after printing, whatever the passes do.
+    for (TDQView *v : Run().FObjects)
+        if (auto *rv = DQ_KIND_CAST(TDQReportView, v)) {
+            rv->FmmOldTop = v->FmmTop;
+            rv->FmmOldHeight = v->FmmHeight;
+        }
+    int32_t height = FmmHeight;
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (FBandType == dqbtPageFooter || !HasCross() || !gen || !report) {
+        height = pass(false);
+    } else {
+        // A row grows to its tallest cell over every column of the cross
+        // master data; the rows print each column from their design places.
+        TDQBand *crossMaster = page->BandByType(dqbtCrossMasterData);
+        TDQDataset *ds = crossMaster ? crossMaster->DataSet() : nullptr;
+        TDQReport *master = MasterOf(report);
+        if (ds) {
+            gen->FColumnPos = 1;
+            report->FOnBeginColumn(this);
+            ds->First();
+            while (!ds->Eof() && !(master && (master->FTerminated || master->ErrorFlag))) {
+                if (master)
+                    master->CheckBuildLimits(TDQReport::dqbsReadRows, crossMaster);
+                int32_t width = 0;
+                report->InternalOnPrintColumn(gen->FColumnPos, width);
+                const int32_t columnHeight = pass(true);
+                // Objects that moved with a stretched one go back to their
+                // places before the next column measures.
+                for (TDQView *v : Run().FObjects)
+                    if (auto *rv = DQ_KIND_CAST(TDQReportView, v))
+                        v->FmmTop = rv->FmmOldTop;
+                height = std::max(height, columnHeight);
+                ++gen->FColumnPos;
+                ds->Next();
+            }
         }
     }
     height = std::max(height, RenderStretchSubReports());
@@ -1114,10 +1172,15 @@ void TDQPageGenerator::PrintPage()
         state.FmmPrevY = FmmCurrentY;
         state.FmmPrevBottomY = FmmCurrentBottomY;
     }
-    const int32_t pageNo = master->Build().FPageNo;
+    int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
+    // The last rows' cross columns may have run on to further pages: the
+    // page ends after them.
+    const bool crossRun = !FCrossPagesOpen.isEmpty();
     if (!manual)
         DrawPageFooters(true);
+    if (crossRun)
+        pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
     // The flow a child sub-report prints in has not ended its page; a
@@ -1438,6 +1501,42 @@ void TDQPageGenerator::NewPage()
         TransferFromCachePage(true);
 }
 
+void TDQPageGenerator::NewCrossPage()
+{
+    if (FSubPageStream)
+        return;
+    TDQReport *master = MasterOf(FParentReport);
+    master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
+    master->InternalOnProgress(master->Build().FPageNo + 1, false);
+    if (master->FTerminated)
+        return;
+    // A child sub-report's columns open pages of the flow it prints in,
+    // which prints their headers and, when it leaves them, their footers.
+    TDQPageGenerator *flow = FlowGenerator();
+    TDQPageGenerator *owner = flow ? flow : this;
+    ++master->Build().FPageNo;
+    if (master->Build().FPageNo >= FCurrentEndPages->PageCount())
+        FCurrentEndPages->AddPage(&owner->FPage);
+    owner->FCrossPagesOpen.append(master->Build().FPageNo);
+    // The headers print on the new page without taking the row's place in
+    // the flow or its column count.
+    TRestoreValue keepLast(owner->FLastPrintBand);
+    TRestoreValue keepColumn(FColumnPos);
+    TRestoreValue keepEmpty(FEmptyPageFlag);
+    TRestoreValue keepFlowY(owner->FmmCurrentY);
+    FmmCurrentBottomY = FPage.GetCurrentBottomY();
+    owner->ShowBandByType(dqbtOverlay);
+    owner->FmmCurrentY = 0;
+    if (!owner->FInDrawPageHeader) {
+        // Headers whose own columns run on do not print again on the
+        // pages they open.
+        TRestoreValue inHeader(owner->FInDrawPageHeader, true);
+        owner->ShowBandByType(dqbtPageHeader);
+        owner->ShowBandByType(dqbtColumnHeader);
+    }
+    ResetRepeatedValues(&FPage);
+}
+
 void TDQPageGenerator::NewColumn(TDQBand *aBand)
 {
     if (FSubPageStream)
@@ -1554,11 +1653,32 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
     TDQBand *pf = FPage.ParentBandByType(dqbtPageFooter);
     // A page printing onto the previous one shares its prepared page,
     // which has had its footer already.
+    // Pages cross columns ran on to follow the page the flow ends on.
+    bool crossPagesAfter = false;
+    for (int32_t p : FCrossPagesOpen)
+        crossPagesAfter = crossPagesAfter || (p > master->Build().FPageNo && p < FCurrentEndPages->PageCount());
     const bool skip = !pf || (master->Build().FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
-                      (aLastPage && !pf->GetPrintOnLastPage()) || (OnMasterPages() && master->Build().FWasPF);
+                      (aLastPage && !crossPagesAfter && !pf->GetPrintOnLastPage()) ||
+                      (OnMasterPages() && master->Build().FWasPF);
     if (!skip) {
         EndPageEvents();
         ShowBand(pf);
+    }
+    // The pages cross columns ran on to end with the page their rows
+    // flowed on: each gets its own footer once.
+    const int32_t flowPage = master->Build().FPageNo;
+    const QList<int32_t> open = std::exchange(FCrossPagesOpen, {});
+    for (int32_t p : open) {
+        if (p <= flowPage || p >= FCurrentEndPages->PageCount())
+            continue;
+        master->Build().FPageNo = p;
+        FPageEnded = false;
+        if (OnMasterPages())
+            master->Build().FWasPF = false;
+        if (pf && !(aLastPage && p == FCurrentEndPages->PageCount() - 1 && !pf->GetPrintOnLastPage())) {
+            EndPageEvents();
+            ShowBand(pf);
+        }
     }
     master->Build().FPageNo = FCurrentEndPages->PageCount() - 1;
 }

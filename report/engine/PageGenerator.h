@@ -51,6 +51,10 @@ public:
     void PrintPage();
     void NewPage();
     void NewColumn(TDQBand *aBand);
+    // Cross-tab columns that do not fit across go on on a new page (with
+    // its headers) while the rows still flow on the current one: that page
+    // gets its footer when the flow leaves its run of pages.
+    void NewCrossPage();
     // Prints the band (null does nothing).
     void ShowBand(TDQBand *aBand);
     void ShowBandByType(TDQBandType aBandType);
@@ -140,6 +144,8 @@ public:
     bool FFlag_NewPage = false;
     // Cross columns of the current row went on to a following page.
     bool FFlag_ColumnNewPage = false;
+    // Pages the cross columns opened whose footers are still to print.
+    QList<int32_t> FCrossPagesOpen;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
     int32_t FSavePageNo = 0;

@@ -521,36 +521,47 @@ void TDQReportPage::PrepareObjects()
     // band they total over.
     report->Build().InitAggregate = true;
     try {
-        QList<TDQBand *> dataBands = FPreparation->FBands[dqbtMasterData];
-        dataBands += FPreparation->FBands[dqbtDetailData];
-        const TDQBandType holders[] = {dqbtPageFooter, dqbtColumnFooter, dqbtFooter, dqbtGroupFooter,
-                                       dqbtReportSummary};
-        for (TDQBand *dataBand : dataBands) {
-            report->Build().FDQAggrBand = dataBand;
-            for (TDQBandType t : holders)
-                for (TDQBand *holder : FPreparation->FBands[t]) {
-                    QString need = dataBand->Name();
-                    if (t == dqbtFooter && holder->Run().FDataBand)
-                        need = holder->Run().FDataBand->Name();
-                    else if (t == dqbtGroupFooter && holder->Run().FHeaderBand && holder->Run().FHeaderBand->Run().FDataBand)
-                        need = holder->Run().FHeaderBand->Run().FDataBand->Name();
-                    QSet<TDQBand *> seen;
-                    for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->Run().FChildBand)) {
-                        seen.insert(b);
-                        report->Build().FDQNeedAggrBandName = need;
-                        report->Build().FCurrentBand = b;
-                        for (TDQView *v : b->Run().FObjects) {
-                            if (!dynamic_cast<TDQCustomMemoView *>(v))
-                                continue;
-                            TStringList calls;
-                            TAggregateFunctionsSplitter splitter(&calls, report);
-                            splitter.SplitMemo(v->Memo()->Text().split(u'\n'));
-                            for (int i = 0; i < calls.Count(); ++i)
-                                report->Parser()->Calc(Variant(calls.Strings(i)));
+        const auto registerOver = [&](TDQBandType aMaster, TDQBandType aDetail, std::initializer_list<TDQBandType> aHolders) {
+            QList<TDQBand *> dataBands = FPreparation->FBands[aMaster];
+            dataBands += FPreparation->FBands[aDetail];
+            for (TDQBand *dataBand : dataBands) {
+                report->Build().FDQAggrBand = dataBand;
+                for (TDQBandType t : aHolders)
+                    for (TDQBand *holder : FPreparation->FBands[t]) {
+                        QString need = dataBand->Name();
+                        const bool footer = t == dqbtFooter || t == dqbtCrossFooter;
+                        const bool groupFooter = t == dqbtGroupFooter || t == dqbtCrossGroupFooter;
+                        if (footer && holder->Run().FDataBand)
+                            need = holder->Run().FDataBand->Name();
+                        else if (groupFooter && holder->Run().FHeaderBand && holder->Run().FHeaderBand->Run().FDataBand)
+                            need = holder->Run().FHeaderBand->Run().FDataBand->Name();
+                        QSet<TDQBand *> seen;
+                        for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->Run().FChildBand)) {
+                            seen.insert(b);
+                            report->Build().FDQNeedAggrBandName = need;
+                            report->Build().FCurrentBand = b;
+                            for (TDQView *v : b->Run().FObjects) {
+                                if (!dynamic_cast<TDQCustomMemoView *>(v))
+                                    continue;
+                                // A cell of a cross-tab column registers its
+                                // totals for each column.
+                                report->Build().FCurrentView = v;
+                                TStringList calls;
+                                TAggregateFunctionsSplitter splitter(&calls, report);
+                                splitter.SplitMemo(v->Memo()->Text().split(u'\n'));
+                                for (int i = 0; i < calls.Count(); ++i)
+                                    report->Parser()->Calc(Variant(calls.Strings(i)));
+                            }
+                            report->Build().FCurrentView = nullptr;
                         }
                     }
-                }
-        }
+            }
+        };
+        registerOver(dqbtMasterData, dqbtDetailData,
+                     {dqbtPageFooter, dqbtColumnFooter, dqbtFooter, dqbtGroupFooter, dqbtReportSummary});
+        // Totals across: the strips of cross footers and cross group
+        // footers total over the columns of their cross data bands.
+        registerOver(dqbtCrossMasterData, dqbtCrossDetailData, {dqbtCrossFooter, dqbtCrossGroupFooter});
     } catch (const Exception &e) {
         // A call that cannot be registered shows in the build's errors
         // rather than leaving its total silently empty.
@@ -561,6 +572,7 @@ void TDQReportPage::PrepareObjects()
     }
     report->Build().InitAggregate = false;
     report->Build().FCurrentBand = nullptr;
+    report->Build().FCurrentView = nullptr;
     report->Build().FDQAggrBand = nullptr;
 }
 

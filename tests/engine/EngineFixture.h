@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "report/engine/EngineUi.h"
+#include "report/engine/StdFunctions.h"
+#include "report/model/AddIns.h"
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeWindowHost.h"
 
@@ -68,4 +70,22 @@ protected:
     std::shared_ptr<FakePrintBackend> Backend;
     RecordingUi Ui;
     std::optional<TFakeWindowHost> Host;
+};
+
+// Engine tests whose texts call the standard function library (the totals
+// SUM, COUNT ...), which the start of the report unit registers; these
+// register it themselves.
+class EngineFunctionsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+    }
+    void TearDown() override
+    {
+        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+        EngineTest::TearDown();
+    }
 };

@@ -42,21 +42,7 @@ struct FirstPassDeflateSwap
 
 } // namespace
 
-// The totals need the standard function library.
-class FirstPassPages : public EngineTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-    }
-    void TearDown() override
-    {
-        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-        EngineTest::TearDown();
-    }
-};
+using FirstPassPages = EngineFunctionsTest;
 
 TEST_F(FirstPassPages, OnlyTheFinalPassIsCompressedAndTheResultStaysTheSame)
 {

@@ -44,22 +44,7 @@ struct PageWorld
 
 } // namespace
 
-// The aggregate functions live in the standard library, which the start-up
-// of the report unit registers; these tests register it themselves.
-class PagePrepare : public EngineTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-    }
-    void TearDown() override
-    {
-        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-        EngineTest::TearDown();
-    }
-};
+using PagePrepare = EngineFunctionsTest;
 
 TEST_F(PagePrepare, BuildsTheBandTreeByPosition)
 {
