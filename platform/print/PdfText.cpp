@@ -572,9 +572,15 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         AppendNums(Out, {1, 0, Skew, -1, X, Y});
         Out += " Tm ";
     };
+    // Glyphs set further apart than the font sets them (the measured
+    // advances against the drawn face's, a bold made by stroking) read as
+    // words apart to a reader that guesses spaces from gaps: such a text
+    // carries its printed text along (ActualText), so that it is searched
+    // and copied as printed.
+    bool spread = false;
     // FText onto the page, its first text matrix put in (or, with Move, a
     // move there from the line that starts at FLineX, FLineY).
-    auto putText = [&](bool Move) {
+    auto putGlyphs = [&](bool Move) {
         const QByteArrayView text = FText.View();
         if (firstTm < 0) {
             FOut += text;
@@ -591,6 +597,24 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
             putMatrix(FOut, firstSkew, firstX, firstY);
         }
         FOut += text.sliced(firstTm);
+    };
+    auto putText = [&](bool Move) {
+        if (!spread) {
+            putGlyphs(Move);
+            return;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        FOut += "/Span <</ActualText <FEFF";
+        for (const QChar c : o.Text) {
+            const char16_t u = c.unicode();
+            FOut += hex[(u >> 12) & 15];
+            FOut += hex[(u >> 8) & 15];
+            FOut += hex[(u >> 4) & 15];
+            FOut += hex[u & 15];
+        }
+        FOut += ">>> BDC\n";
+        putGlyphs(Move);
+        FOut += "EMC\n";
     };
     // Where the glyphs drawn put ink (empty while right < left).
     double inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1;
@@ -685,6 +709,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                         inRun = true;
                     }
                     if (std::abs(gx - penX) > 1e-6) {
+                        // Half the gap at which readers begin to see a space.
+                        if (gx - penX > 0.05 * size)
+                            spread = true;
                         // Positive numbers move left, in thousandths of the size.
                         AppendAdjustment(FText, (penX - gx) * 1000.0 / size);
                         penX = gx;

@@ -256,11 +256,15 @@ public:
     TDQBand();
     ~TDQBand() override;
 
-    // Before and after a build: conditions into reverse-Polish form, the
-    // data set bound (a virtual one made for a record count) and its range
-    // overridden by the band's; afterwards the range is given back.
+    // Before and after a build: conditions into reverse-Polish form and the
+    // data set bound (a virtual one made for a record count).
     void Prepare() override;
     void UnPrepare() override;
+    // The band's record range lies over its data set only while the band
+    // walks it (TDQBandRangeScope): other bands on the same data set, prepared
+    // on the same build, keep the data set's own range.
+    void ApplyRange();
+    void RestoreRange();
 
     // --- printing -----------------------------------------------------------------
     // Prints the band once: events, visibility, placing, child band,
@@ -388,6 +392,8 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
+    // CheckSpace found the band taller than the empty column it stands in.
+    bool FColumnEmpty = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -495,12 +501,26 @@ private:
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;
     TDQRangeEnd FSaveRangeEnd = dqreLast;
     int32_t FSaveRangeEndCount = 0;
+    bool FRangeApplied = false;
     // The user's filter lies over the data set's own until UnPrepare.
     bool FSaveFiltered = false;
     QString FDesignNewPageCondition;
     QString FDesignGroupCondition;
     bool FConditionsConverted = false;
     friend class TDQReport;
+};
+
+// A band's record range over its data set for one walk of its records.
+class TDQBandRangeScope
+{
+public:
+    explicit TDQBandRangeScope(TDQBand *aBand) : FBand(aBand) { FBand->ApplyRange(); }
+    ~TDQBandRangeScope() { FBand->RestoreRange(); }
+    TDQBandRangeScope(const TDQBandRangeScope &) = delete;
+    TDQBandRangeScope &operator=(const TDQBandRangeScope &) = delete;
+
+private:
+    TDQBand *FBand;
 };
 
 // The aggregate kinds as their key character codes.

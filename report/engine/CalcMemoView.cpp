@@ -1,5 +1,6 @@
 #include "report/engine/CalcMemoView.h"
 
+#include <algorithm>
 #include <utility>
 #include <cmath>
 
@@ -67,6 +68,15 @@ int64_t ToCurrency(double aValue)
     return static_cast<int64_t>(units);
 }
 
+// A currency value kept at the range's ends instead of wrapping.
+int64_t AddCurrency(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? CurrencyMax : CurrencyMin;
+    return std::clamp(sum, CurrencyMin, CurrencyMax);
+}
+
 bool IsZeroValue(const Variant &V)
 {
     if (V.IsString())
@@ -88,6 +98,20 @@ double NumberOf(const Variant &V)
         return V.AsDouble();
     } catch (const Exception &) {
         return 0;
+    }
+}
+
+// A value as currency, exactly from its text, integer or currency form and
+// from the shortest decimal text of a double; aNumber (its NumberOf) when
+// it is no number currency can hold.
+int64_t CurrencyOf(const Variant &V, double aNumber)
+{
+    if (V.IsNull() || V.IsEmpty() || (V.IsString() && V.AsString().trimmed().isEmpty()))
+        return 0;
+    try {
+        return std::clamp(V.AsCurrency(), CurrencyMin, CurrencyMax);
+    } catch (const Exception &) {
+        return ToCurrency(aNumber);
     }
 }
 
@@ -170,22 +194,32 @@ void TDQCalcMemoView::ResetValues()
     FOldValueIndex = 0;
 }
 
+Variant TDQCalcMemoView::ShownValue(int32_t aIndex) const
+{
+    if (aIndex < FValues->Count()) {
+        const QString text = FValues->Strings(aIndex);
+        int64_t units = 0;
+        if (GetIsCurrency())
+            return Variant::FromCurrency(TryStrToCurr(text, units) ? units : 0);
+        return Variant(StrToFloatDef(text, 0));
+    }
+    return GetIsCurrency() ? Variant::FromCurrency(FCurrencyValue) : Variant(FValue);
+}
+
 double TDQCalcMemoView::GetValue() const
 {
     // A header printed again shows the value of its first print.
-    const int32_t index = Reprinted() ? FOldValueIndex : FValueIndex;
-    if (index < FValues->Count())
-        return StrToFloatDef(FValues->Strings(index), 0);
-    return GetIsCurrency() ? FCurrencyValue / 10000.0 : FValue;
+    return NumberOf(ShownValue(Reprinted() ? FOldValueIndex : FValueIndex));
 }
 
 void TDQCalcMemoView::GetValueInCalcHeight()
 {
     TDQReport *report = Report();
     if (GetIsCurrency()) {
-        FCurrencyValue = ToCurrency(GetValue());
+        const Variant shown = ShownValue(Reprinted() ? FOldValueIndex : FValueIndex);
+        FCurrencyValue = shown.AsCurrency();
         if (report)
-            report->Build().FCurrentValue = Variant(FCurrencyValue / 10000.0);
+            report->Build().FCurrentValue = shown;
     } else {
         FValue = GetValue();
         if (report)
@@ -193,11 +227,13 @@ void TDQCalcMemoView::GetValueInCalcHeight()
     }
 }
 
-double TDQCalcMemoView::CalcNumber(const QString &aOPZ)
+double TDQCalcMemoView::CalcNumber(const QString &aOPZ) { return NumberOf(CalcVariant(aOPZ)); }
+
+Variant TDQCalcMemoView::CalcVariant(const QString &aOPZ)
 {
     TDQReport *report = Report();
     if (!report || aOPZ.isEmpty())
-        return 0;
+        return Variant();
     TDQView *saved = report->Build().FCurrentView;
     report->Build().FCurrentView = this;
     Variant v;
@@ -208,7 +244,7 @@ double TDQCalcMemoView::CalcNumber(const QString &aOPZ)
         throw;
     }
     report->Build().FCurrentView = saved;
-    return NumberOf(v);
+    return v;
 }
 
 void TDQCalcMemoView::DoAggregate()
@@ -239,6 +275,7 @@ void TDQCalcMemoView::DoAggregate()
             FSumCount = 0;
             FValue = 0;
             FCurrencyValue = 0;
+            FCurrencySum = 0;
             break;
         case dqdcMax:
             FValue = -1e300;
@@ -248,10 +285,12 @@ void TDQCalcMemoView::DoAggregate()
             FValue = 1e300;
             FCurrencyValue = CurrencyMax;
             break;
-        case dqdcUser:
-            FValue = CalcNumber(FOPZIntalize);
-            FCurrencyValue = ToCurrency(FValue);
+        case dqdcUser: {
+            const Variant start = CalcVariant(FOPZIntalize);
+            FValue = NumberOf(start);
+            FCurrencyValue = CurrencyOf(start, FValue);
             break;
+        }
         }
         FResAssigned = true;
     }
@@ -262,8 +301,12 @@ void TDQCalcMemoView::DoAggregate()
         return;
     const bool suppress = FRepeatedOptions->FSuppressRepeated;
     double x = 0;
-    if (!(type == dqdcCount && !suppress))
-        x = NumberOf(parser->Calc(Variant(FExpression)));
+    int64_t units = 0;
+    if (!(type == dqdcCount && !suppress)) {
+        const Variant value = parser->Calc(Variant(FExpression));
+        x = NumberOf(value);
+        units = CurrencyOf(value, x);
+    }
     Variant m;
     const bool haveMaster = FMasterView && !FMasterView->Memo()->Text().trimmed().isEmpty();
     if (haveMaster)
@@ -279,7 +322,7 @@ void TDQCalcMemoView::DoAggregate()
     switch (type) {
     case dqdcSum:
         FValue += x;
-        FCurrencyValue = ToCurrency(x) + FCurrencyValue;
+        FCurrencyValue = AddCurrency(FCurrencyValue, units);
         break;
     case dqdcCount:
         FValue += 1;
@@ -289,24 +332,30 @@ void TDQCalcMemoView::DoAggregate()
         FSum += x;
         ++FSumCount;
         FValue = FSum / FSumCount;
-        FCurrencyValue = ToCurrency(FValue);
+        FCurrencySum = AddCurrency(FCurrencySum, units);
+        // Halves away from zero, as a currency value rounds.
+        FCurrencyValue = FCurrencySum / FSumCount;
+        if (const int64_t rest = FCurrencySum % FSumCount; 2 * std::abs(rest) >= FSumCount)
+            FCurrencyValue += rest > 0 ? 1 : -1;
         break;
     case dqdcMax:
         if (x > FValue)
             FValue = x;
-        if (ToCurrency(x) > FCurrencyValue)
-            FCurrencyValue = ToCurrency(x);
+        if (units > FCurrencyValue)
+            FCurrencyValue = units;
         break;
     case dqdcMin:
         if (!(x >= FValue))
             FValue = x;
-        if (ToCurrency(x) < FCurrencyValue)
-            FCurrencyValue = ToCurrency(x);
+        if (units < FCurrencyValue)
+            FCurrencyValue = units;
         break;
-    case dqdcUser:
-        FValue = CalcNumber(FOPZAggregate);
-        FCurrencyValue = ToCurrency(FValue);
+    case dqdcUser: {
+        const Variant value = CalcVariant(FOPZAggregate);
+        FValue = NumberOf(value);
+        FCurrencyValue = CurrencyOf(value, FValue);
         break;
+    }
     }
     FResAssigned = true;
 }
@@ -414,6 +463,8 @@ QString TDQCalcMemoView::ValueText(const QString &aExpression, const Variant &aV
         text = DQFormatValue(aValue, format, formatStr);
     else if (aValue.IsString())
         text = aValue.AsString();
+    else if (aValue.Type() == varCurrency)
+        text = CurrToStr(aValue.AsCurrency());
     else
         text = FormatFloat(QStringLiteral("0.############"), NumberOf(aValue));
     if (GetOutBigNum() && !text.isEmpty()) {
@@ -422,7 +473,7 @@ QString TDQCalcMemoView::ValueText(const QString &aExpression, const Variant &aV
             d = NumberOf(aValue);
         else if (!TryStrToFloat(text, d))
             d = 0;
-        text = DQCurrToBIGNum(ToCurrency(d));
+        text = DQCurrToBIGNum(aValue.Type() == varCurrency ? aValue.AsCurrency() : ToCurrency(d));
     }
     return text;
 }
@@ -437,7 +488,7 @@ void TDQCalcMemoView::ExpandMemoVariables()
         if (v.IsNull())
             v = Variant(QString());
     } else {
-        v = Variant(GetIsCurrency() ? FCurrencyValue / 10000.0 : FValue);
+        v = GetIsCurrency() ? Variant::FromCurrency(FCurrencyValue) : Variant(FValue);
     }
     QString line = FMemo->Count() > 0 ? FMemo->Strings(0) : QString();
     bool bracket = false;
@@ -493,10 +544,7 @@ bool TDQCalcMemoView::GetPropValue(TObject *aObject, const QString &aPropName, V
                                    const QList<Variant> &aArgs)
 {
     if (aPropName == u"VALUE" || aPropName == u"CALCVALUE" || aPropName == u"ASFLOAT") {
-        if (FOldValueIndex < FValues->Count())
-            aValue = Variant(StrToFloatDef(FValues->Strings(FOldValueIndex), 0));
-        else
-            aValue = Variant(GetIsCurrency() ? FCurrencyValue / 10000.0 : FValue);
+        aValue = ShownValue(FOldValueIndex);
         return true;
     }
     return TDQCustomMemoView::GetPropValue(aObject, aPropName, aValue, aArgs);

@@ -110,6 +110,8 @@ public:
     double FValue = 0;
     int64_t FCurrencyValue = 0;
     double FSum = 0;
+    // The average's sum in units of 1/10000 (IsCurrency).
+    int64_t FCurrencySum = 0;
     int32_t FSumCount = 0;
     QString FExpression;
     std::unique_ptr<TDQCalcOptions> FCalcOptions;
@@ -131,6 +133,10 @@ private:
     // An expression in reverse-Polish form as a number, with this object
     // as the report's current view; null gives 0.
     double CalcNumber(const QString &aOPZ);
+    Variant CalcVariant(const QString &aOPZ);
+    // The recorded first-pass value at aIndex, else the running one: a
+    // currency value with IsCurrency, so no digit goes through a double.
+    Variant ShownValue(int32_t aIndex) const;
     QString ValueText(const QString &aExpression, const Variant &aValue);
     // The object's band prints again what it printed before.
     bool Reprinted() const;

@@ -80,6 +80,7 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
         TDQDataset *ds = band->DataSet();
         if (!ds)
             continue;
+        TDQBandRangeScope range(band);
         ds->First();
         band->Run().FPositions[0] = 1;
         band->Run().FPositions[1] = 1;

@@ -186,12 +186,18 @@ void WriteList(TStream *aStream, TDQVariables *aList)
     }
 }
 
-void ApplyList(TDQVariables *aTarget, const QList<StoredEntry> &aList)
+// The file keeps only the constant-text flag: a variable's text that is not
+// constant text is the formula the dictionary editor made of it.
+void ApplyList(TDQVariables *aTarget, const QList<StoredEntry> &aList, bool aFormulas)
 {
     for (const StoredEntry &e : aList) {
         const int i = aTarget->Add(e.Name, e.Value);
-        if (i >= 0)
-            aTarget->GetItem(i)->SetIsConstString(e.ConstString);
+        if (i < 0)
+            continue;
+        TDQVariableItem *item = aTarget->GetItem(i);
+        item->SetIsConstString(e.ConstString);
+        if (aFormulas)
+            item->SetIsExpression(!e.ConstString && e.Value.IsString());
     }
 }
 
@@ -784,8 +790,8 @@ void TDQDictionary::ReadStream(TStream *aStream, bool aMerge)
         Clear();
     ClearCache();
     FStoredVersion = version;
-    ApplyList(FVariables.get(), variables);
-    ApplyList(FFieldAliases.get(), aliases);
+    ApplyList(FVariables.get(), variables, true);
+    ApplyList(FFieldAliases.get(), aliases, false);
     if (hasEnabled) {
         FEnabledDatasets->Clear();
         for (const QString &s : enabled)

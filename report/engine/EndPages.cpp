@@ -70,6 +70,9 @@ public:
     // throw.
     void Start(std::function<void()> Task)
     {
+        // The workers are the process's second thread: from then on a
+        // report that needs a printer makes its own.
+        DQNoteSecondThread();
         std::unique_lock<std::mutex> lock(FMutex);
         FQueue.push_back(std::move(Task));
         ++FNotDone;

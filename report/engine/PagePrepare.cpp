@@ -639,17 +639,40 @@ void TDQBand::Prepare()
         ds->Init();
     }
     FBandDataSet = ds;
-    if (!ds)
+    FRangeApplied = false;
+}
+
+void TDQBand::ApplyRange()
+{
+    TDQDataset *ds = FBandDataSet;
+    if (!ds || FRangeApplied)
         return;
     FSaveRangeBegin = ds->RangeBegin();
     FSaveRangeEnd = ds->RangeEnd();
     FSaveRangeEndCount = ds->RangeEndCount();
+    FRangeApplied = true;
     if (FRangeBegin != dqrbDefault)
         ds->SetRangeBegin(FRangeBegin);
-    if (FRangeEnd != dqreDefault && !FIsVirtualDataSet)
+    // A count typed while the range end was a count stays in the template
+    // after the end goes back to the default; it no longer limits anything.
+    if (FRangeEnd == dqreDefault)
+        return;
+    if (!FIsVirtualDataSet)
         ds->SetRangeEnd(FRangeEnd);
     if (FRangeEndCount > 0)
         ds->SetRangeEndCount(FRangeEndCount);
+}
+
+void TDQBand::RestoreRange()
+{
+    if (!FRangeApplied)
+        return;
+    FRangeApplied = false;
+    if (!FBandDataSet)
+        return;
+    FBandDataSet->SetRangeBegin(FSaveRangeBegin);
+    FBandDataSet->SetRangeEnd(FSaveRangeEnd);
+    FBandDataSet->SetRangeEndCount(FSaveRangeEndCount);
 }
 
 void TDQBand::UnPrepare()
@@ -660,11 +683,7 @@ void TDQBand::UnPrepare()
         FConditionsConverted = false;
     }
     if (FBandDataSet) {
-        if (FRangeBegin != dqrbDefault || FRangeEnd != dqreDefault) {
-            FBandDataSet->SetRangeBegin(FSaveRangeBegin);
-            FBandDataSet->SetRangeEnd(FSaveRangeEnd);
-            FBandDataSet->SetRangeEndCount(FSaveRangeEndCount);
-        }
+        RestoreRange();
         FBandDataSet->Exit();
         if (FSaveFiltered)
             FBandDataSet->RestoreFilter();

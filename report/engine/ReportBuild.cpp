@@ -3,6 +3,8 @@
 // template pages, and page-per-page composition.
 #include <QMap>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/core/StringTable.h"
 #include "platform/core/ScopeGuard.h"
@@ -39,6 +41,46 @@ bool HaveCross(TDQPages *Pages)
                 found = true;
     }
     return found;
+}
+
+// Pages whose sub-reports lead back to themselves would each wait for the
+// other to print: none prints, and the build would end with no page.
+void CheckSubReportCycles(TDQPages *Pages)
+{
+    const int count = Pages->Count();
+    const auto embedded = [&](int aPage) {
+        QList<int> list;
+        for (TDQView *v : Pages->Pages(aPage)->Objects())
+            if (auto *sub = dynamic_cast<TDQSubReportView *>(v);
+                sub && sub->SubPage() >= 0 && sub->SubPage() < count && sub->SubPage() != aPage)
+                list << sub->SubPage();
+        return list;
+    };
+    // Depth first from every page; a page met again on the path closes a
+    // cycle.
+    std::vector<int> state(size_t(count), 0); // 0 unseen, 1 on the path, 2 done
+    QList<int> path;
+    std::function<void(int)> visit = [&](int aPage) {
+        state[size_t(aPage)] = 1;
+        path << aPage;
+        for (int next : embedded(aPage)) {
+            if (state[size_t(next)] == 1) {
+                QStringList names;
+                for (qsizetype i = path.indexOf(next); i < path.size(); ++i)
+                    names << u'"' + Pages->Pages(path[i])->Name() + u'"';
+                names << u'"' + Pages->Pages(next)->Name() + u'"';
+                throw Exception(QStringLiteral("Sub-reports form a cycle (%1): a page cannot print inside itself")
+                                    .arg(names.join(QStringLiteral(" -> "))));
+            }
+            if (state[size_t(next)] == 0)
+                visit(next);
+        }
+        path.removeLast();
+        state[size_t(aPage)] = 2;
+    };
+    for (int i = 0; i < count; ++i)
+        if (state[size_t(i)] == 0)
+            visit(i);
 }
 
 } // namespace
@@ -184,6 +226,8 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
     FBuild.FCurrentBand = nullptr;
     FBuild.FCurrentPage = nullptr;
     try {
+        if (FirstPass)
+            CheckSubReportCycles(FPages.get());
         // The program is read and run once per build: a later pass calls
         // the routines the first one compiled.
         if (FirstPass) {
@@ -236,6 +280,9 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FBuild.FFinalPass = FinalPass;
         FEndPages->Clear();
         FBuild.FPageNo = 0;
+        // Each pass numbers its pages from the first: a group that restarted
+        // the numbering in the pass before has not yet done so in this one.
+        FBuild.FStartPageNo = 0;
         // Names resolved to data-set fields, and names found to be none,
         // are looked up afresh: a data set's fields may have changed
         // since (a query run again with other columns).

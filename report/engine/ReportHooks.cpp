@@ -205,6 +205,13 @@ void TDQReport::CheckBuildLimits(TDQBuildStep aStep, const TDQView *aBand)
 {
     if (!FBuild.FBusy || !FBuildClock.isValid())
         return;
+    // Records that make no page (a print condition leaving them out) would
+    // keep the windows and their stop button waiting: they are served on
+    // the pump's clock here, as a finished page serves them.
+    if (aStep == dqbsReadRows && FScriptPumpClock.isValid() && FScriptPumpClock.elapsed() >= ScriptPumpIntervalMs) {
+        FScriptPumpClock.start();
+        DQRunPendingEvents();
+    }
     const qint64 elapsed = FBuildClock.elapsed();
     const int limit = DQBuildTimeLimit();
     const bool late = limit > 0 && elapsed >= qint64(limit) * 1000;

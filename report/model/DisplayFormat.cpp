@@ -21,8 +21,24 @@ QString FormatNumber(const Variant &Value, const TDQFormat &Format, const QStrin
 {
     if (!VarIsNumeric(Value))
         return VarToStr(Value);
-    const double v = Value.AsDouble();
     const int dec = Format.FormatPercent;
+    // A currency value keeps every digit it has; a double holds 15 of them.
+    if (Value.Type() == varCurrency) {
+        const int64_t c = Value.AsCurrency();
+        switch (Format.FormatIndex2) {
+        case 0: return FormatCurr(QStringLiteral("##0.") + Hashes(dec), c, fs);
+        case 1: return CurrToStrF(c, TFloatFormat::ffFixed, dec, fs);
+        case 2: return FormatCurr(QStringLiteral("#,##0.") + Hashes(dec), c, fs);
+        case 3: return CurrToStrF(c, TFloatFormat::ffNumber, dec, fs);
+        default:
+            if (FormatStr.startsWith(u'F'))
+                return CurrToStrF(c, TFloatFormat::ffFixed, StrToInt(FormatStr.mid(1)), fs);
+            if (FormatStr.startsWith(u'N'))
+                return CurrToStrF(c, TFloatFormat::ffNumber, StrToInt(FormatStr.mid(1)), fs);
+            return FormatCurr(FormatStr, c, fs);
+        }
+    }
+    const double v = Value.AsDouble();
     switch (Format.FormatIndex2) {
     case 0: return FormatFloat(QStringLiteral("##0.") + Hashes(dec), v, fs);
     case 1: return FloatToStrF(v, TFloatFormat::ffFixed, 15, dec, fs);
@@ -39,6 +55,16 @@ QString FormatNumber(const Variant &Value, const TDQFormat &Format, const QStrin
 
 QString FormatDateTimeWith(const QString &Pattern, double Value, TFormatSettings fs)
 {
+    // A day number beyond the calendar is no date: the value prints as it
+    // stands (the caller's fallback for a value that cannot be formatted).
+    static const auto day = [](int Year, int Month, int Day) {
+        double d = 0;
+        TryEncodeDate(Year, Month, Day, d);
+        return d;
+    };
+    static const double first = day(1, 1, 1), last = day(9999, 12, 31) + 1;
+    if (!(Value >= first && Value < last))
+        throw EConvertError(QStringLiteral("%1 is no date").arg(FloatToStr(Value)));
     // A "/" in the pattern prints as itself.
     if (Pattern.contains(u'/'))
         fs.DateSeparator = u'/';

@@ -235,22 +235,14 @@ QString DQChineseNumber(const QString &Text, const TFormatSettings &Settings)
 
 QString DQSmallToBig(const QString &Text)
 {
+    // Digits only: a sign or a decimal point has no capital numeral here
+    // (the money and number words say those).
     const QString s = Trim(Text);
     QString result;
-    bool point = false;
-    for (qsizetype k = 0; k < s.size(); ++k) {
-        const QChar c = s[k];
-        if (c >= u'0' && c <= u'9') {
-            result += Num(c.unicode() - u'0');
-        } else if (c == u'-' && k == 0 && s.size() > 1) {
-            result += Num(21); // 负
-        } else if (c == u'.' && !point) {
-            point = true;
-            result += Num(20); // 点
-        } else {
-            throw EConvertError(
-                QStringLiteral("'%1' in '%2' is not a digit, a leading minus or a decimal point").arg(c).arg(s));
-        }
+    for (const QChar c : s) {
+        if (c < u'0' || c > u'9')
+            throw EConvertError(QStringLiteral("'%1' in '%2' is not a digit").arg(c).arg(s));
+        result += Num(c.unicode() - u'0');
     }
     return result;
 }

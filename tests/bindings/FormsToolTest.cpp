@@ -1,10 +1,10 @@
-// Script forms and boxes through the report tool: a dialog page whose
-// script moves and re-captions its form, grabbed by "dqtool dialog", and a
+// Script forms and boxes through the report tool: a dialog page without
+// controls, which shows no form for "dqtool dialog" to grab, and a
 // headless build whose script asks for a message box, which fails at once
 // with a clear error instead of waiting.
 #include <gtest/gtest.h>
 
-#include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/core/Stream.h"
@@ -60,7 +60,9 @@ QByteArray MessageTemplate()
     return FormsToolTemplateBytes(r);
 }
 
-TEST(FormsTool, DialogPageFormGrabbedAsItsScriptLeftIt)
+// A dialog page without controls never shows its form, whatever its script
+// does to it: the tool says so and writes no picture.
+TEST(FormsTool, DialogPageWithoutControlsShowsNoForm)
 {
     const QString file = DQFixturePath(QStringLiteral("dqf/script-form.dqf"));
     DQExpectFixture(file, MovedDialogTemplate());
@@ -68,12 +70,10 @@ TEST(FormsTool, DialogPageFormGrabbedAsItsScriptLeftIt)
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("form.png"));
     const ToolRun run = RunTool({QStringLiteral("dialog"), file, QStringLiteral("--grab"), png});
-    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out.trimmed(), QStringLiteral("运单查询 120,80 320x150"));
-    const QImage image(png);
-    ASSERT_FALSE(image.isNull());
-    // The client area under a title bar and inside a one-pixel border.
-    EXPECT_EQ(image.size(), QSize(322, 150 + 25));
+    EXPECT_NE(run.Code, 0);
+    EXPECT_NE(run.Code, -1) << "the tool did not finish";
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("dialog page \"DialogPage1\" shows no form"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(png));
 }
 
 TEST(FormsTool, HeadlessBuildFailsAtTheMessageBoxInsteadOfWaiting)

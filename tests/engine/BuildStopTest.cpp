@@ -4,6 +4,9 @@
 // anchors and names resolved to fields belong to the build that made them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "platform/core/StringTable.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -117,4 +120,44 @@ TEST_F(BuildStop, FieldNamesAreResolvedAfreshInEachBuild)
     ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(Texts(w.Report).toStdString(), "20");
     w.Report.FDataset = nullptr;
+}
+
+namespace {
+
+// Five million records, none of which the band's print condition lets
+// through; reading the 1000th posts the user's stop to the event queue.
+class ManyRows : public TDQUserDataset
+{
+public:
+    explicit ManyRows(TDQReport *aReport) : TDQUserDataset(nullptr), Report(aReport)
+    {
+        SetName(QStringLiteral("ManyRows"));
+        SetAliasName(QStringLiteral("ManyRows"));
+        SetRangeEnd(dqreCount);
+        SetRangeEndCount(5000000);
+    }
+    void Next() override
+    {
+        TDQUserDataset::Next();
+        if (RecordNo() == 1000)
+            QMetaObject::invokeMethod(qApp, [r = Report] { r->RequestStop(); }, Qt::QueuedConnection);
+    }
+    TDQReport *Report;
+};
+
+} // namespace
+
+// Records that make no page still let the windows' events through, so the
+// stop reaches the build while it reads them.
+TEST_F(BuildStop, StopReachesRecordsThatMakeNoPage)
+{
+    OnePageReport w;
+    ManyRows rows(&w.Report);
+    auto *m = Band<TDQBandMasterData>(w.Page, "M", 0, "[_DQ_Line]");
+    m->SetDataSetName("ManyRows");
+    m->FGroupCondition = QStringLiteral("0");
+    EXPECT_FALSE(w.Report.PrepareReport());
+    EXPECT_TRUE(w.Report.Build().FCancelled);
+    EXPECT_LT(rows.RecordNo(), rows.RangeEndCount());
+    QCoreApplication::removePostedEvents(qApp);
 }

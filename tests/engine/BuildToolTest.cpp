@@ -5,6 +5,7 @@
 // not load or build, which is never written to, and for a prepared page
 // that does not read back.
 #include <QCoreApplication>
+#include <initializer_list>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,8 @@ TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
     EXPECT_EQ(build.Out, QString::fromUtf8(
                              "Page=1 Paper=256 Width=1500 Height=1200 Orientation=0\n"
                              "Object=0 Class=TDQMemoView Name=Sender Left=10000 Top=20000 Width=60000 Height=6000 "
-                             "Text='Li Lei'\n"
+                             // The dictionary's Sender is a formula: the quoted text.
+                             "Text=Li Lei\n"
                              "Object=0 Class=TDQMemoView Name=Address Left=10000 Top=30000 Width=90000 Height=12000 "
                              "Text=北京市\\n海淀区 C:\\\\path\n"
                              "Object=0 Class=TDQMemoView Name=Total Left=80000 Top=60000 Width=30000 Height=6000 "
@@ -290,21 +292,28 @@ TEST(BuildTool, AListTheMainBlockMadeIsPrintedOnEveryPageOfAPdf)
 
 namespace {
 
-// Sales rows by region (A 10, A 20, B 5) in a new database file.
-QString BuildToolSalesDb(const QTemporaryDir &Dir)
+// A new database file aName in Dir made by the statements.
+QString BuildToolDb(const QTemporaryDir &Dir, const char *aName, std::initializer_list<const char *> aStatements)
 {
-    const QString file = Dir.filePath(QStringLiteral("sales.sqlite"));
+    const QString file = Dir.filePath(QString::fromLatin1(aName));
     TDBConnection db;
     db.SetParam(QStringLiteral("Database"), file);
     db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
     db.Open();
     TDBQuery q(&db);
-    for (const char *sql : {"CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, amount INTEGER)",
-                            "INSERT INTO sales (region, amount) VALUES ('A', 10), ('A', 20), ('B', 5)"}) {
+    for (const char *sql : aStatements) {
         q.SetSQL(QString::fromLatin1(sql));
         q.ExecSQL();
     }
     return file;
+}
+
+// Sales rows by region (A 10, A 20, B 5) in a new database file.
+QString BuildToolSalesDb(const QTemporaryDir &Dir)
+{
+    return BuildToolDb(Dir, "sales.sqlite",
+                       {"CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, amount INTEGER)",
+                        "INSERT INTO sales (region, amount) VALUES ('A', 10), ('A', 20), ('B', 5)"});
 }
 
 // The texts of the objects called Name in a dump, in order.
@@ -404,4 +413,113 @@ TEST(BuildTool, AMultipleReportOverAQuery)
     run = RunTool(QStringList{QStringLiteral("build"), tpl, QStringLiteral("--multiple"), QStringLiteral("Nothing")} + data);
     EXPECT_EQ(run.Code, 1);
     EXPECT_TRUE(run.Out.contains(QStringLiteral("--multiple Nothing names no --query"))) << run.Out.toStdString();
+}
+
+namespace {
+
+// 300 orders of 40 customers; order i (from 1) is customer i % 40 and its
+// amount 1000 * (i % 3) + i + (i % 100) / 100: every amount different, a
+// third of them below 1,000.
+QString InvoiceDb(const QTemporaryDir &Dir)
+{
+    return BuildToolDb(Dir, "invoices.sqlite",
+                       {"CREATE TABLE orders (id INTEGER PRIMARY KEY, customer TEXT, amount NUMERIC)",
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO orders SELECT i, printf('C%02d', i % 40), "
+                        "printf('%d.%02d', 1000 * (i % 3) + i, i % 100) FROM n"});
+}
+
+// An amount in cents as the template formats it ("1,001.01").
+QString InvoiceText(int64_t aCents)
+{
+    QString digits = QString::number(aCents / 100);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return digits + QStringLiteral(".%1").arg(int(aCents % 100), 2, 10, QChar(u'0'));
+}
+
+int64_t InvoiceCents(int i) { return int64_t(1000 * (i % 3) + i) * 100 + i % 100; }
+
+} // namespace
+
+// An invoice list over a query, grouped by customer, with its amounts over
+// 1,000 highlighted bold on red, and on another page a band over the same
+// query ranged to its first five rows (shown by a fixed sub-report in the
+// title): all 300 orders print in the list, the ranged band prints five,
+// and the PDF's text holds every amount as printed, highlighted or not.
+TEST(BuildTool, InvoiceListBesideARangedBandPrintsEveryOrder)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString db = InvoiceDb(dir);
+    const QString tpl = dir.filePath(QStringLiteral("invoices.dqf"));
+    const QString amount = QStringLiteral("[Q.\"amount\" #N#,##0.00]");
+    {
+        TDQReport r;
+        TDQReportPage *page = templateparts::AddPage(r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *title = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 0, 30);
+        templateparts::AddMemo(page, title, QStringLiteral("Caption"), QStringLiteral("Invoices"), 1);
+        templateparts::AddSubReport(page, 1, dqstFixed, 50, 0, 30, 30);
+        auto *group = templateparts::AddBand<TDQBandGroupHeader>(page, QStringLiteral("Customer"), 35, 6);
+        group->SetGroupCondition(QStringLiteral("[Q.\"customer\"]"));
+        templateparts::AddMemo(page, group, QStringLiteral("Name"), QStringLiteral("[Q.\"customer\"]"), 1);
+        auto *rows = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 45, 6);
+        rows->SetDataSetName(QStringLiteral("Q"));
+        TDQMemoView *shown = templateparts::AddMemo(page, rows, QStringLiteral("Amount"), amount, 1);
+        shown->Highlight()->SetCondition(QStringLiteral("[Q.\"amount\"] > 1000"));
+        TFontStyles bold;
+        bold.Include(fsBold);
+        shown->Highlight()->Font()->SetStyle(bold);
+        shown->Highlight()->Font()->SetColor(clWhite);
+        shown->Highlight()->SetColor(clRed);
+        auto *summary = templateparts::AddBand<TDQBandReportSummary>(page, QStringLiteral("Summary"), 55, 6);
+        auto *total = templateparts::Add<TDQCalcMemoView>(page, QStringLiteral("Total"), 1, 55, 40, 5);
+        total->Memo()->SetText(amount);
+        total->SetIsCurrency(true);
+        total->CalcOptions()->SetAggrBandName(QStringLiteral("Rows"));
+        (void)summary;
+        TDQReportPage *sub = templateparts::AddPage(r);
+        sub->SetName(QStringLiteral("Top5"));
+        auto *top = templateparts::AddBand<TDQBandMasterData>(sub, QStringLiteral("TopRows"), 0, 6);
+        top->SetDataSetName(QStringLiteral("Q"));
+        top->SetRangeEndOrd(dqreCount);
+        top->SetRangeEndCount(5);
+        templateparts::AddMemo(sub, top, QStringLiteral("Top"), amount, 1);
+        r.SaveToFile(tpl);
+    }
+    const QString pdf = dir.filePath(QStringLiteral("invoices.pdf"));
+    const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--db"), db, QStringLiteral("--query"),
+                                 QStringLiteral("Q=SELECT customer, amount FROM orders ORDER BY customer, id"),
+                                 QStringLiteral("--dump"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(run.Code, 0) << run.Out.toStdString() << run.Err.toStdString();
+
+    // The orders in the query's order: by customer, then by number.
+    QList<int> order;
+    for (int c = 0; c < 40; ++c)
+        for (int i = 1; i <= 300; ++i)
+            if (i % 40 == c)
+                order << i;
+    QStringList amounts;
+    int64_t cents = 0;
+    for (int i : order) {
+        amounts << InvoiceText(InvoiceCents(i));
+        cents += InvoiceCents(i);
+    }
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Amount")), amounts);
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Top")), amounts.mid(0, 5));
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Name")).size(), 40);
+    const QString grand = InvoiceText(cents);
+    EXPECT_EQ(BuildToolTexts(run.Out, QStringLiteral("Total")), QStringList{grand});
+
+    QProcess text;
+    text.start(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList words = all.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &a : amounts)
+        EXPECT_TRUE(words.contains(a)) << a.toStdString();
+    EXPECT_TRUE(words.contains(grand)) << grand.toStdString();
 }

@@ -128,6 +128,66 @@ TEST_F(CalcMemo, GroupTotalsResetByPrintingOrByTheirGroup)
     }
 }
 
+// Currency totals are carried in units of 1/10000 from the record's value
+// to the printed text: amounts beyond a double's 15 digits keep every
+// digit, and the start values of maximum and minimum print as themselves.
+TEST_F(CalcMemo, CurrencyTotalsKeepEveryDigit)
+{
+    struct Case
+    {
+        const char *Name;
+        QList<Variant> Amounts;
+        TDQDBCalcType Type;
+        const char *Text;
+        QString Expected;
+        bool TwoPasses = false;
+        void (*Options)(TDQCalcMemoView *) = nullptr;
+    };
+    const auto big = Variant(QStringLiteral("999999999999.9999"));
+    const Case cases[] = {
+        {"sum past a double's digits", {big, Variant(QStringLiteral("0.0002"))}, dqdcSum, "[Sales.Amount]",
+         "1000000000000.0001"},
+        {"sum of doubles", {Variant(912345678901.23), Variant(0.01)}, dqdcSum, "[Sales.Amount]", "912345678901.24"},
+        {"sum of currency values", {Variant::FromCurrency(9000000000000000000LL), Variant::FromCurrency(1)}, dqdcSum,
+         "[Sales.Amount]", "900000000000000.0001"},
+        {"sum past the currency range stays at its end",
+         {Variant::FromCurrency(9000000000000000000LL), Variant::FromCurrency(9000000000000000000LL)}, dqdcSum,
+         "[Sales.Amount]", "922337203685477.5807"},
+        {"maximum over no counted record", {Variant(4)}, dqdcMax, "[Sales.Amount]", "-922337203685477.5807", false,
+         [](TDQCalcMemoView *c) { c->CalcOptions()->SetFilter("[Sales.Amount] > 10"); }},
+        {"minimum over no counted record", {Variant(4)}, dqdcMin, "[Sales.Amount]", "922337203685477.5807", false,
+         [](TDQCalcMemoView *c) { c->CalcOptions()->SetFilter("[Sales.Amount] > 10"); }},
+        {"maximum", {big, Variant(QStringLiteral("999999999999.9998"))}, dqdcMax, "[Sales.Amount]",
+         "999999999999.9999"},
+        {"average rounds its last unit half away from zero",
+         {Variant(QStringLiteral("0.0001")), Variant(QStringLiteral("0.0002"))}, dqdcAvg, "[Sales.Amount]", "0.0002"},
+        {"count", {big, big}, dqdcCount, "n=", "n=2"},
+        {"formatted", {big, Variant(QStringLiteral("0.0002"))}, dqdcSum, "[Sales.Amount #N#,##0.00]", "1,000,000,000,000.00"},
+        {"money words", {Variant(QStringLiteral("900000000000.01"))}, dqdcSum, "[Sales.Amount]",
+         QStringLiteral("玖仟亿元零壹分"), false, [](TDQCalcMemoView *c) { c->SetOutBigNum(true); }},
+        {"two passes: the recorded total", {big, Variant(QStringLiteral("0.0002"))}, dqdcSum, "[Sales.Amount]",
+         "1000000000000.0001", true, [](TDQCalcMemoView *c) {
+             c->CalcOptions()->SetTotalCalc(true);
+             c->CalcOptions()->SetResetAfterPrint(false);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<QList<Variant>> rows;
+        for (const Variant &a : c.Amounts)
+            rows << QList<Variant>{Variant("A"), a};
+        CalcWorld w(rows);
+        w.Report.FDoublePass = c.TwoPasses;
+        auto *band = w.Band<TDQBandReportSummary>("S", 40, 10);
+        TDQCalcMemoView *calc = w.Calc(band, "total", QString::fromLatin1(c.Text), c.Type);
+        calc->SetIsCurrency(true);
+        if (c.Options)
+            c.Options(calc);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("total").toStdString(), c.Expected.toStdString());
+    }
+}
+
 TEST_F(CalcMemo, GrandTotalPrintsAheadOfItsRecordsInTwoPasses)
 {
     CalcWorld w({{Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(3)}});

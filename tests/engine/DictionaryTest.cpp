@@ -106,8 +106,16 @@ TEST_F(DictionaryFixture, LoadThenSaveIsIdentity)
     EXPECT_TRUE(Var(QStringLiteral("Nothing"))->Value().IsNull());
     EXPECT_TRUE(Var(QStringLiteral("Title"))->IsConstString());
     EXPECT_FALSE(Var(QStringLiteral("Count"))->IsConstString());
-    // The expression flag is not stored: a read entry starts without it.
-    EXPECT_FALSE(Var(QStringLiteral("Total"))->IsExpression());
+    // The expression flag is not stored: a text that is not constant text
+    // is the formula the dictionary editor made of it; other values and
+    // constant text are no formulas.
+    const struct
+    {
+        const char *Name;
+        bool Formula;
+    } read[] = {{"Total", true}, {"Title", false}, {"Count", false}, {"When", false}, {"Nothing", false}};
+    for (const auto &r : read)
+        EXPECT_EQ(Var(QString::fromLatin1(r.Name))->IsExpression(), r.Formula) << r.Name;
     EXPECT_EQ(Dict.FieldAliases()->Count(), 2);
     EXPECT_EQ(Dict.EnabledDatasets()->Count(), 1);
 }

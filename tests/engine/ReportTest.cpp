@@ -17,6 +17,7 @@
 #include "report/model/ReportStream.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -199,12 +200,26 @@ TEST_F(Report, ClearKeepsInfoAndFlagsHaveTwoBits)
 
 TEST_F(Report, ReportsShareThePrinterUntilASecondThreadStarts)
 {
+    DQNoteSecondThread(false);
     TDQReport a;
     EXPECT_EQ(a.GetPrinter(), DQPrinter());
     DQNoteSecondThread();
     TDQReport b;
     EXPECT_NE(b.GetPrinter(), DQPrinter());
     EXPECT_EQ(b.GetPrinter(), b.GetPrinter());
+    DQNoteSecondThread(false);
+}
+
+// The threads that compress the prepared pages are a second thread too.
+TEST_F(Report, PageCompressionWorkersAreASecondThread)
+{
+    DQNoteSecondThread(false);
+    templateparts::OnePageReport w;
+    templateparts::Band<TDQBandMasterData>(w.Page, "M", 0, "[_DQ_Line]")->SetDataSetName("30");
+    w.Report.FCompressThread = true;
+    ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+    TDQReport after;
+    EXPECT_NE(after.GetPrinter(), DQPrinter());
     DQNoteSecondThread(false);
 }
 

@@ -108,3 +108,141 @@ TEST_F(SubReports, DeepPendingStackPrintsEveryWaitingBand)
     expected << QStringLiteral("HD@1,40") << QStringLiteral("M@1,42");
     EXPECT_EQ(BuildTextsAt(r), expected.join(u' ').toStdString());
 }
+
+namespace {
+
+// The texts of every prepared page, each page's texts sorted and joined by
+// " ", pages by " | ": what printed where, whatever the order of placing.
+std::string SortedTextsByPage(TDQReport &r)
+{
+    QStringList pages = DumpTexts(r).split(u'|');
+    // A fixed sub-report's page list ends with a page of nothing, which
+    // the main pages take as one more page to copy (left as it is here).
+    while (pages.size() > 1 && pages.last().isEmpty())
+        pages.removeLast();
+    for (QString &p : pages) {
+        QStringList texts = p.split(u',', Qt::SkipEmptyParts);
+        for (QString &t : texts)
+            if (t.endsWith(QStringLiteral("\\n\u0001")))
+                t.chop(3);
+        texts.sort();
+        p = texts.join(u' ');
+    }
+    return pages.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
+
+// Two fixed sub-reports side by side in the title (2 and 3 rows) over a
+// main list of 3 rows, each holding a child sub-report of 2 rows. Where the
+// first page breaks (the main band, the child's flow, or nowhere), the
+// fixed sub-reports' rows print once, on the first page.
+TEST_F(SubReports, FixedSubReportsPrintWhereverTheFirstPageBreaks)
+{
+    const struct
+    {
+        const char *Name;
+        double TitleHeight; // mm
+        bool Child;
+        const char *Expected;
+    } cases[] = {
+        // M1 35, its rows 40 and 50; M2 60, rows 65 and 75: the second row
+        // goes over, with M3 and its rows after it.
+        {"the child's flow breaks the page", 35, true,
+         "A1 A2 B1 B2 B3 M1 M2 S1 S1 S2 | M3 S1 S2 S2"},
+        {"the main band breaks the page", 65, false, "A1 A2 B1 B2 B3 M1 | M2 M3"},
+        {"no break", 30, false, "A1 A2 B1 B2 B3 M1 M2 M3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MainAndSubPage t;
+        TDQReportPage *second = AddPage(t.R), *child = AddPage(t.R);
+        auto *title = AddBand<TDQBandReportTitle>(t.Main, "T", 0, c.TitleHeight);
+        // A little taller than their rows: the page a fixed sub-report
+        // prints on is sized in whole screen pixels.
+        AddSubReport(t.Main, 1, dqstFixed, 0, 0, 40, 31);
+        AddSubReport(t.Main, 2, dqstFixed, 40, 0, 40, 31);
+        (void)title;
+        Band<TDQBandMasterData>(t.Sub, "A", 0, "A[_DQ_Line]")->SetDataSetName("2");
+        Band<TDQBandMasterData>(second, "B", 0, "B[_DQ_Line]")->SetDataSetName("3");
+        const double top = c.TitleHeight + 5;
+        Band<TDQBandMasterData>(t.Main, "M", top, "M[_DQ_Line]")->SetDataSetName("3");
+        if (c.Child) {
+            AddSubReport(t.Main, 3, dqstChild, 20, top + 5, 40, 5);
+            Band<TDQBandMasterData>(child, "S", 0, "S[_DQ_Line]")->SetDataSetName("2");
+        }
+        ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
+        EXPECT_EQ(SortedTextsByPage(t.R), c.Expected);
+    }
+}
+
+// A child sub-report in a band that is split over pages prints its rows
+// once for each of the band's rows, with the band's first page: the rows
+// of both master rows, on the page where the band starts.
+TEST_F(SubReports, ChildSubReportInASplitBandPrintsItsRows)
+{
+    const struct
+    {
+        const char *Name;
+        double BandHeight; // mm; more than the page's 80 splits it
+        const char *Records;
+        const char *FirstPage;
+        int Rows;
+    } cases[] = {
+        {"split band", 90, "1", "M1 S1 S2 S3", 3},
+        {"split band, two rows", 90, "2", "M1 S1 S2 S3", 6},
+        {"whole band", 35, "2", "M1 M2 S1 S1 S2 S2 S3 S3", 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MainAndSubPage t;
+        auto *m = Band<TDQBandMasterData>(t.Main, "M", 0, "M[_DQ_Line]");
+        m->SetDataSetName(c.Records);
+        m->FmmHeight = int32_t(c.BandHeight * 1000);
+        m->SetPageBreaked(true);
+        AddSubReport(t.Main, 1, dqstChild, 20, 5, 40, 5);
+        Band<TDQBandMasterData>(t.Sub, "S", 0, "S[_DQ_Line]")->SetDataSetName("3");
+        ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
+        const QString all = QString::fromStdString(SortedTextsByPage(t.R));
+        EXPECT_EQ(all.section(QStringLiteral(" | "), 0, 0).toStdString(), c.FirstPage);
+        EXPECT_EQ(all.count(u'S'), c.Rows) << all.toStdString();
+    }
+}
+
+// Pages that print inside each other would each wait for the other: the
+// build is refused with the pages named, as a cycle of child bands is. A
+// page's sub-report of itself and a chain without a cycle still build.
+TEST_F(SubReports, PagesEmbeddingEachOtherAreRefused)
+{
+    const struct
+    {
+        const char *Name;
+        QList<std::pair<int, int>> Embeds; // page, the page it embeds
+        const char *Error;                 // empty: the build succeeds
+    } cases[] = {
+        {"two pages", {{0, 1}, {1, 0}}, "Sub-reports form a cycle (\"P0\" -> \"P1\" -> \"P0\")"},
+        {"three pages", {{0, 1}, {1, 2}, {2, 1}}, "Sub-reports form a cycle (\"P1\" -> \"P2\" -> \"P1\")"},
+        {"a chain", {{0, 1}, {1, 2}}, ""},
+        {"a page in itself", {{0, 0}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MainAndSubPage t;
+        AddPage(t.R);
+        for (int i = 0; i < 3; ++i) {
+            auto *page = dynamic_cast<TDQReportPage *>(t.R.Pages()->Pages(i));
+            page->SetName(QStringLiteral("P%1").arg(i));
+            Band<TDQBandMasterData>(page, "M", 0, QStringLiteral("M%1").arg(i))->SetDataSetName("1");
+        }
+        for (const auto &[from, to] : c.Embeds)
+            AddSubReport(dynamic_cast<TDQReportPage *>(t.R.Pages()->Pages(from)), to, dqstChild, 40, 0, 20, 5);
+        const bool built = t.R.PrepareReport();
+        if (*c.Error) {
+            EXPECT_FALSE(built);
+            EXPECT_TRUE(t.R.ErrorMsg.startsWith(QString::fromLatin1(c.Error))) << t.R.ErrorMsg.toStdString();
+        } else {
+            EXPECT_TRUE(built) << t.R.ErrorMsg.toStdString();
+            EXPECT_TRUE(DumpTexts(t.R).contains(u"M0"));
+        }
+    }
+}

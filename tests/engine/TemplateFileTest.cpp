@@ -15,6 +15,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/engine/TextWorld.h"
 
 namespace {
 
@@ -643,4 +644,44 @@ TEST_F(TemplateFile, AMultipleReportKeepsItsDataSetNameBeforeThePageList)
     r.NewReport();
     EXPECT_EQ(r.FReportType, dqrtSimple);
     EXPECT_TRUE(r.FDataSetName.isEmpty());
+}
+
+// A dictionary variable made a formula in the dictionary editor (its
+// "计算公式" ticked: not constant text) is still one when the saved
+// template is opened again; constant text still prints as written.
+TEST_F(TemplateFile, FormulaVariablesStayFormulasInTheSavedTemplate)
+{
+    const struct
+    {
+        const char *Name;
+        bool ConstText;
+        const char *Memo;
+        const char *Expected;
+    } cases[] = {
+        {"formula", false, "[Twice]", "2,8"},
+        {"formula inside an expression", false, "[[Twice] + 1]", "3,9"},
+        {"constant text", true, "[Twice]", "[Sales.Amount] * 2,[Sales.Amount] * 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data({{Variant("A"), Variant(1)}, {Variant("B"), Variant(4)}});
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "m", QString::fromLatin1(c.Memo));
+        TDQVariables *vars = w.Report.Dictionary()->Variables();
+        vars->AddCategory(QStringLiteral("Sums"));
+        vars->SetVariable(QStringLiteral("Twice"), Variant(QStringLiteral("[Sales.Amount] * 2")));
+        // As the dictionary editor leaves it.
+        TDQVariableItem *item = vars->GetItem(vars->IndexOfName(QStringLiteral("Twice")));
+        item->SetIsConstString(c.ConstText);
+        item->SetIsExpression(!c.ConstText);
+
+        TMemoryStream saved;
+        w.Report.SaveToStream(&saved);
+        saved.SetPosition(0);
+        w.Report.LoadFromStream(&saved);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("m").toStdString(), c.Expected);
+    }
 }

@@ -107,6 +107,40 @@ TEST(DisplayFormat, DatesTimesBooleans)
     EXPECT_EQ(DQFormatValue(Variant(false), Fmt(4, 4), QStringLiteral("on")), QString());
 }
 
+// A day number outside 0001-01-01 .. 9999-12-31 is no date: it prints as
+// its own text, as any value that cannot be formatted does; the first and
+// last days of the calendar still format.
+TEST(DisplayFormat, DayNumbersBeyondTheCalendarPrintAsTheyStand)
+{
+    const struct
+    {
+        Variant Value;
+        int Kind;
+        const char *Expected;
+    } cases[] = {
+        {Variant(1e15), 2, "1E15"},
+        {Variant(-1e15), 2, "-1E15"},
+        {Variant(1e15), 3, "1E15"},
+        {Variant::FromDate(EncodeDate(9999, 12, 31) + 0.5), 2, "9999.12.31"},
+        {Variant::FromDate(EncodeDate(1, 1, 1)), 2, "0001.01.01"},
+        {Variant(EncodeDate(9999, 12, 31) + 1), 2, "2958466"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DQFormatValue(c.Value, Fmt(c.Kind, 7), QStringLiteral("yyyy.mm.dd")).toStdString(), c.Expected)
+            << VarToStr(c.Value).toStdString();
+}
+
+// Currency values format from their fixed-point form: no digit goes
+// through a double.
+TEST(DisplayFormat, CurrencyKeepsEveryDigit)
+{
+    const Variant big = Variant::FromCurrency(9999999999999999LL); // 999999999999.9999
+    EXPECT_EQ(DQFormatValue(big, Fmt(1, 7), QStringLiteral("#,##0.0000")), QStringLiteral("999,999,999,999.9999"));
+    EXPECT_EQ(DQFormatValue(big, Fmt(1, 7), QStringLiteral("F4")), QStringLiteral("999999999999.9999"));
+    EXPECT_EQ(DQFormatValue(Variant::FromCurrency(-9223372036854775807LL), Fmt(1, 7), QStringLiteral("0.0000")),
+              QStringLiteral("-922337203685477.5807"));
+}
+
 TEST(DisplayFormat, EmptyNullTextAndUnknownKinds)
 {
     EXPECT_EQ(DQFormatValue(Variant(), Fmt(1, 1, 2), QString()), QString());

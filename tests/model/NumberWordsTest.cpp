@@ -61,10 +61,8 @@ TEST(NumberWords, DigitsAndSingleDigits)
     EXPECT_EQ(DQNumToBig(2015), U("二○一五"));
     EXPECT_EQ(DQNumToBig(0), U("○"));
     EXPECT_EQ(DQSmallToBig(U(" 2015 ")), U("贰零壹伍"));
-    EXPECT_EQ(DQSmallToBig(U("-5")), U("负伍"));
-    EXPECT_EQ(DQSmallToBig(U("1.5")), U("壹点伍"));
-    EXPECT_EQ(DQSmallToBig(U("-0.25")), U("负零点贰伍"));
-    for (const char *in : {"20a", "1-2", "1.2.3", "-", "1E-7"})
+    EXPECT_EQ(DQSmallToBig(U("0120")), U("零壹贰零"));
+    for (const char *in : {"20a", "1-2", "-5", "1.5", "-0.25", "-", "1E-7", "１２"})
         EXPECT_THROW(DQSmallToBig(U(in)), EConvertError) << in;
     EXPECT_EQ(DQSinglNumToBig(123.5, 2), U("贰"));
     EXPECT_EQ(DQSinglNumToBig(123.5, 1), U("叁"));

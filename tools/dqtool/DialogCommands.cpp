@@ -68,7 +68,9 @@ public:
     TGrabbedPageForm(const QString &Out, bool &Done) : FOut(Out), FDone(Done) {}
     ~TGrabbedPageForm() override
     {
-        if (FDone || !Form())
+        // A page without controls never shows its form: there is nothing
+        // to grab.
+        if (FDone || !FShown || !Form())
             return;
         FDone = true;
         TDQForm *w = Form();
@@ -87,12 +89,17 @@ public:
             QTextStream(stderr) << QStringLiteral("cannot write %1\n").arg(FOut);
     }
     // Nobody answers: the build goes on as if the form was cancelled.
-    int ShowModal() override { return mrCancel; }
+    int ShowModal() override
+    {
+        FShown = true;
+        return mrCancel;
+    }
 
 private:
     QString FOut;
     bool &FDone;
     bool FSaved = false;
+    bool FShown = false;
 };
 
 class TGrabPageUi : public TDQReportUi
@@ -130,8 +137,14 @@ int GrabDialogPage(const QString &File, const QString &Out)
     report.PrepareReport();
     if (report.FErrorFlag)
         throw Exception(report.FErrorMsg);
-    if (!ui.Done)
+    if (!ui.Done) {
+        for (int i = 0; i < report.Pages()->Count(); ++i)
+            if (TDQCustomPage *page = report.Pages()->Pages(i); page->IsDialogPage())
+                throw Exception(QStringLiteral("%1: dialog page \"%2\" shows no form (it has no controls or is not "
+                                               "visible)")
+                                    .arg(File, page->Name()));
         throw Exception(QStringLiteral("%1 has no dialog page").arg(File));
+    }
     return QFileInfo::exists(Out) ? 0 : 1;
 }
 
