@@ -113,6 +113,9 @@ public:
     // they draw a patterned strip with their title (BandDesign.cpp), and
     // their clip region takes in the title strip outside the band.
     void Draw(TCanvas *aCanvas) override;
+    // Spans the printable width of the designer's page (a cross-tab band
+    // its printable height), as it is drawn; an overlay keeps its place.
+    void FitToDesignerPage();
     TRegion GetClipRgn(TDQRgnType RgnType) override;
     void PlaceOnEndPage(TStream *Stream) override;
     void DumpFields(QStringList &Lines) override;
