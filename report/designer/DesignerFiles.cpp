@@ -307,18 +307,8 @@ void TDQDesignSession::OpenRecentFile(int Index)
 {
     if (Index < 0 || Index >= FSettings.OpenFiles.size())
         return;
+    // A file moved or deleted since leaves everything as it is.
     const QString name = FSettings.OpenFiles[Index];
-    if (QFileInfo(name).isFile()) {
+    if (QFileInfo(name).isFile())
         OpenFile(name);
-        return;
-    }
-    // A file moved or deleted since: offered for removal from the list.
-    const TDQDesignerAnswer answer =
-        FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), QStringLiteral("文件不存在：%1\r\n从最近打开的文件中移除吗?")
-                                                                  .arg(name))
-                 : dqanCancel;
-    if (answer == dqanYes) {
-        FSettings.OpenFiles.removeAt(Index);
-        SetOpenFileMenuItems(QString());
-    }
 }

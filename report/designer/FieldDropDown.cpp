@@ -151,7 +151,10 @@ TDQView *DQDropField(TDQReportPageEditor &Editor, int X, int Y, const QString &D
     TDQDesignSession *d = Editor.Session();
     if (!d || !DQAcceptsFieldDrop(*d) || DBField.isEmpty())
         return nullptr;
-    const QRect preview = DQFieldDropPreview(Editor, X, Y);
+    // Inside the page (a band it then stands in grows to hold it).
+    QRect preview = DQFieldDropPreview(Editor, X, Y);
+    preview.moveTopLeft(
+        DQPlaceOnPage(d->CurrentPage()->PageObjects(), preview, Editor.Geometry().Workspace.size(), false));
     d->UnSelectAll();
     Editor.ChooseTool(dqtlMemo);
     // Placed as a click places the preview: on the grid, at the default size.

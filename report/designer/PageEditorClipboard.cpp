@@ -1,5 +1,6 @@
 // The report page editor's clipboard commands: copy, paste, cut, deleting
 // the selection and selecting all.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "report/designer/ObjectClipboard.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
+#include "report/designer/WorkspaceGeometry.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -55,15 +57,28 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         minTop = std::min(minTop, v->DesignTop());
     }
     const QRect ws = FGeometry.Workspace;
-    int dx, dy;
-    if (At.x() >= 0 && At.y() >= 0 && At.x() < ws.width() && At.y() < ws.height()) {
-        dx = At.x() - minLeft;
-        dy = At.y() - minTop;
-    } else {
-        dx = -ws.left() - minLeft;
-        dy = -ws.top() - minTop;
-    }
+    // At the mouse, else at the printable area's corner (not the panel's,
+    // which lies outside the page).
+    const bool atMouse = At.x() >= 0 && At.y() >= 0 && At.x() < ws.width() && At.y() < ws.height();
+    int dx = (atMouse ? At.x() : 0) - minLeft, dy = (atMouse ? At.y() : 0) - minTop;
     const bool dialogPage = page->IsDialogPage();
+    // The group stays inside the page; put at the corner (not at the mouse)
+    // it stands on the band there, which grows to hold it, unless it brings
+    // its own bands.
+    if (!dialogPage) {
+        int right = minLeft, bottom = minTop;
+        bool bands = false;
+        for (const auto &v : objects) {
+            right = std::max({right, v->DesignLeft(), v->DesignRight()});
+            bottom = std::max({bottom, v->DesignTop(), v->DesignBottom()});
+            bands = bands || v->FIsBand;
+        }
+        const QRect group(minLeft + dx, minTop + dy, right - minLeft, bottom - minTop);
+        const QPoint place = DQPlaceOnPage(page->PageObjects(), group, ws.size(),
+                                           !atMouse && !bands && DQDesignPageKind(page) == dqdpkReport);
+        dx += place.x() - group.left();
+        dy += place.y() - group.top();
+    }
     QList<TDQView *> pasted;
     for (auto &owned : objects) {
         TDQView *v = owned.get();

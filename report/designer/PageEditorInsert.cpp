@@ -210,10 +210,14 @@ TDQView *TDQReportPageEditor::InsertControlAt(const QRectF &Shown)
     DQApplyLastUsedDefaults(view);
     d->SetDesignerRestrictions(saved);
     d->SetObjectID(view);
-    if (band)
+    if (band) {
+        // Spanning the page from the start, so the inspector shows the band
+        // as it is stored, not the click's place.
+        band->FitToDesignerPage();
         SendBandsToDown();
-    else
+    } else {
         HoldInBands({view});
+    }
     Editor_AddUndoAction(TDQUndoAction::Insert);
     // Undoing the insertion of a sub-report also removes the page it added.
     if (TDQUndoStep *step = d->History().NewestUndo(); addedPage >= 0 && step)
@@ -262,17 +266,21 @@ bool TDQReportPageEditor::HoldInBands(const QList<TDQView *> &Placed)
     };
     bool recorded = false, grown = false;
     for (TDQView *v : Placed) {
-        if (!v || v->FIsBand || !objects.contains(v) || dynamic_cast<TDQSubReportView *>(v))
+        // A fixed sub-report prints apart from the bands.
+        auto *sub = dynamic_cast<TDQSubReportView *>(v);
+        if (!v || v->FIsBand || !objects.contains(v) || (sub && sub->SubReportType() == dqstFixed))
             continue;
         // An object a build would already print with a band stays as it is.
         if (std::any_of(objects.begin(), objects.end(),
                         [v](TDQView *b) { return b && b != v && b->FIsBand && DQLiesInBand(v, b); }))
             continue;
-        // The band its top stands in (the lowest of overlapping ones).
+        // The band its top stands in (the lowest of overlapping ones); a
+        // band 0 high holds what stands on its line.
         TDQCustomBandView *band = nullptr;
         for (TDQView *b : objects)
             if (auto *row = rowBand(b); row && row->GetspLeft(1) <= v->GetspLeft(1) &&
-                                        v->GetspLeft(1) < row->GetspLeft(1) + row->GetspLeft(3) &&
+                                        (v->GetspLeft(1) < row->GetspLeft(1) + row->GetspLeft(3) ||
+                                         v->GetspLeft(1) == row->GetspLeft(1)) &&
                                         (!band || row->GetspLeft(1) > band->GetspLeft(1)))
                 band = row;
         if (!band)

@@ -201,6 +201,20 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
         for (TDQView *v : objects)
             if (v && IsSelected(v) && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
                 return;
+    // The selection stops as a whole where a template could not store it.
+    QList<TDQView *> selected, sideways;
+    for (TDQView *v : objects)
+        if (v && IsSelected(v)) {
+            selected << v;
+            auto *band = dynamic_cast<TDQCustomBandView *>(v);
+            const TDQBandType kind = band ? band->BandType() : dqbtNone;
+            if (!band || kind == dqbtOverlay || (kind >= dqbtCrossHeader && kind <= dqbtCrossChild))
+                sideways << v;
+        }
+    dx = DQHeldShift(Resize ? selected : sideways, Resize ? 2 : 0, dx);
+    dy = DQHeldShift(selected, Resize ? 3 : 1, dy);
+    if (dx == 0 && dy == 0)
+        return;
     Editor_AddUndoAction(TDQUndoAction::Change);
     d->SetModified(true);
     const double grid = d->Grid().GridAlign ? FGridX : 0;
@@ -220,6 +234,9 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
         DQShiftBound(v, 0, dx, grid);
         DQShiftBound(v, 1, dy, grid);
     }
+    // Moved or grown across a band's bottom, an object takes the band along
+    // as a placed one does.
+    HoldInBands(selected);
     Editor_ShowPosition();
     FMouse.GetMultipleSelected();
     Editor_RedrawPage();

@@ -324,8 +324,10 @@ QList<TDQView *> DQObjectsOnNoBand(TDQCustomPage *Page)
     if (!bands)
         return free;
     for (TDQView *v : objects) {
-        // Sub-reports print through their own rules.
-        if (!v || v->FIsBand || dynamic_cast<TDQSubReportView *>(v))
+        // A fixed sub-report prints apart from the bands; any other prints
+        // only with a band that holds it wholly.
+        auto *sub = dynamic_cast<TDQSubReportView *>(v);
+        if (!v || v->FIsBand || (sub && sub->SubReportType() == dqstFixed))
             continue;
         if (std::none_of(objects.begin(), objects.end(),
                          [v](TDQView *b) { return b && b->FIsBand && DQLiesInBand(v, b); }))

@@ -48,9 +48,10 @@ constexpr TColor DQOutlineColor = 8421504;
 constexpr TColor DQGuideColor = 0xFF0000;  // blue, as a Windows colour value
 constexpr TColor DQOutOfBandColor = 0x0000FF; // red
 
-// The objects of a page with bands that no band holds as a build attaches
-// them (DQLiesInBand): they print where they stand, apart from the bands.
-// Empty for a page without bands.
+// The objects of a page with bands that no band holds wholly, as a build
+// attaches them (DQLiesInBand): they print apart from the bands, and a
+// sub-report not at all (a fixed one, printed apart by its kind, is not
+// among them). Empty for a page without bands.
 QList<TDQView *> DQObjectsOnNoBand(TDQCustomPage *Page);
 
 void DQPaintWorkspace(QPainter &Painter, const TDQPaintOptions &Options);

@@ -1,10 +1,13 @@
 #include "report/designer/WorkspaceGeometry.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/core/Rounding.h"
 #include "report/engine/Bands.h"
 #include "report/engine/Pages.h"
+#include "report/model/ReportStream.h"
 #include "report/model/View.h"
 
 bool DQSetGridSize(double &Field, double Value)
@@ -136,7 +139,31 @@ void DQShiftBound(TDQView *V, int Index, double Pixels, double Grid)
             from = point;
     }
     const double delta = Pixels * 100.0 / zoom / perThousandth;
-    V->SetspLeft_Designer1(Index, (from + delta) * zoom / 100.0 * perThousandth);
+    constexpr double limit = DQMaxStoredLength;
+    V->SetspLeft_Designer1(Index, std::clamp(from + delta, -limit, limit) * zoom / 100.0 * perThousandth);
+    // Rounding back from pixels must not pass the limit either.
+    int32_t &now = Index == 0 ? V->FmmLeft : Index == 1 ? V->FmmTop : Index == 2 ? V->FmmWidth : V->FmmHeight;
+    if (now != stored)
+        now = std::clamp(now, -DQMaxStoredLength, DQMaxStoredLength);
+}
+
+double DQHeldShift(const QList<TDQView *> &Views, int Index, double Pixels)
+{
+    static const double perThousandth = DQExactPixels(1);
+    double held = Pixels;
+    for (TDQView *v : Views) {
+        if (!v)
+            continue;
+        const double zoom = v->FParentReport ? v->FParentReport->DesignerFactor() : 100;
+        const double stored = Index == 0 ? v->FmmLeft : Index == 1 ? v->FmmTop : Index == 2 ? v->FmmWidth : v->FmmHeight;
+        const double toPixels = zoom / 100.0 * perThousandth;
+        // Never past the limit, and never pushed back from beyond it.
+        if (held > 0)
+            held = std::max(0.0, std::min(held, (DQMaxStoredLength - stored) * toPixels));
+        else if (held < 0)
+            held = std::min(0.0, std::max(held, (-DQMaxStoredLength - stored) * toPixels));
+    }
+    return held;
 }
 
 double DQTruncToGrid(double X, double Step, bool GridAlign)
@@ -195,4 +222,34 @@ void DQSendBandsToDown(QList<TDQView *> &Objects)
     for (TDQView *v : bands)
         (v->FIsCrossBand ? cross : plain).append(v);
     Objects = plain + cross + others;
+}
+
+QPoint DQPlaceOnPage(const QList<TDQView *> &Objects, const QRect &Group, const QSize &Workspace, bool OntoBand)
+{
+    const int x = std::clamp(Group.left(), 0, std::max(0, Workspace.width() - Group.width()));
+    int y = std::clamp(Group.top(), 0, std::max(0, Workspace.height() - Group.height()));
+    if (!OntoBand)
+        return QPoint(x, y);
+    // Among the bands (a gap between two is the user's choice) it stays;
+    // below every band it goes onto the lowest, above every band onto the
+    // first.
+    const TDQView *first = nullptr, *last = nullptr;
+    int bottom = INT_MIN;
+    for (const TDQView *b : Objects) {
+        if (!b || !b->FIsBand || b->FIsCrossBand)
+            continue;
+        if (!first || b->DesignTop() < first->DesignTop())
+            first = b;
+        if (!last || b->DesignTop() > last->DesignTop())
+            last = b;
+        bottom = std::max(bottom, b->DesignBottom());
+    }
+    if (!first)
+        return QPoint(x, y);
+    // A band 0 high holds what stands on its line.
+    if (y > bottom || (y == bottom && last->DesignHeight() > 0))
+        y = last->DesignTop();
+    else if (y < first->DesignTop())
+        y = first->DesignTop();
+    return QPoint(x, y);
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include "report/model/Units.h"
 
@@ -81,7 +82,20 @@ double DQTruncToGrid(double X, double Step, bool GridAlign);
 // the zoom (0: none): a stored length on a grid point (within the rounding
 // of one) counts as that point, so that whole grid steps keep it on the
 // grid however many moves a drag or the arrow keys make.
+// A bound never passes what a template stores (DQMaxStoredLength, 100 m):
+// it stops there.
 void DQShiftBound(TDQView *V, int Index, double Pixels, double Grid = 0);
+// Pixels, cut so that shifting bound Index of every one of Views by it
+// keeps each within what a template stores: a moved group stops as a whole
+// at the limit and keeps its shape.
+double DQHeldShift(const QList<TDQView *> &Views, int Index, double Pixels);
+// Where a group of objects (its bounds Group, in workspace pixels) dropped
+// or pasted on a page goes: inside the workspace (Workspace, its size)
+// and, when the page has bands and OntoBand, with its top on a band when it
+// would stand below every band (on the lowest) or above every band (on the
+// first). The band then grows to hold the group (the page editor's
+// HoldInBands).
+QPoint DQPlaceOnPage(const QList<TDQView *> &Objects, const QRect &Group, const QSize &Workspace, bool OntoBand);
 // The nearest object corner within one grid step of (X, Y), else false.
 bool DQFindNearestEdge(const QList<TDQView *> &Objects, double GridStep, int &X, int &Y);
 

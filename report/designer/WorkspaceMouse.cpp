@@ -681,9 +681,17 @@ void TDQWorkspaceMouse::Move(double dx, double dy)
 {
     TDQDesignSession *d = Session();
     bool changed = false;
-    for (TDQView *v : *Objects()) {
-        if (!v || !IsSelected(v))
-            continue;
+    // The selection stops as a whole where a template could not store it.
+    QList<TDQView *> sideways, moved;
+    for (TDQView *v : *Objects())
+        if (v && IsSelected(v)) {
+            moved << v;
+            if (MovesSideways(v))
+                sideways << v;
+        }
+    dx = DQHeldShift(sideways, 0, dx);
+    dy = DQHeldShift(moved, 1, dy);
+    for (TDQView *v : moved) {
         const int32_t l = v->FmmLeft, t = v->FmmTop;
         if (MovesSideways(v))
             DQShiftBound(v, 0, dx, GridStep());
@@ -933,10 +941,26 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         TDQView *v1 = FSplitInfo.View1, *v2 = FSplitInfo.View2;
         if (v1 && v2 && delta != 0 && v1->DesignWidth() + delta > 0 && v2->DesignWidth() - delta > 0) {
             FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
-            v1->SetspLeft_Designer(2, v1->DesignWidth() + delta);
-            v2->SetspLeft_Designer(0, v2->DesignLeft() + delta);
-            v2->SetspLeft_Designer(2, v2->DesignWidth() - delta);
-            d->SetModified(true);
+            // The edge moves once, in stored units, and both objects take it:
+            // rounding each value on its own would part them and move the
+            // right object's far edge.
+            const int32_t left1 = v1->FmmLeft, width1 = v1->FmmWidth, left2 = v2->FmmLeft, width2 = v2->FmmWidth;
+            v2->SetspLeft_Designer1(0, v2->GetspLeft_Designer1(0) + delta);
+            v1->SetspLeft_Designer1(2, v1->GetspLeft_Designer1(2) + delta);
+            v2->SetspLeft_Designer1(2, v2->GetspLeft_Designer1(2) - delta);
+            const int32_t edge = v2->FmmLeft;
+            if (edge == left2 || v1->FmmWidth == width1 || v2->FmmWidth == width2 || v1->FmmLeft != left1 ||
+                edge <= left1 || edge >= left2 + width2) {
+                // Refused by either object's restrictions: neither changes.
+                v2->SetspLeft_Designer1(0, v2->GetspLeft_Designer1(0) - delta);
+                v1->FmmWidth = width1;
+                v2->FmmLeft = left2;
+                v2->FmmWidth = width2;
+            } else {
+                v1->FmmWidth = edge - left1;
+                v2->FmmWidth = left2 + width2 - edge;
+                d->SetModified(true);
+            }
         }
         GetMultipleSelected();
         R.RedrawAll = true;
@@ -947,7 +971,15 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
     if (FMoved && SelectedCount() >= 1) {
         if (SelectedCount() == 1)
             NormalizeCoord(Objects()->value(d->TopSelected()));
-        else
+        // Moved or grown across a band's bottom, an object takes the band
+        // along as a placed one does.
+        QList<TDQView *> placed;
+        for (TDQView *v : *Objects())
+            if (v && IsSelected(v) && !v->FIsBand)
+                placed << v;
+        if (!placed.isEmpty() && FEditor->HoldInBands(placed))
+            R.RedrawAll = true;
+        if (SelectedCount() > 1)
             GetMultipleSelected();
     }
     SelectionChanged();

@@ -20,10 +20,11 @@ void TDQDialogForm::SetPageFormProp(TDQDialogPage *Page)
     FPage = Page;
     if (!Page)
         return;
-    // The page's position is relative to the designer window.
+    // The page's position is relative to the designer window, and names
+    // the window's inside: its frame (unknown until a window manager has
+    // decorated it) must not shift what is read back.
     const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint();
-    move(origin + QPoint(Page->Left(), Page->Top()));
-    resize(Page->Width(), Page->Height());
+    setGeometry(QRect(origin + QPoint(Page->Left(), Page->Top()), QSize(Page->Width(), Page->Height())));
     setWindowTitle(Page->Caption());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ColorToQColor(Page->Color()));
@@ -39,7 +40,7 @@ void TDQDialogForm::OnFormResizeEvent()
     if (!FAttached || !FPage || FSession->CurrentPage() != FPage)
         return;
     const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint();
-    const QPoint at = pos() - origin;
+    const QPoint at = geometry().topLeft() - origin;
     const bool differs = at.x() != FPage->Left() || at.y() != FPage->Top() || width() != FPage->Width() ||
                          height() != FPage->Height();
     if (differs) {

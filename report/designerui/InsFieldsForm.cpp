@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/DQForm.h"
@@ -215,13 +216,17 @@ void TDQInsFieldsForm::SetSplitterPos(int Height)
 
 void TDQInsFieldsForm::RollUp()
 {
-    if (height() > 10) {
+    // Rolled up to its title: a caption strip of its own (its top margin)
+    // stays, so it can be rolled down again.
+    const int title = contentsMargins().top();
+    if (!Splitter->isHidden() && height() > std::max(10, title)) {
         FSaveHeight = height();
         Splitter->hide();
-        setMinimumHeight(0);
-        resize(width(), 1);
+        setFixedHeight(std::max(1, title));
     } else {
         Splitter->show();
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
         resize(width(), FSaveHeight > 10 ? FSaveHeight : DefHeight);
     }
 }
@@ -258,6 +263,6 @@ void TDQInsFieldsForm::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     // A rolled-up height is not kept: rolling down goes back to the last
     // real one.
-    if (height() > 10)
+    if (height() > std::max(10, contentsMargins().top()))
         FSaveHeight = height();
 }

@@ -329,6 +329,22 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
             FForm->RunGuarded([Owner, name, was] { Owner->SetPropertyValue(name, Variant(!was)); });
         });
     };
+    // A flag the object does not publish by its own name: Checked reads it
+    // on the owner, Apply sets it on one selected object of its kind; every selected object takes the opposite of the mark, as one
+    // change.
+    const auto flagItem = [this](const QString &Caption, bool Checked, std::function<void(TDQView *, bool)> Apply) {
+        QAction *a = FPopup->addAction(Caption);
+        a->setCheckable(true);
+        a->setChecked(Checked);
+        QObject::connect(a, &QAction::triggered, FForm, [this, was = Checked, Apply = std::move(Apply)] {
+            FForm->RunGuarded([this, was, &Apply] {
+                FSession->BeforeChange();
+                for (TDQView *v : FSession->Selection().In(FSession->PageObjects()))
+                    Apply(v, !was);
+                FSession->AfterChange();
+            });
+        });
+    };
     const auto commandItem = [this](int Caption, const std::function<void()> &Run) {
         QAction *a = FPopup->addAction(DQLoadStr(Caption));
         QObject::connect(a, &QAction::triggered, FForm, [this, Run] { FForm->RunGuarded(Run); });
@@ -363,20 +379,10 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
             checkItem(QStringLiteral("可打印"), "Printable");
             return;
         }
-        // A sub-report does not show Printable among its properties; its
-        // entry works on the flag itself, on every selected object, as one
-        // change.
-        QAction *a = FPopup->addAction(QStringLiteral("可打印"));
-        a->setCheckable(true);
-        a->setChecked(view->GetPrintable());
-        QObject::connect(a, &QAction::triggered, FForm, [this, was = a->isChecked()] {
-            FForm->RunGuarded([this, was] {
-                FSession->BeforeChange();
-                for (TDQView *v : FSession->Selection().In(FSession->PageObjects()))
-                    if (auto *printable = dynamic_cast<TDQReportView *>(v))
-                        printable->SetPrintable(!was);
-                FSession->AfterChange();
-            });
+        // A sub-report does not show Printable among its properties.
+        flagItem(QStringLiteral("可打印"), view->GetPrintable(), [](TDQView *v, bool on) {
+            if (auto *printable = dynamic_cast<TDQReportView *>(v))
+                printable->SetPrintable(on);
         });
     };
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(Owner)) {
@@ -389,10 +395,14 @@ void TDQPageMenus::AddObjectEntries(TDQView *Owner)
         checkItem(DQLoadStr(47438), "HideZeros");
         printableEntries();
         // A calculated text's own come after all the text object's.
-        if (dynamic_cast<TDQCalcMemoView *>(memo)) {
+        if (auto *calc = dynamic_cast<TDQCalcMemoView *>(memo)) {
             FPopup->addSeparator();
             commandItem(47356, [this] { FSession->DQCalcMemoEditor(nullptr); });
-            checkItem(DQLoadStr(47357), "ResetAfterPrint");
+            // Published under CalcOptions, not on the object itself.
+            flagItem(DQLoadStr(47357), calc->CalcOptions()->ResetAfterPrint(), [](TDQView *v, bool on) {
+                if (auto *other = dynamic_cast<TDQCalcMemoView *>(v))
+                    other->CalcOptions()->SetResetAfterPrint(on);
+            });
         }
         return;
     }

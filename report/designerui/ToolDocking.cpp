@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSizeGrip>
+#include <QWindow>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -99,15 +101,37 @@ private:
 };
 
 // The strip above a docked tool window: its title, and a cross that hides
-// it; a drag on it floats the window.
+// it; a drag on it floats the window. A floating tool window has the same
+// strip at its top instead of the window manager's title bar: a drag on it
+// moves the window, and a double click rolls the window up to it and back.
 class TDockCaptionStrip : public QWidget
 {
 public:
-    TDockCaptionStrip(TDQDockHost *Host, QWidget *Tool, QWidget *Parent) : QWidget(Parent), FHost(Host), FTool(Tool)
+    TDockCaptionStrip(TDQDockHost *Host, QWidget *Tool, QWidget *Parent, bool Floating = false)
+        : QWidget(Parent), FHost(Host), FTool(Tool), FFloating(Floating)
     {
-        setObjectName(QStringLiteral("DockCaption"));
+        setObjectName(Floating ? QStringLiteral("FloatCaption") : QStringLiteral("DockCaption"));
         setFixedHeight(DockCaptionHeight);
         setCursor(Qt::SizeAllCursor);
+        if (Floating) {
+            // It spans the window's top, above what the window lays out.
+            Parent->installEventFilter(this);
+            setGeometry(0, 0, Parent->width(), DockCaptionHeight);
+            raise();
+        }
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == parentWidget() && Event->type() == QEvent::Resize) {
+            QWidget *tool = parentWidget();
+            setGeometry(0, 0, tool->width(), DockCaptionHeight);
+            raise();
+            if (auto *grip = tool->findChild<QWidget *>(QStringLiteral("FloatGrip"), Qt::FindDirectChildrenOnly)) {
+                grip->move(tool->width() - grip->width(), tool->height() - grip->height());
+                grip->raise();
+            }
+        }
+        return QWidget::eventFilter(Watched, Event);
     }
     QRect CloseBox() const { return QRect(width() - DockCaptionHeight, 0, DockCaptionHeight, DockCaptionHeight); }
 
@@ -146,26 +170,73 @@ protected:
         const QPoint at = Event->globalPosition().toPoint();
         if ((at - FPressAt).manhattanLength() < QApplication::startDragDistance())
             return;
+        if (FFloating) {
+            // The window follows the mouse (the window manager moves it
+            // where it can, as it moves a title bar).
+            if (!FMoving && FTool && FTool->windowHandle() && FTool->windowHandle()->startSystemMove()) {
+                FPressed = false;
+                return;
+            }
+            FMoving = true;
+            if (FTool)
+                FTool->move(at - FOffset - mapTo(FTool, QPoint(0, 0)));
+            return;
+        }
         FPressed = false;
         if (FHost && FTool)
             FHost->Float(FTool, at - FOffset);
     }
-    void mouseReleaseEvent(QMouseEvent *) override { FPressed = false; }
+    void mouseReleaseEvent(QMouseEvent *) override { FPressed = FMoving = false; }
     void mouseDoubleClickEvent(QMouseEvent *Event) override
     {
         if (Event->button() != Qt::LeftButton || CloseBox().contains(Event->position().toPoint()))
             return;
-        FPressed = false;
-        if (auto *frame = dynamic_cast<TDockToolFrame *>(parentWidget()))
+        FPressed = FMoving = false;
+        if (auto *frame = dynamic_cast<TDockToolFrame *>(parentWidget())) {
             frame->ToggleRollUp();
+        } else if (FTool) {
+            // The window rolls up as on its title bar's double click.
+            QMouseEvent title(QEvent::NonClientAreaMouseButtonDblClick, Event->position(), Event->scenePosition(),
+                              Event->globalPosition(), Qt::LeftButton, Qt::LeftButton, Event->modifiers());
+            QApplication::sendEvent(FTool, &title);
+        }
     }
 
 private:
     QPointer<TDQDockHost> FHost;
     QPointer<QWidget> FTool;
-    bool FPressed = false;
+    bool FFloating;
+    bool FPressed = false, FMoving = false;
     QPoint FPressAt, FOffset;
 };
+
+// A floating tool window draws its own caption strip: frameless, moved by
+// the strip, resized by a grip in its bottom right corner.
+constexpr Qt::WindowFlags FloatingToolFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+void AddFloatingCaption(TDQDockHost *Host, QWidget *Tool)
+{
+    if (Tool->findChild<TDockCaptionStrip *>(QStringLiteral("FloatCaption"), Qt::FindDirectChildrenOnly))
+        return;
+    const QMargins m = Tool->contentsMargins();
+    Tool->setContentsMargins(m.left(), DockCaptionHeight, m.right(), m.bottom());
+    auto *strip = new TDockCaptionStrip(Host, Tool, Tool, true);
+    strip->show();
+    auto *grip = new QSizeGrip(Tool);
+    grip->setObjectName(QStringLiteral("FloatGrip"));
+    grip->resize(grip->sizeHint());
+    grip->move(Tool->width() - grip->width(), Tool->height() - grip->height());
+    grip->show();
+    grip->raise();
+}
+
+void RemoveFloatingCaption(QWidget *Tool)
+{
+    delete Tool->findChild<TDockCaptionStrip *>(QStringLiteral("FloatCaption"), Qt::FindDirectChildrenOnly);
+    delete Tool->findChild<QSizeGrip *>(QStringLiteral("FloatGrip"), Qt::FindDirectChildrenOnly);
+    const QMargins m = Tool->contentsMargins();
+    Tool->setContentsMargins(m.left(), 0, m.right(), m.bottom());
+}
 
 TDockToolFrame::TDockToolFrame(TDQDockHost *Host, QWidget *Tool) : FTool(Tool)
 {
@@ -248,10 +319,14 @@ bool TDQDockHost::Dock(QWidget *Tool, TDQDockSite *Site)
             Tool->setProperty(FloatFlagsProperty, int(Tool->windowFlags()));
             Tool->setProperty(FloatBoundsProperty, Tool->geometry());
         }
+        // Docked, the site's strip is its caption.
+        RemoveFloatingCaption(Tool);
         frame = new TDockToolFrame(this, Tool);
         DQSetOwner(frame, FOwner);
         made = true;
     }
+    // Docked, it leaves the page area at least half of the room.
+    width = DockedWidth(width);
     frame->resize(std::max(width, 1), height);
     if (!Site->DockOver(frame) || !Site->DockDrop(frame)) {
         if (made)
@@ -267,6 +342,13 @@ bool TDQDockHost::Dock(QWidget *Tool, TDQDockSite *Site)
     return true;
 }
 
+int TDQDockHost::DockedWidth(int Width) const
+{
+    // Places the settings give back are taken as they were kept (the host
+    // may not have its size yet).
+    return !FApplying && isVisible() && width() > 1 ? std::min(Width, width() / 2) : Width;
+}
+
 void TDQDockHost::Float(QWidget *Tool, const QPoint &GlobalTopLeft)
 {
     TDQDockSite *site = HostSite(Tool);
@@ -279,8 +361,9 @@ void TDQDockHost::Float(QWidget *Tool, const QPoint &GlobalTopLeft)
     const int docked = frame->width();
     site->DoUnDock(nullptr, frame);
     const QVariant flags = Tool->property(FloatFlagsProperty);
-    Tool->setParent(FOwner, flags.isValid() ? Qt::WindowFlags(flags.toInt())
-                                            : Qt::WindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint));
+    Tool->setParent(FOwner, (flags.isValid() ? Qt::WindowFlags(flags.toInt()) : FloatingToolFlags) |
+                                Qt::FramelessWindowHint);
+    AddFloatingCaption(this, Tool);
     QRect bounds = Tool->property(FloatBoundsProperty).toRect();
     if (bounds.isEmpty())
         bounds = QRect(0, 0, std::max(docked, 100), std::max(Tool->height(), 100));
@@ -325,6 +408,19 @@ void TDQDockHost::Watch(QWidget *Tool)
         return;
     Tool->removeEventFilter(this);
     Tool->installEventFilter(this);
+    // Floating, it has the program's caption strip instead of the window
+    // manager's title bar, whose double click the program never gets.
+    if (Tool->isWindow()) {
+        if (!Tool->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            const bool shown = Tool->isVisible();
+            const QRect bounds = Tool->geometry();
+            Tool->setWindowFlags(Tool->windowFlags() | Qt::FramelessWindowHint);
+            Tool->setGeometry(bounds);
+            if (shown)
+                Tool->show();
+        }
+        AddFloatingCaption(this, Tool);
+    }
 }
 
 TDQDockSite *TDQDockHost::SiteAt(const QRect &GlobalFrame) const

@@ -63,6 +63,9 @@ protected:
 
 private:
     void LayOutSites();
+    // A docked window's width: at most half of the host's, so the page
+    // area and its rulers keep room.
+    int DockedWidth(int Width) const;
     // A docked window was hidden or shown by itself (not with the
     // designer): its site folds away or opens at its remembered width.
     void DockedShown(QWidget *Tool, bool Shown);

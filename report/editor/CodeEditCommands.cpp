@@ -11,10 +11,6 @@ using namespace codeedit;
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 bool IsBlank(QChar c) { return c.unicode() == 32 || c.unicode() == 9; }
-bool AllSpaces(const QString &s)
-{
-    return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() == 32; });
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -650,17 +646,12 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
         newCaret = MoveCaret ? BufferCoord(i + 1, y + 1) : CaretXY();
     } else if (fCaretX > len) {
         const int i = HasOption(eoAutoIndent) ? LeftSpaces(temp) : 0;
-        // The indentation goes onto the new line; a line made only of blanks
-        // is left empty rather than keeping them as trailing blanks (undo
-        // pads it back).
+        // The indentation goes onto the new line; the caret line stays as
+        // it is, blanks and all.
         const QString indent = MoveCaret ? temp.left(i) : QString();
         const TBufferCoord at = BufferCoord(std::min(fCaretX, len + 1), y);
         fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? QString() : indent);
         fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
-        if (MoveCaret && AllSpaces(temp) && i == len) {
-            fLines->SetStrings(y - 1, QString());
-            fUndoList->AddChange(crSilentDelete, BufferCoord(1, y), BufferCoord(len + 1, y), temp, smNormal);
-        }
         insertedAt = y + 1;
         if (MoveCaret)
             newCaret = BufferCoord(i + 1, y + 1);
@@ -675,9 +666,8 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
         const int i = LeftSpacesEx(head, true);
         const QString spacing = GetLeftSpacing(i, true);
         const TBufferCoord at = CaretXY();
-        // An indentation-only head would stay behind as trailing blanks.
-        const bool dropHead = AllSpaces(head) && LeftSpaces(tail) == 0;
-        const QString storedHead = dropHead ? QString() : HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(head) : head;
+        // The head stays, blanks and all, unless trailing blanks are trimmed.
+        const QString storedHead = HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(head) : head;
         fLines->SetStrings(y - 1, head);
         fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(spacing + tail) : spacing + tail);
         fUndoList->AddChange(crLineBreak, at, at, tail, smNormal);

@@ -283,6 +283,9 @@ void TCustomCodeEdit::InsertText(const QString &Value, TCodeSelectionMode PasteM
             ++startLine;
         DoLinesInserted(startLine, added);
     }
+    // The insertion moved the caret itself: it is placed anew when the
+    // paint lock is released.
+    SetFlag(sfCaretChanged, true);
     InternalSetCaretXY(CaretXY());
 }
 

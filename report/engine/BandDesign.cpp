@@ -158,11 +158,8 @@ TBitmap *DQBandBitmap()
 // ---------------------------------------------------------------------------
 // Design-time drawing
 
-void TDQCustomBandView::Draw(TCanvas *aCanvas)
+void TDQCustomBandView::FitToDesignerPage()
 {
-    // Only the designer shows bands.
-    if (!aCanvas || DocMode() != dqdmDesigning)
-        return;
     // Bands span the printable width of the designer's page (cross-tab
     // bands its printable height); an overlay keeps where it was put.
     if (TDQReportPage *page = DesignerReportPage()) {
@@ -174,6 +171,14 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
             FitspLeft(2, page->ScreenPageWidth() - page->GetspMarginLeft(0) - page->GetspMarginLeft(2));
         }
     }
+}
+
+void TDQCustomBandView::Draw(TCanvas *aCanvas)
+{
+    // Only the designer shows bands.
+    if (!aCanvas || DocMode() != dqdmDesigning)
+        return;
+    FitToDesignerPage();
     BeginDraw(aCanvas);
     CalcGaps();
     TScopeExit restore([this, aCanvas, level = aCanvas->SaveState()] {

@@ -113,6 +113,9 @@ public:
     // they draw a patterned strip with their title (BandDesign.cpp), and
     // their clip region takes in the title strip outside the band.
     void Draw(TCanvas *aCanvas) override;
+    // Spans the printable width of the designer's page (a cross-tab band
+    // its printable height), as it is drawn; an overlay keeps its place.
+    void FitToDesignerPage();
     TRegion GetClipRgn(TDQRgnType RgnType) override;
     void PlaceOnEndPage(TStream *Stream) override;
     void DumpFields(QStringList &Lines) override;
@@ -392,6 +395,8 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
+    // CheckSpace found the band taller than the empty column it stands in.
+    bool FColumnEmpty = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the

@@ -135,6 +135,7 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_OffsetLeft = 0;
     FKeepPage_OffsetTop = 0;
     FKeepPage_AtPageStart = false;
+    FKeepPage_Blind = false;
     FKeepPage_Stream.reset();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
@@ -179,6 +180,7 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
     // its part: they join the outline once, when keeping ends.
     if (FKeepPage_Count < 1) {
         FlushKeptOutlines(this);
+        FKeepPage_Blind = false;
         if (FKeepPage_Stream)
             FKeepPage_Stream->Clear();
     }
@@ -200,6 +202,21 @@ void TDQPageGenerator::TransferToCachePage()
         return;
     TStream *saved = FCurrentEndPages->PageStream(FKeepPage_PageNo);
     const int64_t end = saved->Size();
+    // The first pass of two places no objects: a part that took room
+    // moves all the same, so that the pass counts the pages the last one
+    // makes.
+    TDQReport *master = MasterOf(FParentReport);
+    const bool placing = !master || !master->FDoublePass || master->Build().FFinalPass || FAlwayPlaceOnEndPage ||
+                         master->Build().HaveHookObject;
+    const int32_t height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
+    if (!placing && height > 0 && (FKeepPage_SavePos < 0 || FKeepPage_SavePos >= end)) {
+        FKeepPage_Height = height;
+        FKeepPage_Blind = true;
+        FKeepPage_PageNo = -1;
+        FKeepPage_MovingOutLines += FKeepPage_OutLines;
+        FKeepPage_OutLines.clear();
+        return;
+    }
     if (FKeepPage_SavePos < 0 || FKeepPage_SavePos >= end) {
         // Nothing was written since keeping began: nothing to move; the
         // keeping goes on from where the break leads.
@@ -224,7 +241,7 @@ void TDQPageGenerator::TransferToCachePage()
 
 bool TDQPageGenerator::KeptPartMoving() const
 {
-    return FKeepPage_Count > 0 && FKeepPage_Stream && FKeepPage_Stream->Size() > 0;
+    return FKeepPage_Count > 0 && ((FKeepPage_Stream && FKeepPage_Stream->Size() > 0) || FKeepPage_Blind);
 }
 
 bool TDQPageGenerator::KeptPartWouldMove() const
@@ -243,6 +260,16 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
     KeepAnchor(FEmptyPageFlag);
+    if (FKeepPage_Blind && !moving) {
+        // A part of the first pass, which placed nothing: it takes its room.
+        FKeepPage_Blind = false;
+        FKeepPage_MovingOutLines.clear();
+        if (aAtCurrentY)
+            FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
+        FEmptyPageFlag = false;
+        return;
+    }
+    FKeepPage_Blind = false;
     if (!moving) {
         // What was kept so far stays where it is from now on.
         FlushKeptOutlines(this);

@@ -147,10 +147,10 @@ void TDQBand::Print()
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
         gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
-    // Below every column of a band printed downwards: a keep request this
+    // Below every column of a band printed in columns: a keep request this
     // band opens starts where the band will stand.
     if (TDQBand *last = gen->FLastPrintBand; !gen->FDrawRepeatHeader && last && last != this &&
-                                             last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+                                             last->PrintColumns() > 1)
         gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
 
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
@@ -262,7 +262,7 @@ void TDQBand::DoPrint()
 
     if (!gen->FDrawRepeatHeader) {
         TDQBand *last = gen->FLastPrintBand;
-        if (last && last != this && last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
+        if (last && last != this && last->PrintColumns() > 1)
             gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
         if (!last || last != this)
             FSaveTop = gen->FmmCurrentY;
@@ -297,9 +297,12 @@ void TDQBand::DoPrint()
         // A band in columns printed downwards that found room in none of
         // them starts its split on a page of its own: its columns on this
         // page are taken.
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
-        const bool newPageFirst = (gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                                  (PrintColumns() > 1 && !GetPrintColumnFirst());
+        // On a page or column that holds nothing yet, moving on first gains
+        // nothing and only leaves it empty: the band splits there.
+        const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
+        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
+                                             (PrintColumns() > 1 && !GetPrintColumnFirst()));
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
     } else {
         if (!fixedTop)
@@ -312,7 +315,10 @@ void TDQBand::DoPrint()
             gen->FmmCurrentY += height;
     }
 
-    if (PrintColumns() > 1 && !GetPrintColumnFirst()) {
+    // The lowest Y the band's columns reached (across first: in the row of
+    // columns printing now): the next row of columns, and the bands after
+    // the band, start below it.
+    if (PrintColumns() > 1) {
         if (Run().FCurrentColumn == 1)
             FSaveMaxY = gen->FmmCurrentY;
         else
@@ -338,6 +344,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         gen->FSubPageStream)
         return false;
     const int32_t columns = PrintColumns();
+    FColumnEmpty = false;
     int32_t bottom = gen->FmmCurrentBottomY;
     if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
@@ -351,6 +358,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             return false;
         if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
             return true;
+        // Taller than any column of any page: in a column that holds nothing
+        // yet it splits there (no other column or page would hold it).
+        if (!lineLimit && top <= FSaveLastY && int64_t(aHeight) + columnFooter > bottom) {
+            FColumnEmpty = true;
+            return true;
+        }
         if (Run().FCurrentColumn >= columns) {
             gen->FmmCurrentX = FSaveXAdjust;
             Run().FCurrentColumn = 1;
@@ -461,8 +474,10 @@ void TDQBand::MakeColumns()
         DrawRepeatHeader();
         gen->FmmCurrentY = FSaveLastY;
     } else {
+        // Below the tallest row of the columns just filled.
         gen->FmmCurrentX = FSaveXAdjust;
         Run().FCurrentColumn = 1;
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, FSaveMaxY);
         FSaveLastY = gen->FmmCurrentY;
     }
 }
@@ -730,7 +745,19 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 v->OriginalTop = v->FmmTop - room;
             } else if (v->FmmTop + v->FmmHeight > room) {
                 const int32_t printed = room - v->FmmTop;
+                const int32_t height = v->FmmHeight;
                 v->FmmHeight = printed;
+                auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+                // A text of which not one line fits here goes on whole on the
+                // next page (a part of no lines would lose it), unless it
+                // stands at the top of a page already.
+                if (memo && !(gen->FEmptyPageFlag && v->FmmTop == 0) && memo->Memo1()->Count() > 0 &&
+                    memo->LinesThatFit() == 0) {
+                    v->FmmHeight = height;
+                    rv->FNeedPrint = false;
+                    v->OriginalTop = 0;
+                    continue;
+                }
                 v->OriginalHeight -= printed;
                 v->OriginalTop = 0;
                 if (!s)
@@ -1116,6 +1143,8 @@ void TDQPageGenerator::PrintPage()
         state.FAppendFlag = append;
     FPageEnded = false;
     if (append) {
+        // The prepared page holds the page before's content already.
+        FEmptyPageFlag = false;
         FmmCurrentX = 0;
         FmmCurrentBottomY = state.FmmPrevBottomY;
         FmmCurrentY = state.FmmPrevY;
@@ -1154,6 +1183,13 @@ void TDQPageGenerator::PrintPage()
     }
 
     FDisableRepeatHeader = true;
+    // The column footer and the summary start at the left of the last
+    // band's columns and below the lowest of them.
+    if (TDQBand *last = FLastPrintBand; last && last->PrintColumns() > 1) {
+        if (last->Run().FCurrentColumn > 1)
+            FmmCurrentX = last->FSaveXAdjust;
+        FmmCurrentY = std::max(FmmCurrentY, last->FSaveMaxY);
+    }
     FLastPrintBand = nullptr;
     if (!manual) {
         TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
@@ -1497,8 +1533,10 @@ void TDQPageGenerator::NewPage()
             FmmCurrentY = p->FmmSaveCurrentY;
         }
     }
-    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
-        g->Run().FNowLine = 0;
+    // Every band's rows on this page are counted from here (LinesPerPage).
+    for (TDQBandType t : {dqbtGroupHeader, dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : FPage.Bands(t))
+            b->Run().FNowLine = 0;
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
@@ -1568,8 +1606,14 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewPage();
     }
     const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
-    for (TDQBand *b : going)
+    for (TDQBand *b : going) {
         b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
+        // Its band columns start again from the first.
+        if (b->Run().FCurrentColumn > 1) {
+            FmmCurrentX = b->FSaveXAdjust;
+            b->Run().FCurrentColumn = 1;
+        }
+    }
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;

@@ -168,6 +168,9 @@ public:
     int32_t FKeepPage_OffsetLeft = 0;
     int32_t FKeepPage_OffsetTop = 0;
     bool FKeepPage_AtPageStart = false;
+    // A part moves that the first pass of two took room for but placed
+    // nothing of: it moves by its height alone.
+    bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
     struct TKeptOutline

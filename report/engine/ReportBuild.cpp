@@ -280,6 +280,9 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FBuild.FFinalPass = FinalPass;
         FEndPages->Clear();
         FBuild.FPageNo = 0;
+        // Each pass numbers its pages from the first: a group that restarted
+        // the numbering in the pass before has not yet done so in this one.
+        FBuild.FStartPageNo = 0;
         // Names resolved to data-set fields, and names found to be none,
         // are looked up afresh: a data set's fields may have changed
         // since (a query run again with other columns).

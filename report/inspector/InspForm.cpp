@@ -178,6 +178,9 @@ TDQInspForm::TDQInspForm(QWidget *parent)
     FLabelCommon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FLabelCommon->setAutoFillBackground(true);
     FLabelCommon->setBackgroundRole(QPalette::Button);
+    // A button-face background would draw the text in the button text
+    // colour: the hint is written in the window text colour, made blue.
+    FLabelCommon->setForegroundRole(QPalette::WindowText);
 
     // Events are bound by name; a registered editor for events replaces
     // this one.
@@ -368,20 +371,22 @@ int TDQInspForm::TabBarHeight() const { return FTab->sizeHint().height(); }
 
 int TDQInspForm::MaxBottomHeight() const
 {
-    return std::max(0, height() - TopPanelHeight - SplitterHeight - TabBarHeight());
+    return std::max(0, height() - contentsMargins().top() - TopPanelHeight - SplitterHeight - TabBarHeight());
 }
 
 void TDQInspForm::DoLayout()
 {
-    const int w = width(), h = height();
-    FPanelTop->setGeometry(0, 0, w, TopPanelHeight);
+    // Below a caption strip the window may have at its top (its margin).
+    const int y0 = contentsMargins().top();
+    const int w = width(), h = std::max(0, height() - y0);
+    FPanelTop->setGeometry(0, y0, w, TopPanelHeight);
     FCmbObjects->setGeometry(0, 2, w, std::min(FCmbObjects->sizeHint().height(), TopPanelHeight - 2));
     const int bottom = std::min(FBottomHeight, std::max(0, h - TopPanelHeight - SplitterHeight));
-    const int bottomTop = h - bottom;
+    const int bottomTop = y0 + h - bottom;
     FPanelBottom->setGeometry(0, bottomTop, w, bottom);
     FSplitter1->setGeometry(0, bottomTop - SplitterHeight, w, SplitterHeight);
-    const int tabHeight = std::max(0, bottomTop - SplitterHeight - TopPanelHeight);
-    FTabArea->setGeometry(0, TopPanelHeight, w, tabHeight);
+    const int tabHeight = std::max(0, bottomTop - SplitterHeight - TopPanelHeight - y0);
+    FTabArea->setGeometry(0, y0 + TopPanelHeight, w, tabHeight);
     const int bar = std::min(TabBarHeight(), tabHeight);
     FTab->setGeometry(0, 0, w, bar);
     FInsp->setGeometry(0, bar, w, std::max(0, tabHeight - bar));
@@ -398,7 +403,7 @@ void TDQInspForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // A rolled-up height is never remembered, so rolling down restores
     // the height the window had.
-    if (!FRolledUp && height() > 10)
+    if (!FRolledUp && height() > std::max(10, contentsMargins().top()))
         FSaveHeight = height();
     DoLayout();
 }
@@ -415,14 +420,14 @@ int TDQInspForm::SplitterPos1() const { return FInsp->height(); }
 
 void TDQInspForm::SetSplitterPos1(int value)
 {
-    const int available = height() - TopPanelHeight - SplitterHeight - TabBarHeight();
+    const int available = height() - contentsMargins().top() - TopPanelHeight - SplitterHeight - TabBarHeight();
     FBottomHeight = std::clamp(available - value, 0, MaxBottomHeight());
     DoLayout();
 }
 
 void TDQInspForm::RestorePos()
 {
-    if (FRolledUp || height() <= 0) {
+    if (FRolledUp || height() <= contentsMargins().top()) {
         FRolledUp = false;
         resize(width(), FSaveHeight);
     }
@@ -430,18 +435,24 @@ void TDQInspForm::RestorePos()
 
 void TDQInspForm::TitleDoubleClick()
 {
-    if (FRolledUp || height() <= 10) {
+    // Rolled up to its title: a caption strip of its own (its top margin)
+    // stays, so it can be rolled down again.
+    const int title = contentsMargins().top();
+    if (FRolledUp || height() <= std::max(10, title)) {
         FRolledUp = false;
         resize(width(), FSaveHeight);
     } else {
         FSaveHeight = height();
         FRolledUp = true;
-        resize(width(), 0);
+        resize(width(), title);
     }
 }
 
 bool TDQInspForm::event(QEvent *event)
 {
+    // A caption strip put above it (or taken away) moves the contents.
+    if (event->type() == QEvent::ContentsRectChange)
+        DoLayout();
     // The title bar's double click rolls the window up instead of what the
     // desktop would do with it.
     if (event->type() == QEvent::NonClientAreaMouseButtonDblClick) {

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,9 @@ TDQFindReplaceForm::TDQFindReplaceForm(IDQFindReplaceHost *Host, QWidget *Parent
     for (QComboBox *c : {FSearchCombo, FReplaceCombo}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // What was typed is searched: texts that differ only in case are
+        // separate entries, never completed into one another.
+        c->completer()->setCaseSensitivity(Qt::CaseSensitive);
     }
     l1->setBuddy(FSearchCombo);
     l2->setBuddy(FReplaceCombo);

@@ -5,6 +5,7 @@
 
 #include <Qt>
 
+#include "report/designer/FieldDropDown.h"
 #include "report/designer/ObjectClipboard.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
@@ -142,9 +143,8 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     ASSERT_EQ(Page2->PageObjects().size(), 4);
     EXPECT_NE(Page2->PageObjects()[2]->GetName(), QStringLiteral("A"));
     EXPECT_NE(Page2->PageObjects()[3]->GetName(), QStringLiteral("B"));
-    // Outside the workspace the group goes to the workspace parent's origin.
-    const QRect ws = Editor()->Geometry().Workspace;
-    EXPECT_EQ(Page2->PageObjects()[2]->DesignLeft(), -ws.left());
+    // Outside the workspace the group goes to the printable area's corner.
+    EXPECT_EQ(QPoint(Page2->PageObjects()[2]->DesignLeft(), Page2->PageObjects()[2]->DesignTop()), QPoint(0, 0));
     // One insertion step per paste: undo removes the second paste's copies.
     EXPECT_EQ(Session->History().UndoCount(), 3);
     ASSERT_TRUE(Session->History().Undo());
@@ -273,4 +273,44 @@ TEST_F(DesignerClipboard, APasteAcrossABandsBottomMakesTheBandGrow)
     EXPECT_FALSE(Page1->PageObjects().contains(pasted));
     ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(band->FmmHeight, height);
+}
+
+// Pasted and dropped objects land inside the page: a paste far below every
+// band stays at the mouse inside the page; one with the mouse outside the
+// workspace goes to the printable area's corner, onto the band 0 high
+// there, which grows to hold it; a field dropped on that band at the
+// page's top lands in it, one dropped far below every band inside the
+// page. (Before: the paste landed 10 mm above and left of the printable
+// area, the dropped field at -1 mm with the band not grown.)
+TEST_F(DesignerClipboard, PastedAndDroppedObjectsLandInsideThePage)
+{
+    TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 400);
+    Select({a});
+    Editor()->CopyToClipboard();
+    Editor()->DeleteObjects(true);
+    auto *title = AddBand<TDQBandReportTitle>(Page1, QStringLiteral("Title"), 0, 0);
+    auto *rows = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Rows"), 20, 6);
+    Session->SetObjectID(title);
+    Session->SetObjectID(rows);
+    const QSize ws = Editor()->Geometry().Workspace.size();
+    const auto inside = [&](TDQView *V) {
+        return V->FmmLeft >= 0 && V->FmmTop >= 0 && V->DesignBottom() <= ws.height() && V->DesignRight() <= ws.width();
+    };
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(ws.width() - 2, ws.height() - 2)));
+    TDQView *below = Page1->PageObjects().last();
+    EXPECT_TRUE(inside(below));
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(-1, -1)));
+    TDQView *outside = Page1->PageObjects().last();
+    EXPECT_EQ(QPoint(outside->DesignLeft(), outside->DesignTop()), QPoint(0, 0));
+    EXPECT_TRUE(DQLiesInBand(outside, title));
+    EXPECT_GT(title->FmmHeight, 0);
+
+    title->FmmHeight = 0;
+    TDQView *top = DQDropField(*Editor(), 100, 0, QStringLiteral("Orders.\"Qty\""));
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(inside(top));
+    EXPECT_TRUE(DQLiesInBand(top, title)) << top->FmmTop;
+    TDQView *far = DQDropField(*Editor(), 100, ws.height() - 2, QStringLiteral("Orders.\"Qty\""));
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(inside(far)) << far->FmmTop;
 }

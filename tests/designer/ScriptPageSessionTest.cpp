@@ -200,7 +200,7 @@ TEST_F(DesignerScriptPage, NewReportDialogTemplateAndCancel)
     EXPECT_TRUE(found);
 }
 
-TEST_F(DesignerScriptPage, RecentFilesAreAbsoluteAndAMissingOneIsOfferedForRemoval)
+TEST_F(DesignerScriptPage, RecentFilesAreAbsoluteAndAMissingOneDoesNothing)
 {
     Session->Start();
     const QString kept = Dir.filePath(QStringLiteral("kept.dqf"));
@@ -212,15 +212,13 @@ TEST_F(DesignerScriptPage, RecentFilesAreAbsoluteAndAMissingOneIsOfferedForRemov
     EXPECT_EQ(Session->OpenFiles(), (QStringList{kept, gone}));
     EXPECT_EQ(ScriptWindow->Recent, Session->OpenFiles().mid(0, 4));
 
-    Prompts.Answer = dqanNo;
+    // No question, no message; the list and the open report stay.
+    const QString before = Session->CurDocName();
     Session->OpenRecentFile(1);
-    EXPECT_EQ(Prompts.Questions.size(), 1);
+    EXPECT_TRUE(Prompts.Questions.isEmpty());
     EXPECT_TRUE(Prompts.Errors.isEmpty());
-    EXPECT_EQ(Session->OpenFiles().size(), 2);
-    Prompts.Answer = dqanYes;
-    Session->OpenRecentFile(1);
-    EXPECT_EQ(Session->OpenFiles(), QStringList{kept});
-    EXPECT_EQ(ScriptWindow->Recent, QStringList{kept});
+    EXPECT_EQ(Session->OpenFiles(), (QStringList{kept, gone}));
+    EXPECT_EQ(Session->CurDocName(), before);
 
     // An existing file opens and goes to the top.
     Session->OpenRecentFile(0);

@@ -384,6 +384,10 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
         Open(0);
         TDQMemoView *left = Put(QStringLiteral("L"), 10, 20, 100, 20);
         TDQMemoView *right = Put(QStringLiteral("R"), 110, 20, 50, 20);
+        // A shared edge of no whole pixel, as a template made elsewhere has.
+        left->FmmWidth += 7;
+        right->FmmLeft = left->FmmLeft + left->FmmWidth;
+        const int32_t farEdge = right->FmmLeft + right->FmmWidth;
         Send(MousePress(50, 30));
         Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
         Send(MousePress(130, 30, 1, true));
@@ -395,6 +399,9 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
             EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 119, 20));
             EXPECT_EQ(DesignerBounds(right), QRect(129, 20, 31, 20));
             EXPECT_EQ(Session->History().UndoCount(), 1);
+            // The edge stays shared and the right object's far edge stays.
+            EXPECT_EQ(left->FmmLeft + left->FmmWidth, right->FmmLeft);
+            EXPECT_EQ(right->FmmLeft + right->FmmWidth, farEdge);
         } else {
             EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 100, 20));
             EXPECT_EQ(DesignerBounds(right), QRect(110, 20, 50, 20));

@@ -11,6 +11,7 @@
 
 #include "report/engine/Bands.h"
 #include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
 #include "tests/designerui/DesignerWindowBench.h"
 #include "tests/engine/FakeReportData.h"
 #include "tests/support/TestFiles.h"
@@ -89,6 +90,73 @@ TEST_F(BandHold, AFieldDroppedIntoALowBandPrintsInEveryRow)
     for (int i = 1; i <= 10; ++i)
         expected << QStringLiteral("Order %1").arg(i);
     EXPECT_EQ(DumpTexts(built, name).replace(u'|', u',').toStdString(), expected.join(u',').toStdString());
+}
+
+// A memo, a picture and a sub-report dragged from below a band onto it,
+// reaching past its bottom: the band grows to hold each, and the saved
+// template prints all three (the sub-report its own page's text); before,
+// a build dropped what the band did not hold wholly.
+TEST_F(BandHold, ObjectsMovedAcrossABandsBottomPrintWithIt)
+{
+    const QString file = Dir.filePath(QStringLiteral("moved.dqf")), out = Dir.filePath(QStringLiteral("out.dqf"));
+    {
+        TDQReport report;
+        report.GetDataPage()->CreateName(false);
+        TDQReportPage *page = AddPage(report);
+        page->CreateName(false);
+        TDQReportPage *inner = AddPage(report);
+        inner->CreateName(false);
+        AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 5, 20);
+        Add<TDQMemoView>(page, QStringLiteral("Note"), 5, 40, 30, 5)->Memo()->SetText(QStringLiteral("Moved"));
+        Add<TDQPictureView>(page, QStringLiteral("Logo"), 40, 40, 10, 10);
+        AddSubReport(page, 2, dqstChild, 60, 40, 15, 10);
+        Band<TDQBandReportTitle>(inner, QStringLiteral("InnerTitle"), 0, QStringLiteral("Inner"));
+        report.SaveToFile(file);
+    }
+    // The band ends 132 pixels from the page's corner; each object starts at
+    // 189 and goes 70 pixels up.
+    Play(file, "drag 100 198 100 128\ndrag 205 200 205 130\ndrag 290 200 290 130\n", out);
+    TDQReport built;
+    built.FShowErrorMsg = false;
+    ASSERT_TRUE(built.LoadFromFile(out));
+    auto *band = dynamic_cast<TDQView *>(built.FindObject(QStringLiteral("Title")));
+    ASSERT_NE(band, nullptr);
+    for (const char *name : {"Note", "Logo", "Sub2"}) {
+        auto *v = dynamic_cast<TDQView *>(built.FindObject(QString::fromLatin1(name)));
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_LT(v->FmmTop, 25000) << name << " was not moved onto the band";
+        EXPECT_TRUE(DQLiesInBand(v, band)) << name;
+    }
+    ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
+    const QString places = DumpPlaces(built);
+    for (const char *name : {"Note", "Logo", "innertitle"})
+        EXPECT_TRUE(places.contains(QString::fromLatin1(name) + u'@')) << name << " not printed: " << places.toStdString();
+}
+
+// A drag far out stops where a template can still store the object (100 m):
+// the saved template reads back with it.
+TEST_F(BandHold, ADragFarOutStopsAtTheStoredLimit)
+{
+    for (const char *events : {"drag 100 198 100 1000000\n", "drag 100 198 -1000000 -1000000\n"}) {
+        SCOPED_TRACE(events);
+        const QString file = Dir.filePath(QStringLiteral("far.dqf")), out = Dir.filePath(QStringLiteral("far-out.dqf"));
+        {
+            TDQReport report;
+            TDQReportPage *page = AddPage(report);
+            page->CreateName(false);
+            Add<TDQMemoView>(page, QStringLiteral("Note"), 5, 40, 30, 5);
+            report.SaveToFile(file);
+        }
+        Play(file, events, out);
+        TDQReport saved;
+        saved.FShowErrorMsg = false;
+        ASSERT_TRUE(saved.LoadFromFile(out)) << saved.ErrorMsg.toStdString();
+        auto *note = dynamic_cast<TDQView *>(saved.FindObject(QStringLiteral("Note")));
+        ASSERT_NE(note, nullptr);
+        EXPECT_GT(std::abs(int64_t(note->FmmTop)), 99000000);
+        EXPECT_LE(std::abs(int64_t(note->FmmTop)), 100000000);
+        EXPECT_LE(std::abs(int64_t(note->FmmLeft)), 100000000);
+    }
 }
 
 // A band whose data set the dictionary does not list (a data set the

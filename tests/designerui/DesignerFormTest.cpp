@@ -207,6 +207,9 @@ TEST_F(DesignerWindow, DialogPageIsEditedInItsOwnWindow)
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->isVisible());
     EXPECT_EQ(host->size(), QSize(Dialog->Width(), Dialog->Height()));
+    // The page's place names the window's inside, whatever frame a window
+    // manager puts round it, so it reads back unchanged.
+    EXPECT_EQ(host->geometry().topLeft(), Form->mapToGlobal(QPoint(0, 0)) + QPoint(Dialog->Left(), Dialog->Top()));
     EXPECT_EQ(Form->PageView()->WorkSpace()->parentWidget(), host);
     EXPECT_FALSE(Session->GetModified());
     EXPECT_FALSE(Form->ZoomBox()->isEnabled());

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "tests/designerui/DesignerWindowBench.h"
+#include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "tools/dqtool/DesignerCommands.h"
 
@@ -72,4 +73,35 @@ TEST(DesignerToolPreview, AnAnswerNoDialogTookEndsWithItsPlay)
     EXPECT_TRUE(play("first.events", "answer ok\n").contains(QStringLiteral("answer ok not used (no dialog asked)")));
     const QString second = play("second.events", "key Return ctrl\n");
     EXPECT_TRUE(second.contains(QStringLiteral("cancelled (no answer given)"))) << second.toStdString();
+}
+
+// A report started from nothing: dqtool designer on a file that does not
+// exist yet opens an empty report under that name; a played Ctrl+Shift+Z
+// is the redo a person's key gives.
+TEST(DesignerToolPreview, ANewFileOpensEmptyAndPlayedKeysAreThePersonsKeys)
+{
+    TFakeUi ui;
+    TFakeWindowHost host(DQWindowHostWithDesigner());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("NEW.dqf")), events = dir.filePath(QStringLiteral("p.events")),
+                  out = dir.filePath(QStringLiteral("out.dqf"));
+    {
+        QFile f(events);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("tool Memo\nclick 200 150\nkey Z ctrl\nkey Z shift ctrl\n");
+    }
+    testing::internal::CaptureStdout();
+    const int code = DQToolDesigner({file, QStringLiteral("--tab"), QStringLiteral("2"), QStringLiteral("--play"), events,
+                                     QStringLiteral("--save"), out});
+    std::fflush(stdout);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << said;
+    TDQReport saved;
+    saved.FShowErrorMsg = false;
+    ASSERT_TRUE(saved.LoadFromFile(out)) << saved.ErrorMsg.toStdString();
+    int memos = 0;
+    for (int i = 0; i < saved.Pages()->Count(); ++i)
+        for (TDQView *v : saved.Pages()->Pages(i)->PageObjects())
+            memos += dynamic_cast<TDQMemoView *>(v) != nullptr;
+    EXPECT_EQ(memos, 1) << "the memo undone was not redone";
 }

@@ -207,6 +207,27 @@ TEST_F(DesignerWindowState, ThePopupHoldsEachClassesOwnEntries)
     EXPECT_GT(printed, zeros);
     EXPECT_GT(reset, printed) << entries.join(u' ').toStdString();
 
+    // "打印后初始化" shows and inverts the calculation option, on every
+    // selected calculated text, as one undoable change.
+    const QString resetEntry = QStringLiteral("打印后初始化");
+    auto *total = dynamic_cast<TDQCalcMemoView *>(Report->FindObject(QStringLiteral("Total")));
+    auto *total2 = Add<TDQCalcMemoView>(Page, QStringLiteral("Total2"), 10, 70, 30, 6);
+    ASSERT_TRUE(total && total2);
+    EXPECT_TRUE(PopupOn({QStringLiteral("Total"), QStringLiteral("Total2")}).contains(resetEntry + QStringLiteral("[x]")));
+    const int before = Session->History().UndoCount();
+    for (QAction *a : Form->PageMenus()->PopupMenu()->actions())
+        if (a->text() == resetEntry)
+            a->trigger();
+    EXPECT_FALSE(total->CalcOptions()->ResetAfterPrint());
+    EXPECT_FALSE(total2->CalcOptions()->ResetAfterPrint());
+    EXPECT_EQ(Session->History().UndoCount(), before + 1);
+    EXPECT_TRUE(PopupOn({QStringLiteral("Total")}).contains(resetEntry));
+    for (QAction *a : Form->PageMenus()->PopupMenu()->actions())
+        if (a->text() == resetEntry)
+            a->trigger();
+    EXPECT_TRUE(total->CalcOptions()->ResetAfterPrint());
+    EXPECT_FALSE(total2->CalcOptions()->ResetAfterPrint()) << "only the selected one";
+
     // "属性..." is checked exactly while the inspector shows.
     const QString properties = DQLoadStr(45211);
     Session->ShowInspector(true);

@@ -154,6 +154,16 @@ TEST_F(ToolDocking, ToolWindowsDockBesideThePageAreaAndFloatAgain)
     EXPECT_EQ(TDQDockHost::HostSite(insp), Docks()->RightSite());
     EXPECT_EQ(Docks()->LeftSite()->width(), 0);
     EXPECT_EQ(Docks()->RightSite()->width(), 220);
+
+    // A floating window wider than the page area docks at half the room:
+    // the page area stays.
+    Docks()->Float(insp, Form->mapToGlobal(QPoint(100, 100)));
+    QCoreApplication::processEvents();
+    insp->resize(whole.width() + 200, 400);
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
+    QCoreApplication::processEvents();
+    EXPECT_LE(Docks()->LeftSite()->width(), Docks()->width() / 2);
+    EXPECT_GE(PageArea().width(), whole.width() / 2 - 6);
 }
 
 TEST_F(ToolDocking, ADoubleClickOnTheCaptionStripRollsTheWindowUpAndBack)
@@ -224,6 +234,58 @@ TEST_F(ToolDocking, ADoubleClickOnTheCaptionStripRollsTheWindowUpAndBack)
     EXPECT_EQ(insp->parentWidget()->height(), caption->height());
     EXPECT_EQ(fields->parentWidget()->height(), siteHeight - caption->height());
     EXPECT_EQ(fields->height(), siteHeight - 2 * caption->height());
+}
+
+// Floating, the tool windows draw their own caption strip (the window
+// manager's title bar keeps its double click): frameless, moved by the
+// strip, rolled up to it and back by a double click on it.
+TEST_F(ToolDocking, AFloatingWindowsOwnCaptionStripMovesAndRollsItUp)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp && Docks());
+    for (QWidget *tool : {static_cast<QWidget *>(insp), static_cast<QWidget *>(Form->InsFieldsWindow())}) {
+        SCOPED_TRACE(tool->objectName().toStdString());
+        tool->show();
+        if (TDQDockHost::HostSite(tool))
+            Docks()->Float(tool, Form->mapToGlobal(QPoint(300, 200)));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(tool->isWindow());
+        EXPECT_TRUE(tool->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QWidget *strip = tool->findChild<QWidget *>(QStringLiteral("FloatCaption"), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(strip);
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->geometry(), QRect(0, 0, tool->width(), strip->height()));
+
+        // A drag on the strip moves the window with the mouse.
+        const QPoint at = tool->pos();
+        Drag(strip, QPoint(40, 8), QPoint(90, 38));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tool->pos(), at + QPoint(50, 30));
+        EXPECT_TRUE(tool->isWindow());
+
+        const int height = tool->height();
+        ASSERT_GT(height, 100);
+        auto dblclick = [strip] {
+            QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(30, 8), QPointF(strip->mapToGlobal(QPoint(30, 8))),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(strip, &e);
+            QCoreApplication::processEvents();
+        };
+        dblclick();
+        EXPECT_EQ(tool->height(), strip->height());
+        EXPECT_TRUE(strip->isVisible());
+        dblclick();
+        EXPECT_EQ(tool->height(), height);
+
+        // Docked, the site's strip is its caption and its own goes.
+        ASSERT_TRUE(Docks()->Dock(tool, Docks()->LeftSite()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tool->findChild<QWidget *>(QStringLiteral("FloatCaption"), Qt::FindDirectChildrenOnly), nullptr);
+        EXPECT_EQ(tool->contentsMargins().top(), 0);
+        Docks()->Float(tool, Form->mapToGlobal(QPoint(300, 200)));
+        QCoreApplication::processEvents();
+        EXPECT_NE(tool->findChild<QWidget *>(QStringLiteral("FloatCaption"), Qt::FindDirectChildrenOnly), nullptr);
+    }
 }
 
 TEST_F(ToolDocking, AFloatingWindowComingToRestAtAnEdgeDocks)

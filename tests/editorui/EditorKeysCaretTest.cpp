@@ -276,6 +276,46 @@ TEST(EditorPaste, ALineBlockWithTheLastLinePastesAsWholeLines)
     EXPECT_EQ(s.lines(), QStringList({"a", "b", "b", "c", "c"}));
 }
 
+// After a paste in each mode the caret is painted where it now stands, not
+// where the paste began.
+TEST(EditorPaste, TheCaretIsPaintedWhereThePasteLeftIt)
+{
+    const struct
+    {
+        const char *Name;
+        Qt::Key ModeKey;
+        TBufferCoord From, To, PasteAt;
+    } cases[] = {
+        {"normal", Qt::Key_N, {1, 1}, {3, 2}, {2, 3}},
+        {"line", Qt::Key_L, {1, 1}, {1, 2}, {3, 3}},
+        {"column", Qt::Key_C, {1, 1}, {3, 2}, {2, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeClipboard clip;
+        CaretBench s;
+        s.core().SetText("abcd\r\nefgh\r\nijkl");
+        QTest::keyClick(&s.w, c.ModeKey, Qt::ControlModifier | Qt::ShiftModifier);
+        s.core().SetCaretXY(c.From);
+        s.core().SetBlockBegin(c.From);
+        s.core().SetBlockEnd(c.To);
+        QTest::keyClick(&s.w, Qt::Key_C, Qt::ControlModifier);
+        s.core().SetCaretXY(c.PasteAt);
+        QApplication::processEvents();
+        const QPoint before = static_cast<QWidget &>(s.w).inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft();
+        // The caret stands a fixed offset from its cell.
+        const TPoint cell = s.core().RowColumnToPixels(s.core().DisplayXY());
+        const QPoint offset = before - QPoint(cell.X, cell.Y);
+        QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_NE(s.core().CaretXY(), c.PasteAt);
+        const TPoint p = s.core().RowColumnToPixels(s.core().DisplayXY());
+        const QPoint painted = static_cast<QWidget &>(s.w).inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft();
+        EXPECT_NE(painted, before);
+        EXPECT_EQ(painted, QPoint(p.X, p.Y) + offset);
+    }
+}
+
 TEST(EditorBorder, NoBorderGivesTheTextTheFrame)
 {
     CaretBench s;

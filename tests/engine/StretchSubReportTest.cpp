@@ -141,8 +141,9 @@ TEST_F(StretchSubReports, SubReportLongerThanThePageSplitsTheBand)
     StretchedMaster(t, 10, "2");
     Row(t.Sub, "S", 0, "16", "S[_DQ_Line]");
 
+    // No empty part of a row is left at the page's end: the row goes on whole.
     const std::string rows = "S1@41,10 S2@41,15 S3@41,20 S4@41,25 S5@41,30 S6@41,35 S7@41,40 S8@41,45 S9@41,50 "
-                             "S10@41,55 S11@41,60 S12@41,65 S13@41,70 S14@41,75 @41,80 | H@1,0 S15@41,10 S16@41,14";
+                             "S10@41,55 S11@41,60 S12@41,65 S13@41,70 S14@41,75 | H@1,0 S15@41,10 S16@41,14";
     EXPECT_EQ(BuildTextsAt(t.R), "H@1,0 M1@1,10 " + rows + " | H@1,0 M2@1,10 " + rows);
     EXPECT_EQ(t.R.EndPages()->Count(), 4);
 }

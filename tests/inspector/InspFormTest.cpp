@@ -3,7 +3,9 @@
 // value cell's keys.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -80,7 +82,17 @@ TEST(InspFormTest, CaptionTabsAndStartingBounds)
     EXPECT_EQ(f.Form.Tabs()->tabText(0), "属性");
     EXPECT_EQ(f.Form.Tabs()->tabText(1), "事件");
     EXPECT_EQ(f.Form.size(), QSize(184, 308));
-    EXPECT_EQ(f.Form.LabelCommon()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    // The hint is drawn blue on the button-face background.
+    QLabel *hint = f.Form.LabelCommon();
+    EXPECT_EQ(hint->palette().color(hint->foregroundRole()), QColor(Qt::blue));
+    hint->setText(QStringLiteral("IIIIHHHH||||"));
+    const QImage shot = hint->grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (const QColor c = shot.pixelColor(x, y); c.blue() > 200 && c.red() < 80 && c.green() < 80)
+                ++blue;
+    EXPECT_GT(blue, 0);
     EXPECT_EQ(f.Form.ObjectCombo()->maxVisibleItems(), 12);
     // The hint labels stretch with the panel they sit in.
     f.Form.resize(300, 308);

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -111,6 +113,35 @@ TEST(FindReplaceDialog, CaptionsSearchAndHistory)
     f.ResultList()->topLevelItem(2)->setSelected(true);
     f.ResultList()->setCurrentItem(f.ResultList()->topLevelItem(2));
     EXPECT_EQ(page.Shown.value(0), page.Receiver) << "choosing a row shows its object";
+}
+
+// A typed text is searched as typed: the box's history does not swap it for
+// an entry that differs only in case, and keeps both spellings.
+TEST(FindReplaceDialog, ATypedTextIsNotSwappedForAHistoryEntryOfAnotherCase)
+{
+    TFakeUi ui;
+    TFindFixture page;
+    TDQMemoView *lower = AddFindMemo(page.Page, "LowerApple", "an apple");
+    TDQMemoView *upper = AddFindMemo(page.Page, "UpperApple", "Apple pie");
+    TDQFindReplaceForm f(&page);
+    f.show();
+    f.activateWindow();
+    QApplication::setActiveWindow(&f);
+    f.SearchCombo()->setEditText("apple");
+    f.Search();
+    ASSERT_EQ(f.SearchHistory(), QStringList{"apple"});
+
+    f.MatchCaseCheck()->setChecked(true);
+    QLineEdit *edit = f.SearchCombo()->lineEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, "Apple");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(f.SearchCombo()->currentText(), "Apple");
+    QTest::mouseClick(f.SearchButton(), Qt::LeftButton);
+    EXPECT_EQ(FoundNames(f), QStringList{upper->GetName()});
+    EXPECT_EQ(f.SearchHistory(), (QStringList{"Apple", "apple"}));
+    EXPECT_EQ(MemoText(lower), "an apple");
 }
 
 TEST(FindReplaceDialog, ReplaceSelectedAsksUntilAllAndIsOneUndoStep)

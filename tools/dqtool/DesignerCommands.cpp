@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -52,6 +53,12 @@
 #include "tools/dqtool/ToolData.h"
 #include "tools/dqtool/ToolOutput.h"
 
+// The platform's key path through the shortcut map, as the test library
+// uses it (exported by Qt GUI).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
 namespace {
 
 int DesignerUsage()
@@ -92,6 +99,13 @@ void Mouse(QWidget *W, QEvent::Type Type, const QPoint &At, Qt::MouseButton Butt
 
 void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text = QString())
 {
+    // As a pressed key: the window's shortcuts (menu entries) see it first,
+    // and one that takes it ends the press there.
+    if (qt_sendShortcutOverrideEvent(W, 0, Code, Mods, Text)) {
+        QKeyEvent release(QEvent::KeyRelease, Code, Mods, Text);
+        QApplication::sendEvent(W, &release);
+        return;
+    }
     QKeyEvent press(QEvent::KeyPress, Code, Mods, Text);
     QApplication::sendEvent(W, &press);
     QKeyEvent release(QEvent::KeyRelease, Code, Mods, Text);
@@ -541,8 +555,16 @@ int DQToolDesigner(const QStringList &Args)
     DQInstallWindowHost(DQProgramWindowHost());
     TDQReport report;
     report.FShowErrorMsg = false;
-    if (!report.LoadFromFile(file))
+    if (!QFileInfo::exists(file)) {
+        // A report started from nothing under that name: its data page
+        // keeps the designer from opening the last file instead, and a
+        // save writes the file.
+        report.NewReport();
+        report.GetDataPage();
+        report.FFileName = QFileInfo(file).absoluteFilePath();
+    } else if (!report.LoadFromFile(file)) {
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
+    }
     // A file that does not load is the tool's failure; from here on the
     // report is the program's, and a build that fails in its preview says
     // why, as the program's does.

@@ -1,0 +1,146 @@
+// Band layouts in every combination: a few hundred generated layouts (every
+// pair of choices at least once), each built over its data and checked by
+// one checker (LayoutMatrix.h). A failing layout is reported by its
+// choices.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+
+#include "report/engine/StdFunctions.h"
+#include "report/model/AddIns.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutMatrix.h"
+
+using namespace layoutmatrix;
+
+namespace {
+
+// Faults still known, each for a cause not yet mended (its number in the
+// list of layout faults): the layouts it shows in and the faults it makes.
+// A layout passes when every fault it shows is one of these.
+struct TKnownFailure
+{
+    int Cause;
+    const char *What;
+    std::function<bool(const TLayout &)> Layouts;
+    const char *Faults; // a pattern over the checker's lines
+};
+
+bool Has(const TLayout &l, TFactor f, std::initializer_list<int> aLevels)
+{
+    return std::find(aLevels.begin(), aLevels.end(), l[f]) != aLevels.end();
+}
+bool Kept(const TLayout &l)
+{
+    return !Has(l, fMasterKeep, {0}) || Has(l, fGroupOpt, {1, 2}) || Has(l, fChild, {2});
+}
+
+const std::vector<TKnownFailure> &KnownFailures()
+{
+    static const std::vector<TKnownFailure> known = {
+        {6, "blank rows break the page themselves: its numbers read empty",
+         [](const TLayout &l) { return Has(l, fBlank, {1}); }, "page number '[PQ]/'|'Q/' over"},
+        {9, "a column footer below the printable bottom or over the page footer",
+         [](const TLayout &l) { return Has(l, fColumnBands, {1}); }, "^cf '.*off the printable|over 'K S="},
+        {9, "a column footer the summary left no room for keeps its total from before",
+         [](const TLayout &l) { return Has(l, fColumnBands, {1}) && !Has(l, fSummary, {0}); }, "^column footer"},
+        {11, "page N of M with a kept block in two passes",
+         [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
+        {12, "two page breaks after one row leave an empty page",
+         [](const TLayout &l) { return Has(l, fBreak, {1}) && Has(l, fGroupOpt, {3}); }, "holds no content"},
+        {15, "a kept group moved over downward band columns prints out of order",
+         [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
+        {19, "a kept block that moves stays in the column footer's total",
+         [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
+        {20, "KeepFooter on the master re-anchors at every row",
+         [](const TLayout &l) { return Has(l, fMasterKeep, {2}); }, "LinesPerPage"},
+    };
+    return known;
+}
+
+// True when every fault is one the known causes make in this layout; the
+// causes that excuse them go into aCauses.
+bool AllKnown(const TLayout &aLayout, const QStringList &aFaults, QSet<int> &aCauses)
+{
+    for (const QString &fault : aFaults) {
+        bool known = false;
+        for (const TKnownFailure &k : KnownFailures())
+            if (k.Layouts(aLayout) && QRegularExpression(QLatin1String(k.Faults)).match(fault.trimmed()).hasMatch()) {
+                aCauses.insert(k.Cause);
+                known = true;
+                break;
+            }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The totals need the standard function library.
+class LayoutMatrix : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+    }
+    void TearDown() override
+    {
+        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
+{
+    const std::vector<TLayout> layouts = CoveringLayouts(1995, 0);
+    EXPECT_EQ(UncoveredPairs(layouts), QStringList());
+    // The same seed draws the same layouts.
+    const std::vector<TLayout> again = CoveringLayouts(1995, 0);
+    EXPECT_TRUE(layouts == again);
+}
+
+TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
+{
+    const std::vector<TLayout> layouts = CoveringLayouts(1995, 120);
+    int failing = 0, known = 0;
+    QSet<int> used;
+    for (size_t n = 0; n < layouts.size(); ++n) {
+        const TLayout &l = layouts[n];
+        if (qEnvironmentVariableIsSet("DQ_LAYOUT_TRACE"))
+            std::fprintf(stderr, "layout %d %s\n", int(n), qPrintable(Describe(l)));
+        TLayoutReport r(l);
+        QStringList faults;
+        if (!r.Build())
+            faults << QStringLiteral("build failed: %1").arg(r.Report.ErrorMsg);
+        else
+            faults = r.Check();
+        if (qEnvironmentVariableIntValue("DQ_LAYOUT_DUMP") == int(n) + 1)
+            for (const QString &line : DQDumpEndPages(&r.Report))
+                std::printf("%s\n", qPrintable(line));
+        if (faults.isEmpty())
+            continue;
+        QSet<int> causes;
+        if (AllKnown(l, faults, causes)) {
+            ++known;
+            used.unite(causes);
+            continue;
+        }
+        ++failing;
+        ADD_FAILURE() << "layout " << n << ": " << Describe(l).toStdString() << "\n  "
+                      << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+    RecordProperty("layouts", int(layouts.size()));
+    RecordProperty("known", known);
+    // A cause no layout shows any more leaves the list.
+    for (const TKnownFailure &k : KnownFailures())
+        EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
+    EXPECT_EQ(failing, 0) << "of " << layouts.size() << " layouts";
+}
