@@ -32,6 +32,7 @@ Variant TInterpreterEvent::CallFunction(TInterpreterArgs *Args, const QList<Vari
         if (block->Count >= MaxInterpreterArgs)
             break;
         block->FVarNames[size_t(block->Count)].clear();
+        block->SetArgText(block->Count, -1, -1);
         block->Values[size_t(block->Count++)] = p;
     }
     return FOwner->CallFunctionEx(FInstance.Get(), FUnitName, FFunctionName, block, {Variant::Null()});
