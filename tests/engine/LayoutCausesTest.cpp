@@ -197,3 +197,21 @@ TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)
     EXPECT_FALSE(numbers.contains(u'-')) << numbers.toStdString();
     EXPECT_FALSE(numbers.contains(QStringLiteral("P0"))) << numbers.toStdString();
 }
+
+// A group header and its rows both break the page after them: the last row
+// of a group breaks once, and no page is left empty.
+TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetNewPageAfter(true);
+    w.Memo(group, "g", "[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("Sales");
+    m->SetNewPageAfter(true);
+    w.Memo(m, "row", "[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+}
