@@ -46,8 +46,13 @@ void OpenHelpFile(QWidget *parent, const QString &file)
                      AppMessageCaption(), mtWarning, mbOK, parent);
         return;
     }
-    if (AppDesktop().OpenDocument)
-        AppDesktop().OpenDocument(file);
+    // A desktop without a program for text files opens nothing: the clerk
+    // is told where the file is, to open it another way.
+    if (AppDesktop().OpenDocument && !AppDesktop().OpenDocument(file))
+        DQMessageBox(QStringLiteral("无法打开使用说明文件“%1”：系统中没有能打开这种文件的程序。"
+                                    "请用文本编辑器（如记事本）打开这个文件。")
+                         .arg(QDir::toNativeSeparators(file)),
+                     AppMessageCaption(), mtWarning, mbOK, parent);
 }
 
 namespace {
@@ -123,12 +128,17 @@ void AppPlaceOnScreen(QWidget *window)
     window->move(outer.topLeft());
 }
 
+void DQPasswordEdit(QLineEdit *Edit)
+{
+    Edit->setEchoMode(QLineEdit::Password);
+    Edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+}
+
 TAppDesktop &AppDesktop()
 {
     static TAppDesktop desktop{
         [](const QString &file) {
-            if (QFileInfo::exists(file))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+            return QFileInfo::exists(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
         },
         [](QWidget *parent, QFont &font) {
             bool ok = false;
@@ -142,12 +152,16 @@ TAppDesktop &AppDesktop()
         // leave the program running without its main window.
         [] { QCoreApplication::exit(0); },
         [](QWidget *parent, const QString &prompt, QString &password) {
-            bool ok = false;
-            const QString typed =
-                QInputDialog::getText(parent, AppMessageCaption(), prompt, QLineEdit::Password, QString(), &ok);
-            if (ok)
-                password = typed;
-            return ok;
+            QInputDialog box(parent);
+            box.setWindowTitle(AppMessageCaption());
+            box.setLabelText(prompt);
+            box.setTextEchoMode(QLineEdit::Password);
+            if (auto *edit = box.findChild<QLineEdit *>())
+                DQPasswordEdit(edit);
+            if (box.exec() != QDialog::Accepted)
+                return false;
+            password = box.textValue();
+            return true;
         },
     };
     return desktop;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QFont;
+class QLineEdit;
 class QWidget;
 class TLoginWindow;
 class TAddressBook;
@@ -48,17 +49,21 @@ void DQFreeAppForms();
 void DQEndAppSession();
 
 // Desktop seams that tests replace: opening a file or address with its
-// default program, the font dialog, and ending the program (closing the
-// login window).
+// default program (false when the desktop could not), the font dialog, and
+// ending the program (closing the login window).
 struct TAppDesktop
 {
-    std::function<void(const QString &)> OpenDocument;
+    std::function<bool(const QString &)> OpenDocument;
     std::function<bool(QWidget *, QFont &)> ChooseFont;
     std::function<void()> Quit;
     // Asks for a password, shown as "*"; false when cancelled.
     std::function<bool(QWidget *, const QString &prompt, QString &password)> AskPassword;
 };
 TAppDesktop &AppDesktop();
+
+// A password edit: what is typed shows as "*", whatever the desktop's
+// style would show.
+void DQPasswordEdit(QLineEdit *Edit);
 
 // Places a window on the screen the first time it is shown: centred, and
 // never past the screen's edges where it fits (a window larger than the

@@ -1,6 +1,7 @@
 #include "app/DataModule.h"
 
 #include "report/bindings/DbClasses.h"
+#include "report/data/DBDataset.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/PrintSettings.h"
@@ -18,6 +19,10 @@ TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(p
         // OnFilterRecord and the rest.
         auto *dataSet = new TQueryDataSet(components.get(), query);
         dataSet->SetName(QLatin1String(name));
+        // A band naming the query walks the script's data set: its events
+        // fire as the rows print.
+        auto *reportData = new TDQDBDataset(components.get(), query);
+        reportData->SetAliasName(QLatin1String(name));
     }
     // Declared after `components`, the report goes first and leaves its
     // owner's list as it goes.

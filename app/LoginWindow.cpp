@@ -34,7 +34,7 @@ TLoginWindow::TLoginWindow(const QString &folder, QWidget *parent)
     passwordLabel = new QLabel(QStringLiteral("密码："), this);
     passwordLabel->move(40, 69);
     passwordEdit = new QLineEdit(this);
-    passwordEdit->setEchoMode(QLineEdit::Password);
+    DQPasswordEdit(passwordEdit);
     passwordEdit->setGeometry(98, 66, 121, 21);
     loginButton = new QPushButton(QStringLiteral("登陆"), this);
     loginButton->setGeometry(248, 64, 75, 25);

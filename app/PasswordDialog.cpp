@@ -19,7 +19,7 @@ TPasswordDialog::TPasswordDialog(TAppDatabase &database, QWidget *parent) : QWid
         auto *label = new QLabel(QString::fromUtf8(row.Label), this);
         label->move(60, row.Top + 3);
         *row.Edit = new QLineEdit(this);
-        (*row.Edit)->setEchoMode(QLineEdit::Password);
+        DQPasswordEdit(*row.Edit);
         (*row.Edit)->setGeometry(140, row.Top, 150, 21);
     }
     changeButton = new QPushButton(QStringLiteral("修改密码"), this);

@@ -514,6 +514,7 @@ void TPrintWindow::PrintWaybill()
         WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
     request.Printer = printerBox->currentText();
     request.LeaveOutBackground = FLeaveOutBackground;
+    request.NoDefaultPrinterTold = &FNoDefaultPrinterTold;
     TWaybillReportPreview reportPreview(this, &FKeptPreview);
     // Notes what the waybill showed with, so that a page-setup change of
     // "不打印背景图" outlives this waybill.

@@ -124,6 +124,8 @@ private:
     // "不打印背景图" as set in the preview's page setup: kept for the next
     // waybills of this session.
     std::optional<bool> FLeaveOutBackground;
+    // The clerk was told this session that no default printer is set.
+    bool FNoDefaultPrinterTold = false;
     // The tree node whose template the window shows (-1: none). A load
     // that fails puts the tree's selection back on it.
     int FShownNodeId = -1;

@@ -239,6 +239,7 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
         FEdits[size_t(place.Field)] = edit;
     }
     waybillPanel = std::make_unique<TWaybillPanel>(templatePanel, pictureLabel, FEdits, paperWidthEdit, paperHeightEdit);
+    waybillPanel->OnResized = [this] { FitTheForm(); };
     // A size typed in takes effect at once: the picture is drawn at it and
     // the fields move with the picture.
     for (QLineEdit *size : {paperWidthEdit, paperHeightEdit})
@@ -246,6 +247,7 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
 
     // Bottom: the node's labels and the maker's page.
     auto *panel3 = new QWidget(central);
+    FBottomPanel = panel3;
     panel3->setGeometry(201, 721 - 107 - 22 - 20, 900, 107);
     AddLabel(QStringLiteral("分类名称："), panel3, 16, 16);
     nodeCaptionLabel = AddLabel(QStringLiteral("请选择"), panel3, 90, 16);
@@ -273,7 +275,23 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
             TreeChanged();
         });
     BuildMenu();
+    FitTheForm();
     adjustSize();
+}
+
+void TTemplateWindow::FitTheForm()
+{
+    if (!FBottomPanel)
+        return;
+    const int formRight = templatePanel->x() + templatePanel->width();
+    const int formBottom = templatePanel->y() + templatePanel->height();
+    const int labelsTop = std::max(721 - 107 - 22 - 20, formBottom + 8);
+    FBottomPanel->move(FBottomPanel->x(), labelsTop);
+    templateTree->resize(templateTree->width(), labelsTop - templateTree->y());
+    const QSize need(std::max(1101, formRight + 8), std::max(721 - 22 - 20, labelsTop + FBottomPanel->height()));
+    centralWidget()->setMinimumSize(need);
+    if (isVisible() && (width() < minimumSizeHint().width() || height() < minimumSizeHint().height()))
+        resize(size().expandedTo(minimumSizeHint()));
 }
 
 TTemplateWindow::~TTemplateWindow()

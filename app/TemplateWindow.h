@@ -158,6 +158,9 @@ protected:
 
 private:
     void BuildMenu();
+    // The node's labels go below the form and the window grows to show
+    // the whole form (a 250 mm waybill is wider than the window).
+    void FitTheForm();
     TTemplateWindowParts Parts();
     void AddCustomer(const QString &name, bool sender);
     // Asks for a JPEG file; false when cancelled or not a JPEG (said so).
@@ -173,6 +176,7 @@ private:
 
     TAppDatabase &FDatabase;
     std::array<QLineEdit *, 15> FEdits{};
+    QWidget *FBottomPanel = nullptr;
     QTreeWidgetItem *FEditingNode = nullptr;
     // The picture the panel shows (the design button's "Picture1").
     QByteArray FPictureBytes;

@@ -168,7 +168,10 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     // The paper goes to the printer the waybill prints on, so that printer
     // comes first.
     QString notice;
-    const TWaybillPrinter target = ChooseWaybillPrinter(request.Printer);
+    const bool told = request.NoDefaultPrinterTold && *request.NoDefaultPrinterTold;
+    const TWaybillPrinter target = ChooseWaybillPrinter(request.Printer, told);
+    if (target.NoDefault && request.NoDefaultPrinterTold)
+        *request.NoDefaultPrinterTold = true;
     if (!target.Name.isEmpty())
         report.SetPrinterName(target.Name);
     else
@@ -206,7 +209,7 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     return {true, notice};
 }
 
-TWaybillPrinter ChooseWaybillPrinter(const QString &chosen)
+TWaybillPrinter ChooseWaybillPrinter(const QString &chosen, bool noDefaultTold)
 {
     const QString printer = chosen.trimmed();
     QStringList names;
@@ -240,6 +243,9 @@ TWaybillPrinter ChooseWaybillPrinter(const QString &chosen)
         return result;
     }
     result.Name = names.first();
+    result.NoDefault = true;
+    if (noDefaultTold && gone.isEmpty())
+        return result;
     result.Notice = gone + QStringLiteral("没有设置默认打印机，快递单将在打印机“%1”上打印；"
                                           "请在“选择打印机”中选择要用的打印机。")
                                .arg(result.Name);

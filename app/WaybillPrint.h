@@ -53,6 +53,10 @@ struct TWaybillRequest
     // "不打印背景图" as the clerk set it in page setup for an earlier
     // waybill; none: as the template says.
     std::optional<bool> LeaveOutBackground;
+    // Where the session keeps that it has told the clerk of the missing
+    // default printer: told once, not before every waybill. None: told
+    // every time.
+    bool *NoDefaultPrinterTold = nullptr;
 };
 
 // The field number (edit, TOPn/leftn) that text object "memo" k shows.
@@ -89,10 +93,12 @@ struct TWaybillPrinter
 {
     QString Name;   // a real printer; empty: the system's default printer
     QString Notice; // empty when the chosen printer prints it
+    bool NoDefault = false;  // the first printer, for want of a default
 };
 // The chosen printer while it is there; else the default printer; else,
 // with no default, the first printer; with none at all the notice says so.
-TWaybillPrinter ChooseWaybillPrinter(const QString &chosen);
+// The missing default is not said again once noDefaultTold.
+TWaybillPrinter ChooseWaybillPrinter(const QString &chosen, bool noDefaultTold = false);
 
 // Reads a paper length in millimetres as typed ("210", "210.5"); false
 // for anything that is not a positive decimal number of sane size.

@@ -17,6 +17,9 @@ packages=(
   cups cups-ipp-utils cups-filters
   cups-daemon cups-client cups-filters-core-drivers
   lua5.4
+  # The reference the script interpreter's generated programs are run
+  # against (tests/interp/fpc_differential.py).
+  fp-compiler
   clang libclang-rt-14-dev
   python3-reportlab python3-xlwt poppler-utils
 )

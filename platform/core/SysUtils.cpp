@@ -716,8 +716,9 @@ void AppendDateTime(QString &out, const QString &fmt, const TDateParts &p, const
                 number(p.Year, 4);
             break;
         case u'M':
-            if (count <= 2 && lastToken == u'H')
-                number(p.Min, static_cast<int>(count));
+            // After an hour any run of m is the minutes, two digits at most.
+            if (lastToken == u'H')
+                number(p.Min, static_cast<int>(std::min<qsizetype>(count, 2)));
             else if (count <= 2)
                 number(p.Month, static_cast<int>(count));
             else if (count == 3)

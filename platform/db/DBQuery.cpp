@@ -834,3 +834,52 @@ void TDBQuery::Delete()
     if (next >= 0)
         FCurrent = next;
 }
+
+TDBColumnKind DBDeclaredKind(const QString &declared)
+{
+    const QString t = declared.toUpper();
+    const auto has = [&t](const char *part) { return t.contains(QLatin1String(part)); };
+    // Names first that hold another's letters ("DATETIME" holds "TIME").
+    if (has("BOOL"))
+        return TDBColumnKind::Boolean;
+    if (has("DATETIME") || has("TIMESTAMP"))
+        return TDBColumnKind::DateTime;
+    if (has("DATE"))
+        return TDBColumnKind::Date;
+    if (has("TIME"))
+        return TDBColumnKind::Time;
+    // Then SQLite's own order of affinities.
+    if (has("INT"))
+        return TDBColumnKind::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return TDBColumnKind::Text;
+    if (has("BLOB"))
+        return TDBColumnKind::Blob;
+    for (const char *number : {"REAL", "FLOA", "DOUB", "NUMERIC", "DECIMAL", "NUMBER", "MONEY", "CURRENCY"})
+        if (has(number))
+            return TDBColumnKind::Float;
+    return TDBColumnKind::Unknown;
+}
+
+TDBColumnKind TDBQuery::ColumnKind(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        return TDBColumnKind::Unknown;
+    if (const TDBColumnKind declared = DBDeclaredKind(DeclaredType(index)); declared != TDBColumnKind::Unknown)
+        return declared;
+    bool integer = false, real = false, text = false;
+    for (int row = 0; row < RowCount(); ++row) {
+        switch (Cell(row, index).Kind()) {
+        case TDBValueKind::Blob: return TDBColumnKind::Blob;
+        case TDBValueKind::Text: text = true; break;
+        case TDBValueKind::Float: real = true; break;
+        case TDBValueKind::Integer: integer = true; break;
+        case TDBValueKind::Null: break;
+        }
+    }
+    if (text)
+        return TDBColumnKind::Text;
+    if (real)
+        return TDBColumnKind::Float;
+    return integer ? TDBColumnKind::Integer : TDBColumnKind::Unknown;
+}

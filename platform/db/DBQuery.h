@@ -21,6 +21,36 @@
 #include "platform/db/DBRows.h"
 
 class TDBQuery;
+class TObject;
+
+// What a column holds: its declared type says ("INTEGER", "NUMERIC(10,2)",
+// "VARCHAR(20)", "DATE", "BOOLEAN" ...), else its values do. It decides the
+// class of a script's field over the column and what a null reads as.
+enum class TDBColumnKind : uint8_t { Unknown, Integer, Float, Text, Blob, Date, Time, DateTime, Boolean };
+// The kind a declared type names; Unknown for none, or for one naming no
+// kind this layer knows.
+TDBColumnKind DBDeclaredKind(const QString &declared);
+
+// The data set a script holds over a query: whoever walks the query's rows
+// for it (a report's band) moves them through here, so that the data set's
+// own events fire as the rows are walked.
+class IDBCursor
+{
+public:
+    virtual TObject *CursorObject() = 0;
+    virtual TDBQuery *CursorQuery() = 0;
+    virtual void CursorOpen() = 0;
+    virtual void CursorClose() = 0;
+    virtual void CursorFirst() = 0;
+    virtual void CursorNext() = 0;
+    virtual void CursorPrior() = 0;
+    virtual void CursorLast() = 0;
+    // Makes a visible row (an index as RowAt gives it) current.
+    virtual void CursorMoveTo(int row) = 0;
+
+protected:
+    ~IDBCursor() = default;
+};
 
 enum class TDBDatasetState : uint8_t { Inactive, Browse, Edit, Insert };
 
@@ -146,6 +176,13 @@ public:
     // The type a table column was declared with ("VARCHAR(20)"); empty for
     // a column declared without one and for an expression.
     QString DeclaredType(int index) const;
+    // The declared type's kind, else the values': a column of whole
+    // numbers with a fraction among them is Float, one with a text among
+    // its numbers Text; Unknown when it holds only nulls.
+    TDBColumnKind ColumnKind(int index) const;
+    // The data set over this query, if one took it (null: none).
+    IDBCursor *Cursor() const { return FCursor; }
+    void SetCursor(IDBCursor *cursor) { FCursor = cursor; }
     // Index of a field by name without regard to case; -1 when missing.
     int FindField(const QString &name) const;
     // EDatabaseError naming the field when there is none.
@@ -226,6 +263,7 @@ private:
     std::vector<bool> FVisible; // per row, while a filter is set
     std::vector<bool> FDeleted; // per row, once one is deleted
     std::function<bool()> FAcceptor;
+    IDBCursor *FCursor = nullptr;
     bool FAsking = false; // the acceptor is being asked: every row reads
     // While alive, the acceptor is being asked; the current row and the end
     // flag come back afterwards.

@@ -27,7 +27,7 @@ namespace {
     X(cupsCreateDestJob) X(cupsDoRequest) X(cupsFindDestDefault) X(cupsFindDestSupported) \
     X(cupsFinishDestDocument) X(cupsFreeDestInfo) X(cupsFreeDests) X(cupsFreeJobs) \
     X(cupsFreeOptions) X(cupsGetDest) X(cupsGetDestMediaByName) X(cupsGetDestMediaBySize) \
-    X(cupsGetDests2) X(cupsGetJobs2) X(cupsGetOption) X(cupsLastErrorString) \
+    X(cupsGetDests2) X(cupsGetJobs2) X(cupsGetOption) X(cupsLastError) X(cupsLastErrorString) \
     X(cupsLocalizeDestMedia) X(cupsLocalizeDestValue) X(cupsStartDestDocument) X(cupsWriteRequestData) \
     X(ippAddString) X(ippAddStrings) X(ippDelete) X(ippFindAttribute) \
     X(ippGetBoolean) X(ippGetCount) X(ippGetInteger) X(ippGetResolution) \
@@ -110,6 +110,65 @@ struct NamedPaper
 const NamedPaper NamedPapers[] = {
     {"na_letter_", 1}, {"na_legal_", 5}, {"na_ledger_", 3}, {"iso_a3_", 8}, {"iso_a4_", 9}, {"iso_a5_", 11},
     {"iso_b4_", 42},   {"jis_b5_", 13},  {"iso_b5_", 34},   {"iso_dl_", 27}, {"iso_a2_", 66}, {"jpn_hagaki_", 43},
+};
+
+// The papers of printer descriptions by their keywords. The scheduler
+// names a description's paper by its size when that is not the nominal one
+// (A5 at 421 x 595 points is "custom_148.52x209.9mm"): the keyword keeps
+// the paper's code.
+struct PpdNamedPaper
+{
+    const char *Keyword;
+    int Code;
+    int Width;  // portrait, tenths of a millimetre
+    int Height;
+};
+const PpdNamedPaper PpdNamedPapers[] = {
+    {"Letter", 1, 2159, 2794},
+    {"LetterSmall", 2, 2159, 2794},
+    {"Tabloid", 3, 2794, 4318},
+    {"Ledger", 4, 4318, 2794},
+    {"Legal", 5, 2159, 3556},
+    {"Statement", 6, 1397, 2159},
+    {"Executive", 7, 1842, 2667},
+    {"A3", 8, 2970, 4200},
+    {"A4", 9, 2100, 2970},
+    {"A4Small", 10, 2100, 2970},
+    {"A5", 11, 1480, 2100},
+    {"B4", 12, 2500, 3540},
+    {"B5", 13, 1820, 2570},
+    {"Folio", 14, 2159, 3302},
+    {"Quarto", 15, 2150, 2750},
+    {"10x14", 16, 2540, 3556},
+    {"11x17", 17, 2794, 4318},
+    {"Note", 18, 2159, 2794},
+    {"Env9", 19, 984, 2254},
+    {"Env10", 20, 1048, 2413},
+    {"Env11", 21, 1143, 2635},
+    {"Env12", 22, 1207, 2794},
+    {"Env14", 23, 1270, 2921},
+    {"EnvDL", 27, 1100, 2200},
+    {"EnvC5", 28, 1620, 2290},
+    {"EnvC3", 29, 3240, 4580},
+    {"EnvC4", 30, 2290, 3240},
+    {"EnvC6", 31, 1140, 1620},
+    {"EnvC65", 32, 1140, 2290},
+    {"EnvISOB4", 33, 2500, 3530},
+    {"EnvISOB5", 34, 1760, 2500},
+    {"EnvISOB6", 35, 1760, 1250},
+    {"EnvItalian", 36, 1100, 2300},
+    {"EnvMonarch", 37, 984, 1905},
+    {"EnvPersonal", 38, 920, 1651},
+    {"FanFoldUS", 39, 3778, 2794},
+    {"FanFoldGerman", 40, 2159, 3048},
+    {"FanFoldGermanLegal", 41, 2159, 3302},
+    {"ISOB4", 42, 2500, 3530},
+    {"Postcard", 43, 1000, 1480},
+    {"9x11", 44, 2286, 2794},
+    {"10x11", 45, 2540, 2794},
+    {"15x11", 46, 3810, 2794},
+    {"EnvInvite", 47, 2200, 2200},
+    {"A2", 66, 4200, 5940},
 };
 
 // Trays: the desktop's bin codes where one exists, then fixed codes above
@@ -224,6 +283,27 @@ QString Localized(cups_dest_t *Dest, const DestInfo &Info, const char *Option, c
     for (QString &w : words)
         w[0] = w[0].toUpper();
     return words.isEmpty() ? Value : words.join(u' ');
+}
+
+QByteArray PpdBytes(const QString &Printer);
+
+// The description's paper of this size (tenths of a millimetre; the
+// scheduler rounds its sizes), null when it lists none.
+const PpdPaper *PpdPaperOfSize(const QList<PpdPaper> &Papers, int Width, int Height)
+{
+    for (const PpdPaper &p : Papers)
+        if (std::abs(p.Width * 254 / 72 - Width) <= 2 && std::abs(p.Height * 254 / 72 - Height) <= 2)
+            return &p;
+    return nullptr;
+}
+
+// The description's choices of paper source ("*InputSlot"), empty without.
+QList<PrinterOptionChoice> PpdSources(const QByteArray &Ppd)
+{
+    for (const PrinterOption &o : DQPpdOptions(Ppd))
+        if (o.Keyword == QLatin1String("InputSlot"))
+            return o.Choices;
+    return {};
 }
 
 QString LastError()
@@ -358,6 +438,20 @@ int CupsPrintBackend::PaperCodeFor(const QString &Key, int Width, int Height)
     return 0;
 }
 
+int CupsPrintBackend::PaperCodeForPpd(const QString &Keyword, int &Width, int &Height)
+{
+    for (const PpdNamedPaper &p : PpdNamedPapers) {
+        if (Keyword != QLatin1String(p.Keyword))
+            continue;
+        if (std::abs(p.Width - Width) > 10 || std::abs(p.Height - Height) > 10)
+            return 0;
+        Width = p.Width;
+        Height = p.Height;
+        return p.Code;
+    }
+    return 0;
+}
+
 int CupsPrintBackend::BinCodeFor(const QString &Key)
 {
     const QByteArray k = Key.toUtf8();
@@ -402,6 +496,14 @@ QStringList CupsPrintBackend::Printers()
     return names;
 }
 
+bool CupsPrintBackend::ServiceRunning()
+{
+    if (NoSchedulerCouldAnswer() || !LoadCups())
+        return false;
+    Dests dests;
+    return dests.Count() > 0 || Cups().cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
 QString CupsPrintBackend::DefaultPrinter()
 {
     if (NoSchedulerCouldAnswer())
@@ -423,6 +525,12 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
     if (!info.Get())
         return false;
     Caps = PrinterCapabilities();
+
+    // A queue with a printer description: its papers and trays by the
+    // description's own keywords and texts.
+    const QByteArray ppd = PpdBytes(Printer);
+    const QList<PpdPaper> ppdPapers = DQPpdPapers(ppd);
+    const QList<PrinterOptionChoice> ppdSources = PpdSources(ppd);
 
     int nextCode = 1001;  // codes of papers the standard table does not know
     QStringList seen;
@@ -451,6 +559,16 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
         paper.Width = TenthsFromHundredths(pwg->width);
         paper.Height = TenthsFromHundredths(pwg->length);
         paper.Code = PaperCodeFor(key, paper.Width, paper.Height);
+        const PpdPaper *described = PpdPaperOfSize(ppdPapers, paper.Width, paper.Height);
+        int ppdWidth = paper.Width, ppdHeight = paper.Height;
+        const int ppdCode = described ? PaperCodeForPpd(described->Key, ppdWidth, ppdHeight) : 0;
+        if (paper.Code == 0 && ppdCode != 0) {
+            // The paper the description names, at the table's size: a page
+            // asking for it finds it.
+            paper.Code = ppdCode;
+            paper.Width = ppdWidth;
+            paper.Height = ppdHeight;
+        }
         // One code per paper, or a request could not tell two papers apart.
         const bool taken = std::any_of(Caps.Papers.cbegin(), Caps.Papers.cend(),
                                        [&](const PrintPaper &p) { return p.Code == paper.Code; });
@@ -471,6 +589,8 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
         // the short paper name reads better.
         if (paper.Name == key && pwg->ppd)
             paper.Name = QString::fromUtf8(pwg->ppd);
+        if (described)
+            paper.Name = described->Text;
         Caps.Papers.append(paper);
     }
     if (Caps.AcceptsCustomSize()) {
@@ -494,7 +614,11 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
         const int code = BinCodeFor(key);
         if (code == 0)
             continue;
-        Caps.Bins.append(PrintBin{Localized(dest, info, "media-source", key), key, code});
+        QString name = Localized(dest, info, "media-source", key);
+        for (const PrinterOptionChoice &c : ppdSources)
+            if (DQPpdSourceKeyword(c.Key) == key)
+                name = c.Text;
+        Caps.Bins.append(PrintBin{name, key, code});
     }
 
     const QStringList sides = info.Strings("sides");
@@ -677,6 +801,23 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
         options.emplace_back("media", "Custom." + PointText(w) + "x" + PointText(h) + "mm");
         options.emplace_back("PageSize", "Custom." + PointText(w * 72 / 25.4) + "x" + PointText(h * 72 / 25.4));
     }
+    // A queue with a printer description takes the paper and the tray in
+    // its own words too: the scheduler passes the source on to the
+    // description's filters only as the default tray.
+    const QByteArray ppd = PpdBytes(Printer);
+    if (!Settings.PaperKey.isEmpty()) {
+        const QByteArray k = Settings.PaperKey.toUtf8();
+        if (pwg_media_t *pwg = Cups().pwgMediaForPWG(k.constData()))
+            if (const PpdPaper *p = PpdPaperOfSize(DQPpdPapers(ppd), TenthsFromHundredths(pwg->width),
+                                                   TenthsFromHundredths(pwg->length)))
+                options.emplace_back("PageSize", p->Key.toLatin1());
+    }
+    if (!Settings.BinKey.isEmpty())
+        for (const PrinterOptionChoice &c : PpdSources(ppd))
+            if (DQPpdSourceKeyword(c.Key) == Settings.BinKey) {
+                options.emplace_back("InputSlot", c.Key.toLatin1());
+                break;
+            }
     // The pages are already the paper's size and lie as the paper does.
     options.emplace_back("print-scaling", "none");
     options.emplace_back("fit-to-page", "false");
@@ -704,8 +845,10 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     for (const auto &[keyword, choice] : Settings.DriverOptions) {
         if (keyword.isEmpty() || choice.isEmpty())
             continue;
-        if (keyword == QLatin1String("InputSlot"))
+        if (keyword == QLatin1String("InputSlot")) {
             drop("media-source");
+            drop("InputSlot");
+        }
         else if (keyword == QLatin1String("Duplex") && Settings.DuplexChosen
                  && std::any_of(options.begin(), options.end(), [](const auto &o) { return o.first == "sides"; }))
             continue;

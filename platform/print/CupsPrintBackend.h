@@ -15,6 +15,7 @@ public:
     QString DefaultPrinter() override;
     bool Capabilities(const QString &Printer, PrinterCapabilities &Caps) override;
     PrinterStatus Status(const QString &Printer) override;
+    bool ServiceRunning() override;
     QStringList Fonts(const QString &Printer) override;
     QList<PrinterOption> Options(const QString &Printer) override;
     std::unique_ptr<PrintJob> StartJob(const QString &Printer, const PrintJobSettings &Settings) override;
@@ -27,6 +28,10 @@ public:
     // Windows-style codes of the printer system's paper and tray names.
     // Paper: a known name or a size of the standard paper table, else 0.
     static int PaperCodeFor(const QString &Key, int Width, int Height);
+    // Paper of a printer description, by its keyword ("A5") when its size
+    // is within a millimetre of that paper's, which Width and Height then
+    // take; else 0.
+    static int PaperCodeForPpd(const QString &Keyword, int &Width, int &Height);
     // Tray: a fixed table; 0 for names it does not hold.
     static int BinCodeFor(const QString &Key);
     static QString BinKeyFor(int Code);

@@ -109,7 +109,8 @@ QStringList FakePrintBackend::Printers()
 {
     QStringList names;
     for (const Printer &p : FPrinters)
-        names << p.Name;
+        if (!FServiceDown)
+            names << p.Name;
     return names;
 }
 

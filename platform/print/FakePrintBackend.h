@@ -48,6 +48,9 @@ public:
     // The printer system stops answering capability queries (a printer
     // that is listed but unreachable): each query fails.
     void SetNoAnswer(bool Value) { FNoAnswer = Value; }
+    // The printer system is not running: it lists no printer.
+    void SetServiceDown(bool Value) { FServiceDown = Value; }
+    bool ServiceRunning() override { return !FServiceDown; }
     // Number of capability queries so far (the printer list asks once).
     int CapabilityQueries() const { return FCapQueries; }
 
@@ -69,6 +72,7 @@ private:
     bool FRefuse = false;
     bool FFail = false;
     bool FNoAnswer = false;
+    bool FServiceDown = false;
     int FCapQueries = 0;
     std::vector<std::shared_ptr<Job>> FJobs;
 };

@@ -578,6 +578,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     // carries its printed text along (ActualText), so that it is searched
     // and copied as printed.
     bool spread = false;
+    bool blank = false;  // a character drawn as nothing (a space) since the last glyph
     // FText onto the page, its first text matrix put in (or, with Move, a
     // move there from the line that starts at FLineX, FLineY).
     auto putGlyphs = [&](bool Move) {
@@ -709,8 +710,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                         inRun = true;
                     }
                     if (std::abs(gx - penX) > 1e-6) {
-                        // Half the gap at which readers begin to see a space.
-                        if (gx - penX > 0.05 * size)
+                        // Readers begin to see a space at a tenth of the
+                        // size; where the text has one, the gap is meant.
+                        if (gx - penX > 0.08 * size && !blank)
                             spread = true;
                         // Positive numbers move left, in thousandths of the size.
                         AppendAdjustment(FText, (penX - gx) * 1000.0 / size);
@@ -730,10 +732,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     // Consecutive glyphs share one string.
                     FText.AppendGlyph(glyph, glyphLast);
                     glyphLast = true;
+                    blank = false;
                     penX += width * size / 1000.0;
                 }
             }
         }
+        if (!drawn)
+            blank = true;
         x += o.Advances.value(i);
         if (pair) {
             x += o.Advances.value(i + 1);

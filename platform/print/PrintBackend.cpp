@@ -252,3 +252,89 @@ QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd)
     }
     return out;
 }
+
+QList<PpdPaper> DQPpdPapers(const QByteArray &Ppd)
+{
+    QList<PpdPaper> papers;
+    QHash<QByteArray, int> index;  // keyword -> position in papers
+    QHash<QByteArray, QByteArray> dimensions;
+    const QList<QByteArray> lines = Ppd.split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        PpdLine l;
+        if (!SplitPpdLine(line, l) || l.Option.isEmpty())
+            continue;
+        if (l.Main == "PageSize" && !index.contains(l.Option) && l.Option != "Custom") {
+            index.insert(l.Option, int(papers.size()));
+            const QString key = QString::fromLatin1(l.Option);
+            papers.append(PpdPaper{key, l.Text.isEmpty() ? key : PpdText(l.Text), 0, 0});
+        } else if (l.Main == "PaperDimension" && !dimensions.contains(l.Option)) {
+            QByteArray value = l.Value;
+            value.replace('"', ' ');
+            dimensions.insert(l.Option, value.simplified());
+        }
+    }
+    for (PpdPaper &p : papers) {
+        const QList<QByteArray> wh = dimensions.value(p.Key.toLatin1()).split(' ');
+        bool okW = false, okH = false;
+        const double w = wh.value(0).toDouble(&okW), h = wh.value(1).toDouble(&okH);
+        // Sizes past any paper (a hundred metres) are damage, not paper.
+        if (wh.size() == 2 && okW && okH && w > 0 && h > 0 && w < 3e5 && h < 3e5) {
+            p.Width = w;
+            p.Height = h;
+        }
+    }
+    return papers;
+}
+
+QString DQPpdSourceKeyword(const QString &Choice)
+{
+    // The scheduler's own names for the common trays first.
+    const auto is = [&](const char *Name) { return Choice.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
+    const auto starts = [&](const char *Name) { return Choice.startsWith(QLatin1String(Name), Qt::CaseInsensitive); };
+    if (starts("Auto") || is("Default"))
+        return QStringLiteral("auto");
+    if (is("Cassette"))
+        return QStringLiteral("main");
+    if (is("PhotoTray"))
+        return QStringLiteral("photo");
+    if (is("CDTray"))
+        return QStringLiteral("disc");
+    if (starts("Multipurpose") || is("MP") || is("MPTray"))
+        return QStringLiteral("by-pass-tray");
+    if (is("LargeCapacity"))
+        return QStringLiteral("large-capacity");
+    if (starts("Lower"))
+        return QStringLiteral("bottom");
+    if (starts("Middle"))
+        return QStringLiteral("middle");
+    if (starts("Upper"))
+        return QStringLiteral("top");
+    if (starts("Side"))
+        return QStringLiteral("side");
+    if (is("Roll"))
+        return QStringLiteral("main-roll");
+    // Otherwise the keyword in lower case, words and numbers apart.
+    QString out;
+    bool dash = true;  // no dash at the start or twice
+    for (qsizetype i = 0; i < Choice.size(); ++i) {
+        const QChar c = Choice[i];
+        if (c.isLetterOrNumber() && c.unicode() < 128) {
+            out += c.toLower();
+            dash = false;
+        } else if (!dash) {
+            out += u'-';
+            dash = true;
+        }
+        const QChar next = i + 1 < Choice.size() ? Choice[i + 1] : QChar();
+        if (!dash && next.unicode() < 128
+            && ((!c.isUpper() && c.isLetterOrNumber() && next.isUpper()) || (!c.isDigit() && next.isDigit()))) {
+            out += u'-';
+            dash = true;
+        }
+    }
+    while (out.endsWith(u'-'))
+        out.chop(1);
+    return out;
+}

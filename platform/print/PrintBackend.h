@@ -188,6 +188,9 @@ public:
     // False when the printer is not (or no longer) known.
     virtual bool Capabilities(const QString &Printer, PrinterCapabilities &Caps) = 0;
     virtual PrinterStatus Status(const QString &Printer) = 0;
+    // False when the printer system itself is not running (no printer can
+    // be listed or reached, though some may be installed).
+    virtual bool ServiceRunning() { return true; }
     // The printer's resident fonts where the printer system names them (a
     // PostScript printer's description file lists them); empty otherwise.
     virtual QStringList Fonts(const QString &) { return QStringList(); }
@@ -206,6 +209,21 @@ QStringList DQPpdFontNames(const QByteArray &Ppd);
 // translates them), in file order. The paper size and region are left out:
 // the paper is the report page's.
 QList<PrinterOption> DQPpdOptions(const QByteArray &Ppd);
+
+// One paper of a printer description file: its "*PageSize" keyword and
+// text, and its "*PaperDimension" in points (0 x 0 when it gives none).
+struct PpdPaper
+{
+    QString Key;
+    QString Text;
+    double Width = 0;
+    double Height = 0;
+};
+// The papers of a description file, in file order, each once.
+QList<PpdPaper> DQPpdPapers(const QByteArray &Ppd);
+// The paper-source keyword the printer system gives a description's
+// "*InputSlot" choice ("Lower" is "bottom", "Tray2" is "tray-2").
+QString DQPpdSourceKeyword(const QString &Choice);
 
 // The backend the printer objects use: CUPS unless another was installed.
 PrintBackend &DQPrintBackend();

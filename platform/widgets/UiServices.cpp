@@ -254,11 +254,16 @@ public:
         initial.setItalic(font.Style().Contains(fsItalic));
         initial.setUnderline(font.Style().Contains(fsUnderline));
         initial.setStrikeOut(font.Style().Contains(fsStrikeOut));
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-        if (!ok)
+        QFontDialog dialog(initial, parent);
+        // A family this machine lacks shows as the one drawn in its place;
+        // unless the user picks another, the font keeps its own name, so a
+        // template shared with others keeps its fonts.
+        const QString shown = dialog.currentFont().family();
+        if (dialog.exec() != QDialog::Accepted)
             return false;
-        font.SetName(chosen.family());
+        const QFont chosen = dialog.selectedFont();
+        if (chosen.family().compare(shown, Qt::CaseInsensitive) != 0)
+            font.SetName(chosen.family());
         if (chosen.pointSize() > 0)
             font.SetSize(chosen.pointSize());
         TFontStyles style;

@@ -345,11 +345,11 @@ QString TStringField_Read_Value(TField *F) { return F->AsString(); }
 void TField_Write_AsString(TField *F, const Variant &V) { F->SetAsString(V.AsString()); }
 void TField_Write_Text(TField *F, const Variant &V) { F->SetText(V.AsString()); }
 void TStringField_Write_Value(TField *F, const Variant &V) { F->SetAsString(V.IsNull() || V.IsEmpty() ? QString() : VarToStr(V)); }
-DateTime TDateTimeField_Read_Value(TField *F) { return DateTime(F->AsFloat()); }
+DateTime TDateTimeField_Read_Value(TField *F) { return DateTime(F->AsDateTime()); }
 void TDateTimeField_Write_Value(TField *F, double V) { F->SetAsFloat(V); }
 TDbCurrency TField_Read_AsCurrency(TField *F) { return {int64_t(std::llround(F->AsFloat() * 10000.0))}; }
 void TField_Write_AsCurrency(TField *F, TDbCurrency V) { F->SetAsFloat(double(V.Scaled) / 10000.0); }
-DateTime TField_Read_AsDateTime(TField *F) { return DateTime(F->AsFloat()); }
+DateTime TField_Read_AsDateTime(TField *F) { return DateTime(F->AsDateTime()); }
 void TField_Write_AsDateTime(TField *F, double V) { F->SetAsFloat(V); }
 QByteArray TBlobField_Read_Value(TField *F) { return F->AsBytes(); }
 void TBlobField_Write_Value(TField *F, const QByteArray &V) { F->SetAsBytes(V); }

@@ -1,10 +1,13 @@
 #include "report/bindings/DbClasses.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <atomic>
 #include <cmath>
 
+#include "platform/core/Rounding.h"
 #include "platform/core/Stream.h"
+#include "platform/core/SysUtils.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/BindingKit.h"
 
@@ -246,6 +249,8 @@ void TFieldDefs::Update()
     if (!ds || !ds->Active())
         return;
     Clear();
+    // Marked first: looking the fields up below asks for the definitions.
+    SetUpdated(true);
     TDBQuery *q = ds->Query();
     for (int i = 0; i < q->FieldCount(); ++i) {
         const QString name = q->Fields(i).FieldName();
@@ -621,12 +626,39 @@ void TField::SetRawValue(const TDBValue &V)
     FDataSet->DataEvent(this);
 }
 
+namespace {
+
+bool IsDateType(TFieldType Type) { return Type == ftDate || Type == ftTime || Type == ftDateTime; }
+
+// A date written as text: in the program's own date format
+// ("2024-01-02 13:45:00") or as ISO 8601 ("2024-01-02T13:45:00.250").
+bool TextToDateTime(const QString &Text, double &Value)
+{
+    const QString t = Text.trimmed();
+    if (TryStrToDateTime(t, Value))
+        return true;
+    const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!iso.isValid())
+        return false;
+    Value = double(QDate(1899, 12, 30).daysTo(iso.date())) + double(iso.time().msecsSinceStartOfDay()) / 86400000.0;
+    return true;
+}
+
+} // namespace
+
 int32_t TField::AsInteger() const
 {
     const TDBValue v = RawValue();
     if (v.IsNull())
         return 0;
-    const int64_t i = v.Kind() == TDBValueKind::Float ? int64_t(std::llround(v.AsFloat())) : v.AsInteger();
+    int64_t i = 0;
+    // A fraction rounds half to even; a date or Boolean field's text reads
+    // as its number, any other text as a whole decimal number.
+    if (v.Kind() == TDBValueKind::Float ||
+        (v.Kind() == TDBValueKind::Text && (IsDateType(FDataType) || FDataType == ftBoolean)))
+        i = Round(AsFloat());
+    else
+        i = v.AsInteger();
     if (i < INT32_MIN || i > INT32_MAX)
         throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(i).arg(DisplayName()));
     return int32_t(i);
@@ -635,7 +667,46 @@ int32_t TField::AsInteger() const
 double TField::AsFloat() const
 {
     const TDBValue v = RawValue();
-    return v.IsNull() ? 0.0 : v.AsFloat();
+    if (v.IsNull())
+        return 0.0;
+    if (v.Kind() == TDBValueKind::Text) {
+        if (IsDateType(FDataType))
+            return AsDateTime();
+        if (FDataType == ftBoolean)
+            return AsBoolean() ? 1.0 : 0.0;
+    }
+    return v.AsFloat();
+}
+
+double TField::AsDateTime() const
+{
+    const TDBValue v = RawValue();
+    switch (v.Kind()) {
+    case TDBValueKind::Null: return 0.0;
+    case TDBValueKind::Integer:
+    case TDBValueKind::Float: return v.AsFloat();
+    case TDBValueKind::Text:
+    case TDBValueKind::Blob: break;
+    }
+    double value = 0;
+    if (!TextToDateTime(v.AsString(), value))
+        throw EDatabaseError(
+            QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(v.AsString(), DisplayName()));
+    return value;
+}
+
+QString TField::AsString() const
+{
+    const TDBValue v = RawValue();
+    if (v.IsNull())
+        return QString();
+    // A Boolean reads as its name; a date kept as a number as the date.
+    if (FDataType == ftBoolean)
+        return AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    if (IsDateType(FDataType) && v.Kind() != TDBValueKind::Text)
+        return FDataType == ftDate ? DateToStr(v.AsFloat())
+                                   : (FDataType == ftTime ? TimeToStr(v.AsFloat()) : DateTimeToStr(v.AsFloat()));
+    return v.AsString();
 }
 
 bool TField::AsBoolean() const
@@ -657,7 +728,7 @@ bool TField::AsBoolean() const
 
 QString TField::GetText(bool Display) const
 {
-    QString text = RawValue().AsString();
+    QString text = AsString();
     if (OnGetText)
         OnGetText(const_cast<TField *>(this), text, Display);
     return text;
@@ -819,9 +890,8 @@ TDataSet::TDataSet(TComponent *AOwner)
 
 TDataSet::~TDataSet()
 {
-    // The query may outlive the data set: it forgets the data set's handler.
-    if (FQuery)
-        FQuery->SetRowAcceptor(nullptr);
+    // The query may outlive the data set: it forgets the data set.
+    DetachQuery();
     // Fields outlive the list only as components of their owners.
     for (TField *f : FFields)
         f->FDataSet = nullptr;
@@ -834,11 +904,22 @@ void TDataSet::SetQuery(TDBQuery *Query)
         return;
     if (Active())
         Close();
-    if (FQuery)
-        FQuery->SetRowAcceptor(nullptr);
+    DetachQuery();
     FQuery = Query;
-    if (FQuery)
+    if (FQuery) {
+        FQuery->SetCursor(this);
         ApplyFilter();
+    }
+}
+
+void TDataSet::DetachQuery()
+{
+    if (!FQuery)
+        return;
+    FQuery->SetRowAcceptor(nullptr);
+    if (FQuery->Cursor() == this)
+        FQuery->SetCursor(nullptr);
+    FQuery = nullptr;
 }
 
 void TDataSet::RequireActive() const
@@ -867,9 +948,17 @@ TDataSetState TDataSet::State() const
 
 void TDataSet::EnsureFields() const
 {
-    if (FFields.empty() && Active()) {
-        auto *self = const_cast<TDataSet *>(this);
+    if (!Active())
+        return;
+    auto *self = const_cast<TDataSet *>(this);
+    // The query may have been opened again by another (a report's band):
+    // default fields follow its columns.
+    if (FDefaultFields && FFieldsColumns != FQuery->ColumnsVersion())
+        self->FreeDefaultFields();
+    if (FFields.empty()) {
         self->MakeDefaultFields();
+        self->FFieldDefs->Update();
+    } else if (!FFieldDefs->Updated()) {
         self->FFieldDefs->Update();
     }
 }
@@ -882,8 +971,11 @@ void TDataSet::Open()
     }
     if (!FQuery)
         throw EDatabaseError(QStringLiteral("%1: the dataset has no query").arg(Name()));
+    BeforeOpen(this);
     ApplyFilter();
     FQuery->Open();
+    if (FDefaultFields)
+        FreeDefaultFields();
     if (FFields.empty())
         MakeDefaultFields();
     FFieldDefs->Update();
@@ -898,36 +990,43 @@ void TDataSet::Close()
 {
     if (!FQuery)
         return;
+    const bool active = Active();
+    if (active)
+        BeforeClose(this);
     FQuery->Close();
     FreeDefaultFields();
+    FFieldDefs->Clear();
+    FFieldDefs->SetUpdated(false);
     FBookmarks.clear();
     FBuffers.clear();
     FBof = true;
     FModified = false;
     StateChanged();
+    if (active)
+        AfterClose(this);
 }
 
 void TDataSet::MakeDefaultFields()
 {
     for (int i = 0; i < FQuery->FieldCount(); ++i) {
         TFieldType type = ftString;
-        for (int r = 0; r < FQuery->RowCount(); ++r) {
-            const TDBValue &v = FQuery->Cell(r, i);
-            if (v.IsNull())
-                continue;
-            switch (v.Kind()) {
-            case TDBValueKind::Integer: type = ftInteger; break;
-            case TDBValueKind::Float: type = ftFloat; break;
-            case TDBValueKind::Blob: type = ftBlob; break;
-            default: type = ftString; break;
-            }
-            break;
+        switch (FQuery->ColumnKind(i)) {
+        case TDBColumnKind::Integer: type = ftInteger; break;
+        case TDBColumnKind::Float: type = ftFloat; break;
+        case TDBColumnKind::Blob: type = ftBlob; break;
+        case TDBColumnKind::Date: type = ftDate; break;
+        case TDBColumnKind::Time: type = ftTime; break;
+        case TDBColumnKind::DateTime: type = ftDateTime; break;
+        case TDBColumnKind::Boolean: type = ftBoolean; break;
+        case TDBColumnKind::Text:
+        case TDBColumnKind::Unknown: type = ftString; break;
         }
         TField *f = DQNewField(type, this);
         f->SetFieldName(FQuery->Fields(i).FieldName());
         f->SetDataSet(this);
     }
     FDefaultFields = true;
+    FFieldsColumns = FQuery->ColumnsVersion();
 }
 
 void TDataSet::FreeDefaultFields()
@@ -989,6 +1088,7 @@ void TDataSet::RemoveDataSource(TDataSource *S)
 void TDataSet::First()
 {
     RequireActive();
+    BeforeScroll(this);
     FQuery->First();
     FBof = true;
     Scrolled();
@@ -997,6 +1097,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     RequireActive();
+    BeforeScroll(this);
     if (FQuery->Eof())
         return;
     FQuery->Next();
@@ -1008,6 +1109,7 @@ void TDataSet::Next()
 void TDataSet::Prior()
 {
     RequireActive();
+    BeforeScroll(this);
     if (FQuery->IsEmpty()) {
         FBof = true;
         return;
@@ -1025,6 +1127,7 @@ void TDataSet::Prior()
 void TDataSet::Last()
 {
     RequireActive();
+    BeforeScroll(this);
     FQuery->Last();
     FBof = FQuery->IsEmpty();
     Scrolled();
@@ -1033,6 +1136,7 @@ void TDataSet::Last()
 int32_t TDataSet::MoveBy(int32_t Distance)
 {
     RequireActive();
+    BeforeScroll(this);
     int32_t moved = 0;
     while (Distance > 0) {
         const int before = Row();
@@ -1073,6 +1177,7 @@ int32_t TDataSet::RecNo() const
 void TDataSet::SetRecNo(int32_t V)
 {
     RequireActive();
+    BeforeScroll(this);
     int32_t n = 0;
     for (int p = 0; p < FQuery->RowCount(); ++p)
         if (const int r = FQuery->RowAt(p); FQuery->RowVisible(r) && ++n == V) {
@@ -1290,6 +1395,7 @@ bool TDataSet::Locate(const QString &KeyFields, const Variant &KeyValues, TLocat
     for (TField *f : fields)
         columns.push_back(FQuery->FindField(f->FieldName()));
     const bool ci = Options.Contains(loCaseInsensitive), partial = Options.Contains(loPartialKey);
+    BeforeScroll(this);
     for (int p = 0; p < FQuery->RowCount(); ++p) {
         const int r = FQuery->RowAt(p);
         if (!FQuery->RowVisible(r))
@@ -1341,6 +1447,7 @@ bool TDataSet::FindVisible(bool Forward, bool FromEnd)
                                          FFilterOptions.Contains(foNoPartialCompare)});
     const int count = FQuery->RowCount();
     int p = FromEnd ? (Forward ? 0 : count - 1) : FQuery->PositionOf(Row()) + (Forward ? 1 : -1);
+    BeforeScroll(this);
     for (; p >= 0 && p < count; p += Forward ? 1 : -1) {
         const int r = FQuery->RowAt(p);
         if (!FQuery->RowVisible(r))
@@ -1404,6 +1511,7 @@ void TDataSet::SetBookmarkBytes(const QByteArray &Bytes)
     const int row = RowOfBookmark(Bytes);
     if (!FQuery->RowVisible(row))
         throw EDatabaseError(QStringLiteral("Record not found"));
+    BeforeScroll(this);
     FQuery->MoveTo(row);
     FBof = RecNo() == 1;
     Scrolled();
@@ -1437,7 +1545,29 @@ void TDataSet::GotoBookmark(int32_t Handle)
     CheckBrowseMode();
     if (!FQuery->RowVisible(row))
         throw EDatabaseError(QStringLiteral("Record not found"));
+    BeforeScroll(this);
     FQuery->MoveTo(row);
+    FBof = RecNo() == 1;
+    Scrolled();
+}
+
+void TDataSet::CursorPrior()
+{
+    RequireActive();
+    BeforeScroll(this);
+    const int before = Row();
+    const bool eof = FQuery->Eof();
+    FQuery->Prior();
+    FBof = !eof && Row() == before;
+    Scrolled();
+}
+
+void TDataSet::CursorMoveTo(int Row)
+{
+    RequireActive();
+    CheckBrowseMode();
+    BeforeScroll(this);
+    FQuery->MoveTo(Row);
     FBof = RecNo() == 1;
     Scrolled();
 }
@@ -1499,10 +1629,15 @@ void TDataSet::ApplyFilter()
             OnFilterRecord(this, accept);
             return accept;
         });
+    // A filter another laid on the query (a report's filter dialog) stays
+    // while this data set has none of its own.
     if (!FFiltered || FFilterText.trimmed().isEmpty()) {
-        FQuery->SetFilter(nullptr);
+        if (FFilterSet || FFiltered)
+            FQuery->SetFilter(nullptr);
+        FFilterSet = false;
         return;
     }
+    FFilterSet = true;
     FQuery->SetFilter(std::make_shared<TDBFilter>(
         FFilterText, TDBFilterOptions{FFilterOptions.Contains(foCaseInsensitive),
                                       FFilterOptions.Contains(foNoPartialCompare)}));
@@ -1564,7 +1699,11 @@ DQ_BEGIN_CLASS(TQueryDataSet)
         EventType("TDataSetErrorEvent", {{QStringLiteral("DataSet"), 0, QStringLiteral("TDataSet")},
                                          {QStringLiteral("E"), 0, QStringLiteral("EDatabaseError")},
                                          {QStringLiteral("Action"), pfVar, QStringLiteral("TDataAction")}});
+    b.Event("BeforeOpen", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::BeforeOpen));
     b.Event("AfterOpen", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::AfterOpen));
+    b.Event("BeforeClose", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::BeforeClose));
+    b.Event("AfterClose", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::AfterClose));
+    b.Event("BeforeScroll", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::BeforeScroll));
     b.Event("AfterScroll", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::AfterScroll));
     b.Event("BeforePost", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::BeforePost));
     b.Event("AfterPost", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::AfterPost));
@@ -1584,6 +1723,9 @@ TQueryDataSet::TQueryDataSet(TComponent *AOwner, TDBQuery *Query) : TDataSet(AOw
 {
     SetQuery(Query);
 }
+
+// The own query goes before the base class's destructor runs.
+TQueryDataSet::~TQueryDataSet() { DetachQuery(); }
 
 // --- Data sources and links -----------------------------------------------------
 

@@ -263,13 +263,16 @@ public:
 
     Variant AsVariant() const { return DQDbToVariant(RawValue()); }
     void SetAsVariant(const Variant &V) { SetRawValue(DQVariantToDb(V)); }
-    QString AsString() const { return RawValue().AsString(); }
+    // Each As... reads the value as this field's class converts it: a
+    // date field's text as a date, a Boolean field's as True or False.
+    QString AsString() const;
     void SetAsString(const QString &V) { SetRawValue(TDBValue(V)); }
     int32_t AsInteger() const;
     void SetAsInteger(int32_t V) { SetRawValue(TDBValue(int64_t(V))); }
     double AsFloat() const;
     void SetAsFloat(double V) { SetRawValue(TDBValue(V)); }
     bool AsBoolean() const;
+    double AsDateTime() const;
     void SetAsBoolean(bool V) { SetRawValue(TDBValue(int64_t(V ? 1 : 0))); }
     QByteArray AsBytes() const { return RawValue().AsBytes(); }
     void SetAsBytes(const QByteArray &V) { SetRawValue(TDBValue(V)); }
@@ -362,7 +365,7 @@ TField *DQNewField(TFieldType Type, TComponent *Owner);
 
 // --- Data sets ----------------------------------------------------------------
 
-class TDataSet : public TComponent
+class TDataSet : public TComponent, public IDBCursor
 {
     DQ_CLASS(TDataSet, TComponent)
 public:
@@ -417,7 +420,12 @@ public:
     void GetFieldNames(TStrings *List) const;
     // Fields of a list of names separated by ';'.
     std::vector<TField *> FieldList(const QString &Names) const;
-    TFieldDefs *FieldDefs() const { return FFieldDefs.get(); }
+    // The definitions of the open data set's columns.
+    TFieldDefs *FieldDefs() const
+    {
+        EnsureFields();
+        return FFieldDefs.get();
+    }
     void SetFieldDefs(TFieldDefs *V);
 
     bool Locate(const QString &KeyFields, const Variant &KeyValues, TLocateOptions Options);
@@ -459,11 +467,29 @@ public:
     void AddDataSource(TDataSource *S);
     void RemoveDataSource(TDataSource *S);
 
-    TDataSetNotifyEvent AfterScroll, AfterOpen, BeforePost, AfterPost;
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll, BeforePost,
+        AfterPost;
     TDataSetErrorEvent OnPostError;
     // Asked about each record the filter text lets through while Filtered
     // is set, with the record current; Accept false hides it.
     TFilterRecordEvent OnFilterRecord;
+
+    // The band's moves of the query's rows (IDBCursor).
+    TObject *CursorObject() override { return this; }
+    TDBQuery *CursorQuery() override { return FQuery; }
+    // The moves keep the query's own steps (the band counts on them: Prior
+    // from the end lands on the last row) and add the scroll events.
+    void CursorOpen() override { Open(); }
+    void CursorClose() override { Close(); }
+    void CursorFirst() override { First(); }
+    void CursorNext() override { Next(); }
+    void CursorPrior() override;
+    void CursorLast() override { Last(); }
+    void CursorMoveTo(int Row) override;
+
+protected:
+    // Leaves the query without a word (no events): for a query about to go.
+    void DetachQuery();
 
 private:
     friend class TField;
@@ -484,6 +510,10 @@ private:
     TDBQuery *FQuery = nullptr;
     std::vector<TField *> FFields; // owned through the component list, or the script's fields
     bool FDefaultFields = false;
+    // The query's columns version the default fields were made for.
+    uint64_t FFieldsColumns = 0;
+    // The filter on the query is this data set's (so it may clear it).
+    bool FFilterSet = false;
     std::unique_ptr<TFieldDefs> FFieldDefs;
     bool FBof = true;
     bool FFound = false;
@@ -511,6 +541,7 @@ class TQueryDataSet : public TDataSet
 public:
     explicit TQueryDataSet(TComponent *AOwner = nullptr, TDBConnection *Connection = nullptr);
     TQueryDataSet(TComponent *AOwner, TDBQuery *Query);
+    ~TQueryDataSet() override;
     const QString &SQL() const { return Query() ? Query()->SQL() : FOwnQuery.SQL(); }
     void SetSQL(const QString &V) { (Query() ? Query() : &FOwnQuery)->SetSQL(V); }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QGuiApplication>
@@ -209,7 +210,9 @@ void TCustomForm::SetVisible(bool V)
 {
     if (V)
         RequirePeer(QStringLiteral("Showing a form"));
-    if (V == Visible())
+    // A window its modal loop has already hidden is still shown to the
+    // form until the form hides it: its OnHide is still due.
+    if (V == (V ? Visible() : Visible() || TScrollingWinControl::Visible()))
         return;
     TScrollingWinControl::SetVisible(V);
     if (FPeer)
@@ -258,16 +261,30 @@ int32_t TCustomForm::ShowModal()
     // have freed the form meanwhile.
     const TObjectRef<TCustomForm> alive(this);
     FActive = true;
-    peer.ExecModal();
+    try {
+        peer.ExecModal();
+    } catch (...) {
+        // No modal loop could run (a run no one can answer): the form is
+        // not left modal and shown.
+        if (alive) {
+            FModal = false;
+            FActive = false;
+            Hide();
+        }
+        throw;
+    }
     if (!alive)
         return mrCancel;
     FModal = false;
     FActive = false;
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
-    if (Visible())
-        Hide();
     const int32_t result = FModalResult;
+    // The loop has hidden the window; the form hides with it, and its
+    // OnHide runs (which may free it).
+    Hide();
+    if (!alive)
+        return result;
     // A handler that freed the form while it was up: it goes now that the
     // modal loop no longer runs on it.
     if (FReleasePending) {
@@ -551,6 +568,58 @@ namespace {
 // after the program's application object was made again).
 QPointer<QAbstractEventDispatcher> IdleDispatcher;
 
+// Events that come from outside the program's own drawing: input, timers,
+// posted calls and messages, sockets, a window closed. Repaints, layout and
+// the window system's answers to a handler's own change (a new caption,
+// a new size) are not among them: they would wake the loop for the idle
+// handler again, and an idle program would never idle.
+bool IsOutsideEvent(QEvent::Type Type)
+{
+    switch (Type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::Timer:
+    case QEvent::MetaCall:
+    case QEvent::SockAct:
+    case QEvent::Close:
+    case QEvent::Quit:
+        return true;
+    default:
+        return Type >= QEvent::User && Type <= QEvent::MaxUser;
+    }
+}
+
+class TIdleArming final : public QObject
+{
+public:
+    TIdleArming(TApplication *App, QObject *Parent) : QObject(Parent), FApp(App) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (IsOutsideEvent(Event->type()))
+            FApp->ArmIdle();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TApplication *FApp;
+};
+
 void HookIdle(TApplication *App)
 {
     if (IdleDispatcher)
@@ -563,6 +632,7 @@ void HookIdle(TApplication *App)
     // About to wait for input: the program is idle, in its own loop and in
     // every modal one (a script form's, a message box's).
     QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [App] { App->LoopIdle(); });
+    core->installEventFilter(new TIdleArming(App, d));
 }
 
 } // namespace
@@ -574,9 +644,16 @@ TApplication *TApplication::Instance()
     return app;
 }
 
+void TApplication::ArmIdle()
+{
+    // What the handler itself sets off while it runs is not new.
+    if (!FInLoopIdle)
+        FIdleArmed = true;
+}
+
 void TApplication::LoopIdle()
 {
-    if (!FOnIdle || FInLoopIdle)
+    if (!FOnIdle || FInLoopIdle || !FIdleArmed)
         return;
     FInLoopIdle = true;
     bool done = true;
@@ -591,7 +668,9 @@ void TApplication::LoopIdle()
         done = true;
     }
     FInLoopIdle = false;
-    // Done left false: called again before the loop waits.
+    // Done: nothing more until an event comes from outside. Done left
+    // false: called again before the loop waits.
+    FIdleArmed = !done;
     if (!done && FOnIdle)
         if (QAbstractEventDispatcher *d = IdleDispatcher.data())
             d->wakeUp();

@@ -496,8 +496,10 @@ public:
     // Runs the idle handler once; true when it is done until new events.
     bool Idle();
     // The event loop is about to wait: the idle handler's turn (again
-    // before the wait while it leaves Done false).
+    // before the wait while it leaves Done false). Once it is done it waits
+    // for ArmIdle: an event from outside (input, a timer, a posted call).
     void LoopIdle();
+    void ArmIdle();
     // An exception that reached the event loop from a script's handler:
     // OnException's when set, else shown as HandleException shows it.
     void HandleLoopException(TObject *Sender, const std::exception &E);
@@ -521,6 +523,7 @@ private:
     int32_t FDialogHandle = 0, FHandle = 0;
     bool FShowHint = true, FShowMainForm = true, FTerminated = false;
     bool FInLoopIdle = false;
+    bool FIdleArmed = true;
     bool FUpdateFormatSettings = true, FUpdateMetricSettings = true;
 };
 

@@ -395,7 +395,10 @@ static void BuildDQ_ClassUnit(TUnit &u)
         .Handler(QStringLiteral("TDQPreviewClickUrlEvent"), TDQReportPageEvent::Create,
                  Code(&TDQReportPageEvent::OnPreviewClickUrlEvent))
         .Handler(QStringLiteral("TDQBandBeforePrintRecordEvent"), TDQReportPageEvent::Create,
-                 Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent));
+                 Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent))
+        // A report data set's own events, bound through its published names.
+        .Event<TObject *, bool &>(QStringLiteral("TDQCheckEOFEvent"))
+        .Event<TObject *, const QString &, Variant &>(QStringLiteral("TDQUserDatasetOnGetFieldValue"));
 }
 
 const TUnitSource DQ_ClassSource{u"DQ_Class", &BuildDQ_ClassUnit};

@@ -293,7 +293,15 @@ double Checked(double V)
 }
 double Interpreter_Sqr(double X) { return X * X; }
 double Interpreter_Sqrt(double X) { return Checked(std::sqrt(X)); }
-double Interpreter_Exp(double X) { return std::exp(X); }
+double Interpreter_Exp(double X)
+{
+    // A result beyond the largest Double is an error, as in compiled code,
+    // not an infinity carried on into the script's figures.
+    const double r = std::exp(X);
+    if (std::isinf(r) && !std::isinf(X))
+        throw EOverflow(QStringLiteral("Floating point overflow"));
+    return r;
+}
 double Interpreter_Ln(double X)
 {
     if (X <= 0)

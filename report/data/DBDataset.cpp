@@ -15,6 +15,7 @@ DQ_BEGIN_CLASS(TDQDBDataset)
     b.Bool("OpenDataSet", &Self::OpenDataSet, &Self::SetOpenDataSet, true);
     b.Bool("CloseDataSet", &Self::CloseDataSet, &Self::SetCloseDataSet, false);
     b.Bool("ConvertNulls", &Self::ConvertNulls, &Self::SetConvertNulls, true);
+    b.Obj("DataSet", TComponent::StaticClass(), &Self::DataSetObject, &Self::SetDataSetObject);
     using EventField = TNotifyEvent Self::*;
     for (const auto &event : std::initializer_list<std::pair<const char *, EventField>>{
              {"OnOpen", &Self::FOnOpen}, {"OnClose", &Self::FOnClose}, {"OnInit", &Self::FOnInit},
@@ -41,12 +42,32 @@ TDBQuery *TDQDBDataset::GetDataSet() const
     return FQuery;
 }
 
+TComponent *TDQDBDataset::DataSetObject() const
+{
+    IDBCursor *cursor = FQuery ? FQuery->Cursor() : nullptr;
+    return cursor ? dynamic_cast<TComponent *>(cursor->CursorObject()) : nullptr;
+}
+
+void TDQDBDataset::SetDataSetObject(TComponent *DataSet)
+{
+    // Anything but a data set over a query leaves none.
+    auto *cursor = dynamic_cast<IDBCursor *>(DataSet);
+    SetQuery(cursor ? cursor->CursorQuery() : nullptr);
+}
+
+void TDQDBDataset::OpenQuery()
+{
+    if (IDBCursor *cursor = FQuery->Cursor())
+        cursor->CursorOpen();
+    else if (!FQuery->Active())
+        FQuery->Open();
+}
+
 void TDQDBDataset::Open()
 {
     if (FOpenDataSet) {
-        TDBQuery *query = GetDataSet();
-        if (!query->Active())
-            query->Open();
+        GetDataSet();
+        OpenQuery();
     }
     FOnOpen(this);
 }
@@ -54,8 +75,12 @@ void TDQDBDataset::Open()
 void TDQDBDataset::Close()
 {
     FOnClose(this);
-    if (FCloseDataSet)
-        GetDataSet()->Close();
+    if (!FCloseDataSet)
+        return;
+    if (IDBCursor *cursor = GetDataSet()->Cursor())
+        cursor->CursorClose();
+    else
+        FQuery->Close();
 }
 
 void TDQDBDataset::Init()
@@ -75,8 +100,12 @@ void TDQDBDataset::GotoBookmark()
     TDBQuery *query = GetDataSet();
     // A filter laid over the rows since (the user's, a script's) may hide
     // the marked row: the cursor then stays where the filter put it.
-    if (FBookmark && query->Active() && query->RowVisible(*FBookmark))
-        query->MoveTo(*FBookmark);
+    if (FBookmark && query->Active() && query->RowVisible(*FBookmark)) {
+        if (IDBCursor *cursor = query->Cursor())
+            cursor->CursorMoveTo(*FBookmark);
+        else
+            query->MoveTo(*FBookmark);
+    }
 }
 
 void TDQDBDataset::Exit()
@@ -102,7 +131,9 @@ void TDQDBDataset::First()
 {
     TDBQuery *query = GetDataSet();
     if (FRangeBegin == dqrbFirst) {
-        if (query->Active())
+        if (IDBCursor *cursor = query->Cursor(); cursor && query->Active())
+            cursor->CursorFirst();
+        else if (query->Active())
             query->First();
     } else if (FRangeBegin == dqrbCurrent) {
         GotoBookmark();
@@ -115,7 +146,9 @@ void TDQDBDataset::Last()
 {
     TDBQuery *query = GetDataSet();
     if (FRangeEnd == dqreLast) {
-        if (query->Active())
+        if (IDBCursor *cursor = query->Cursor(); cursor && query->Active())
+            cursor->CursorLast();
+        else if (query->Active())
             query->Last();
     } else if (FRangeEnd == dqreCurrent) {
         GotoBookmark();
@@ -134,7 +167,9 @@ void TDQDBDataset::Next()
         FEof = true;
         return;
     }
-    if (query->Active())
+    if (IDBCursor *cursor = query->Cursor(); cursor && query->Active())
+        cursor->CursorNext();
+    else if (query->Active())
         query->Next();
     TDQDataset::Next();
 }
@@ -142,7 +177,9 @@ void TDQDBDataset::Next()
 void TDQDBDataset::Prior()
 {
     TDBQuery *query = GetDataSet();
-    if (query->Active())
+    if (IDBCursor *cursor = query->Cursor(); cursor && query->Active())
+        cursor->CursorPrior();
+    else if (query->Active())
         query->Prior();
     TDQDataset::Prior();
 }
@@ -272,14 +309,10 @@ Variant TDQDBDataset::EmptyValue(int i)
     // SQLite keeps any value in any column: the declared type tells what
     // the column holds, else the values themselves do.
     Variant empty(0);
-    const QString declared = FQuery->DeclaredType(i).toUpper();
-    if (declared.contains(u"BOOL"))
+    const TDBColumnKind kind = FQuery->ColumnKind(i);
+    if (kind == TDBColumnKind::Boolean)
         empty = Variant(false);
-    else if (declared.contains(u"INT"))
-        empty = Variant(0);
-    else if (declared.contains(u"CHAR") || declared.contains(u"CLOB") || declared.contains(u"TEXT"))
-        empty = Variant(QString());
-    else if (declared.isEmpty() && TDBValueKind(FirstValueKind(i)) == TDBValueKind::Text)
+    else if (kind == TDBColumnKind::Text)
         empty = Variant(QString());
     FEmptyValues.insert(i, empty);
     return empty;
@@ -309,7 +342,7 @@ Variant TDQDBDataset::SlotValue(int aSlot)
 QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
 {
     if (FQuery && !FQuery->Active() && FQuery->Connection())
-        FQuery->Open();
+        OpenQuery();
     const int i = FieldIndex(aName);
     if (i < 0 || FQuery->Eof())
         return QString();
@@ -365,7 +398,7 @@ int TDQDBDataset::FirstValueKind(int i)
 bool TDQDBDataset::IsBlobField(const QString &aName)
 {
     if (FQuery && !FQuery->Active())
-        FQuery->Open();
+        OpenQuery();
     if (FQuery && TDBValueKind(FirstValueKind(FieldIndex(aName))) == TDBValueKind::Blob)
         return true;
     return TDQDataset::IsBlobField(aName);
@@ -399,7 +432,7 @@ QList<QPair<QString, bool>> TDQDBDataset::UserFilterFields()
     if (!FQuery)
         return fields;
     if (!FQuery->Active())
-        FQuery->Open();
+        OpenQuery();
     for (int i = 0; i < FQuery->FieldCount(); ++i) {
         const TDBValueKind kind = TDBValueKind(FirstValueKind(i));
         fields.append({FQuery->Fields(i).FieldName(), kind == TDBValueKind::Integer || kind == TDBValueKind::Float});

@@ -1,7 +1,9 @@
 #pragma once
 // A report dataset over a query of the data-access layer: bands iterate the
 // query's rows and expressions read its fields by name ([NAME."FIELD"]).
-// The query is the caller's. Init opens it (OpenDataSet) and marks the
+// The query is the caller's. When a script's data set has taken the query
+// (its cursor), the rows are moved through that data set, so that its
+// open and scroll events fire while the band walks them. Init opens it (OpenDataSet) and marks the
 // current row: the range may start there (dqrbCurrent) or end there
 // (dqreCurrent), and Exit goes back to it for such a range, then closes
 // the query when CloseDataSet asks for it.
@@ -29,6 +31,10 @@ public:
     void SetQuery(TDBQuery *Query) { FQuery = Query; }
     // The query; EDatabaseError "Unable to open dataset NAME" without one.
     TDBQuery *GetDataSet() const;
+    // The script's data set the rows move through (published as DataSet);
+    // null without one. Setting one takes its query.
+    TComponent *DataSetObject() const;
+    void SetDataSetObject(TComponent *DataSet);
 
     bool OpenDataSet() const { return FOpenDataSet; }
     void SetOpenDataSet(bool Value) { FOpenDataSet = Value; }
@@ -84,6 +90,8 @@ public:
     void SetScriptFilter(const QString &aFilter) override;
 
 private:
+    // Opens the query (through its data set when it has one).
+    void OpenQuery();
     // Index of the field behind a name or alias; -1 when there is none.
     // A report reads the same few names at every row: the answer is found
     // once and kept with the query's columns and the alias lines it was

@@ -13,6 +13,7 @@
 #include "platform/core/NameCompare.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
 #include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/interp/ScriptValues.h"
@@ -455,8 +456,18 @@ bool TDQBand::GetPropValue(TObject *aObject, const QString &aPropName, Variant &
         aValue = Variant(Run().FCurrentColumn);
     else if (n == u"COLUMNS")
         aValue = Variant(FColumns);
-    else if (n == u"DATASET")
-        aValue = O2V(FBandDataSet);
+    else if (n == u"DATASET") {
+        // Before the build walks it, the data set the band's name finds: a
+        // script binds its events from the start.
+        TDQDataset *ds = FBandDataSet;
+        auto *report = dynamic_cast<TDQReport *>(FParentReport);
+        if (!ds && report && !FIsVirtualDataSet && !FDataSetName.isEmpty() && report->Dictionary()) {
+            QString real;
+            ds = report->Dictionary()->FindDataSet(report->Dictionary()->RealDataSetName(FDataSetName), report->Owner(),
+                                                   real);
+        }
+        aValue = O2V(ds);
+    }
     else if (n == u"CURPAGENO") {
         TDQReport *report = ReportOf(this);
         const int32_t pageNo = report ? report->MasterReport()->Build().FPageNo : 0;

@@ -23,7 +23,6 @@ bool IsRowData(const TDQBand *b) { return b->FBandType == dqbtMasterData || b->F
 // Nesting deeper than this is a loop of master links in a damaged template.
 constexpr int MaxCrossLevels = 64;
 
-
 } // namespace
 
 void TDQBand::ClearCrossRange(TDQBand *aFrom)
@@ -297,7 +296,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         // A cross group header keeps its group's value (the next column
         // of the same group prints no header); footers start their totals
         // again after printing them.
-        if (aBand->FBandType == dqbtCrossGroupHeader || aBand->FBandType == dqbtCrossGroupFooter || aBand->FBandType == dqbtCrossFooter)
+        if (aBand->FBandType == dqbtCrossGroupHeader || aBand->FBandType == dqbtCrossGroupFooter ||
+            aBand->FBandType == dqbtCrossFooter)
             aBand->InitValues();
     } catch (const Exception &e) {
         report->DoError(e.Message());

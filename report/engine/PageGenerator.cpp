@@ -1380,7 +1380,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             ++FCurrentPos;
             ++aBand->Run().FPositions[0];
             ++aBand->Run().FPositions[1];
-            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible()) {
+            // A page the group break just began holds nothing to leave.
+            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible() && !FEmptyPageFlag) {
                 NewPage();
                 DataHeaderAgain(aBand, aStack);
             }

@@ -521,7 +521,8 @@ void TDQReportPage::PrepareObjects()
     // band they total over.
     report->Build().InitAggregate = true;
     try {
-        const auto registerOver = [&](TDQBandType aMaster, TDQBandType aDetail, std::initializer_list<TDQBandType> aHolders) {
+        const auto registerOver = [&](TDQBandType aMaster, TDQBandType aDetail,
+                                      std::initializer_list<TDQBandType> aHolders) {
             QList<TDQBand *> dataBands = FPreparation->FBands[aMaster];
             dataBands += FPreparation->FBands[aDetail];
             for (TDQBand *dataBand : dataBands) {
@@ -536,7 +537,8 @@ void TDQReportPage::PrepareObjects()
                         else if (groupFooter && holder->Run().FHeaderBand && holder->Run().FHeaderBand->Run().FDataBand)
                             need = holder->Run().FHeaderBand->Run().FDataBand->Name();
                         QSet<TDQBand *> seen;
-                        for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->Run().FChildBand)) {
+                        for (TDQBand *b = holder; b && !seen.contains(b);
+                             b = dynamic_cast<TDQBand *>(b->Run().FChildBand)) {
                             seen.insert(b);
                             report->Build().FDQNeedAggrBandName = need;
                             report->Build().FCurrentBand = b;

@@ -148,7 +148,8 @@ public:
     }
 
     // A file target holds one document: the second and later jobs of a run
-    // go to numbered files beside it instead of overwriting it.
+    // (pages or a handler asking for a new job) go to numbered files beside
+    // it instead of overwriting it.
     // A document begins with its first page, so that a run or a job that
     // prints nothing sends no empty job.
     void BeginDoc() { Pending = true; }
@@ -181,9 +182,18 @@ public:
         // template page that was printed last.
         const bool newJob = Printed && page->FNewPrintJob && page->FPageNumber != LastPageNumber;
         if (newJob || !P.IsEqual(code, width, height, page->FPageBin, page->FPageOrientation, Duplex(page))) {
-            EndDoc();
-            Apply(page);
-            BeginDoc();
+            if (!newJob && P.Printing() && !P.FileName().isEmpty()) {
+                // A file holds pages of any size: the new paper goes on in
+                // the same document.
+                P.EndPage();
+                P.SetColorPrint(R.FColorPrint);
+                P.SetDuplex(Duplex(page));
+                P.SetPaperInDocument(code, width, height, page->FPageBin, page->FPageOrientation);
+            } else {
+                EndDoc();
+                Apply(page);
+                BeginDoc();
+            }
         } else if (Printed && P.Printing()) {
             P.EndPage();
         }

@@ -690,7 +690,7 @@ void TInterpreterAdapter::CheckArgs(TInterpreterArgs &Args, TParamCount ParamCou
     Args.Types = ParamTypes;
     Args.FHasVars = false;
     for (int i = 0; i < Args.Count; ++i)
-        if (!Args.FVarNames[size_t(i)].isEmpty() && (ParamTypes[size_t(i)] & varVarFlag)) {
+        if ((ParamTypes[size_t(i)] & varVarFlag) && Args.WritesBack(i)) {
             Args.FHasVars = true;
             break;
         }

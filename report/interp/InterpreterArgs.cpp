@@ -30,7 +30,8 @@ void PutEntry(const Variant &e, TOpenArrayEntry &entry, Variant &holder)
     VarType t = e.Type();
     holder = e;
     entry = TOpenArrayEntry();
-    if (t == varSmallint || t == varInteger || t == varByte) {
+    // Every integer kind that fits 32 bits (Ord of a character is a Word).
+    if (t == varSmallint || t == varInteger || t == varByte || t == varShortInt || t == varWord) {
         entry.Kind = 0;
         entry.Int = e.AsInteger();
     } else if (t == varCurrency) {

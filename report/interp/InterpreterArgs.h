@@ -19,6 +19,13 @@ using TOpenArray = std::array<TOpenArrayEntry, MaxInterpreterArgs>;
 
 class TInterpreterArgs : public TObject
 {
+    static std::array<int32_t, MaxInterpreterArgs> NoArgText()
+    {
+        std::array<int32_t, MaxInterpreterArgs> a;
+        a.fill(-1);
+        return a;
+    }
+
 public:
     TInterpreterArgs() = default;
     ~TInterpreterArgs() override = default;
@@ -40,7 +47,18 @@ public:
     // routines take it (doubles stay doubles).
     TVarRecList VarRecs(int Index) const;
 
+    // Argument i written back after the call: to the variable FVarNames[i]
+    // names, else (FArgBeg[i] >= 0) to the element or field its text
+    // [FArgBeg, FArgEnd) designates; -1: it has no text (a host's call).
+    bool WritesBack(int i) const { return !FVarNames[size_t(i)].isEmpty() || FArgBeg[size_t(i)] >= 0; }
+    void SetArgText(int i, int32_t Beg, int32_t End)
+    {
+        FArgBeg[size_t(i)] = Beg;
+        FArgEnd[size_t(i)] = End;
+    }
     TNameArray FVarNames;
+    std::array<int32_t, MaxInterpreterArgs> FArgBeg = NoArgText();
+    std::array<int32_t, MaxInterpreterArgs> FArgEnd = NoArgText();
     bool FHasVars = false;
     std::unique_ptr<TValueArray> FOAV;
     QString Identifier;

@@ -94,6 +94,9 @@ struct TCExpr
     // Late "name.member...": the members after the first, in order, each
     // with its name, arguments and places as the first has them here.
     std::vector<std::unique_ptr<TCExpr>> Chain;
+    // Call, and a member with arguments: where each argument's text
+    // begins and ends (a var argument is written back through it).
+    std::vector<std::pair<int32_t, int32_t>> ArgText;
     // Call: the callee and the routine the call is made in both have a
     // result (RunFast need not keep the run's value in FVResult).
     bool Quiet = false;
@@ -495,6 +498,11 @@ struct TCompiledRunner
     static int32_t *IntElement(const Variant &Array, const Variant &Index);
     void ReadElement(TCExpr &E, Variant &Out);
     void WriteElement(TCStmt &S);
+    void StoreElement(int32_t Slot, const Variant &Value, TInterpreterArgs &Args);
+    void StoreNamedElement(const TInterpreterToken *NameTok, int32_t NameBeg, TInterpreterArgs *target,
+                           const Variant &value);
+    void StorePlace(TCExpr &A, const Variant &Value, int32_t Beg, int32_t End);
+    void NameArg(const TCExpr &E, TInterpreterArgs &Args, size_t I);
     [[gnu::noinline]] void WriteNamedElement(TCStmt &S);
     TObject *MemberOwner(const Variant &Base, VarType Vt, int32_t At);
     void LookUpOwner(TCExpr &E, Variant &Base, TInterpreterArgs &Args);

@@ -1232,7 +1232,9 @@ void TCompiledRunner::MemberStep(TCExpr &Step)
             Next();
         } else {
             for (;;) {
+                const int32_t beg = U->PosBeg();
                 Step.Args.push_back(Expr(0));
+                Step.ArgText.emplace_back(beg, U->PosBeg());
                 if (Kind() == ttRBracket) {
                     Next();
                     break;
@@ -1277,7 +1279,9 @@ std::unique_ptr<TCExpr> TCompiledRunner::CallExpr(const TInterpreterToken *Name,
             Next();
         } else {
             for (;;) {
+                const int32_t beg = U->PosBeg();
                 e->Args.push_back(Expr(0));
+                e->ArgText.emplace_back(beg, U->PosBeg());
                 if (Kind() == ttRBracket) {
                     Next();
                     break;

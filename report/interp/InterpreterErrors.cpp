@@ -36,6 +36,7 @@ const TErrorEntry InterpreterErrors[] = {
     {64, u"Memory budget of %s MB spent: the script was stopped (setting MemoryBudgetMB, section Script of the "
          u"report library's settings file)"},
     {65, u"%0:s has no event '%1:s': a script routine cannot be assigned to it"},
+    {66, u"Variable required: the var argument '%s' names no variable, element or field"},
     {101, u"Error in remark"},
     {103, u"%0:s expected but %1:s found"},
     {104, u"Undeclared Identifier '%s'"},

@@ -1,5 +1,6 @@
 #include "report/interp/InterpreterEvent.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "report/interp/InterpreterExpression.h"
 
 TInterpreterEvent::TInterpreterEvent(TInterpreterExpression *AOwner, TObject *AInstance, const QString &AUnitName,
@@ -26,12 +27,15 @@ TInterpreterArgs *TInterpreterEvent::GetArgs()
 
 Variant TInterpreterEvent::CallFunction(TInterpreterArgs *Args, const QList<Variant> &Params)
 {
+    ++FRunning;
+    const TScopeExit done([this] { --FRunning; });
     TInterpreterArgs *block = Args ? Args : GetArgs();
     block->Clear();
     for (const Variant &p : Params) {
         if (block->Count >= MaxInterpreterArgs)
             break;
         block->FVarNames[size_t(block->Count)].clear();
+        block->SetArgText(block->Count, -1, -1);
         block->Values[size_t(block->Count++)] = p;
     }
     return FOwner->CallFunctionEx(FInstance.Get(), FUnitName, FFunctionName, block, {Variant::Null()});

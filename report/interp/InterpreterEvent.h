@@ -18,6 +18,9 @@ public:
     TInterpreterArgs *GetArgs();
     // Calls the script function with Params; Args nil uses the bridge's block.
     Variant CallFunction(TInterpreterArgs *Args, const QList<Variant> &Params);
+    // Calls of this bridge running now: a handler may clear or rebind its
+    // own event, and the bridge must then outlive the call it serves.
+    int Running() const { return FRunning; }
 
     TInterpreterExpression *FOwner;
     TObjectRef<TObject> FInstance;
@@ -25,6 +28,9 @@ public:
     QString FFunctionName;
     QString FPropName;
     std::unique_ptr<TInterpreterArgs> FArgs;
+
+private:
+    int FRunning = 0;
 };
 
 // Bridge class with the notify event (Sender) registered as "TNotifyEvent".

@@ -764,6 +764,9 @@ void TInterpreterExpression::ReadArgs(TInterpreterArgs &Block)
     const int32_t closing = FTTyp == ttLBracket ? ttRBracket : ttRBrack;
     TArgsScope scope(this, FCurrArgs);
     scope.Block->Indexed = Block.Indexed;
+    // The arguments are read, not written back through.
+    const int32_t placeEnd = std::exchange(FPlaceEnd, -1);
+    TScopeExit restorePlace([this, placeEnd] { FPlaceEnd = placeEnd; });
     int32_t n = 0;
     for (;;) {
         NextToken();
@@ -771,6 +774,7 @@ void TInterpreterExpression::ReadArgs(TInterpreterArgs &Block)
             break;
         if (n >= MaxInterpreterArgs)
             InterpreterError(181, PosBeg());
+        const int32_t argBeg = PosBeg();
         // Only an argument that is one plain variable is written back.
         const TInterpreterToken *first = FTTyp == ttIdentifier ? FTok : nullptr;
         // An argument that starts with '[' is an open array, unless an
@@ -794,6 +798,7 @@ void TInterpreterExpression::ReadArgs(TInterpreterArgs &Block)
         }
         Block.FVarNames[size_t(n)] =
             first && FTok->ScanFrom == first->End && (FTTyp == ttComma || FTTyp == closing) ? first->Text : QString();
+        Block.SetArgText(n, argBeg, PosBeg());
         ++n;
         if (FTTyp == ttComma)
             continue;
@@ -826,7 +831,7 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         args->Count = 0;
     args->Obj = Obj;
     args->ObjTyp = ObjTyp;
-    if (FTTyp == ttColon && FAllowAssignment) {
+    if ((FTTyp == ttColon && FAllowAssignment) || AtPlaceEnd()) {
         Back();
         FNameToken = &name;
         FNameTok = nameTok;
@@ -864,7 +869,7 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
             for (int32_t i = 0; i < index.Count; ++i)
                 step.Index.push_back(index.Values[size_t(i)]);
             nested.push_back(std::move(step));
-            if (FTTyp == ttColon) {
+            if (FTTyp == ttColon || AtPlaceEnd()) {
                 // The element is written by the statement (WriteNested);
                 // the name and its own index stay the target (a default
                 // property's read may have left its object there).
@@ -1002,13 +1007,27 @@ void TInterpreterExpression::UpdateVarParams()
         args->ObjRefHolder.Clear();
     args->Count = 0;
     for (int32_t i = 0; i < n; ++i) {
+        if (!(args->Types[size_t(i)] & varVarFlag))
+            continue;
         const QString &name = args->FVarNames[size_t(i)];
-        if (!name.isEmpty() && (args->Types[size_t(i)] & varVarFlag)) {
-            Variant v = args->Values[size_t(i)];
+        Variant v = args->Values[size_t(i)];
+        if (!name.isEmpty())
             SetValue(name, v, *args);
-        }
+        else if (args->FArgBeg[size_t(i)] >= 0)
+            WritePlace(args->FArgBeg[size_t(i)], args->FArgEnd[size_t(i)], v);
     }
     args->FHasVars = false;
+}
+
+void TInterpreterExpression::RefusePlace(int32_t Beg, int32_t End)
+{
+    InterpreterErrorN(66, Beg, Source().mid(Beg, End - Beg).trimmed());
+}
+
+void TInterpreterExpression::WritePlace(int32_t Beg, int32_t End, const Variant &)
+{
+    // A bare evaluator has no statements to store with.
+    RefusePlace(Beg, End);
 }
 
 bool TInterpreterExpression::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)

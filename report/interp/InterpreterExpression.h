@@ -217,6 +217,22 @@ protected:
     // current token is the point); false, nothing read, when it does not apply.
     bool ReadSlotField(const TInterpreterToken *NameTok, Variant &Value);
     void UpdateVarParams();
+    // Stores Value into the element or field the argument text [Beg, End)
+    // designates, its indexes read again; error 66 when the text names no
+    // storage.
+    virtual void WritePlace(int32_t Beg, int32_t End, const Variant &Value);
+    [[noreturn]] void RefusePlace(int32_t Beg, int32_t End);
+    // While WritePlace reads a designator: where it ends (-1 otherwise), and
+    // whether the designator stopped there as an assignment target.
+    int32_t FPlaceEnd = -1;
+    bool FPlaceHit = false;
+    bool AtPlaceEnd()
+    {
+        if (FPlaceEnd < 0 || PosBeg() != FPlaceEnd)
+            return false;
+        FPlaceHit = true;
+        return true;
+    }
     void Combine(int32_t Op, Variant &Left, const Variant &Right);
     bool DecorateError(EInterpreterError &E, const QString &UnitName);
 

@@ -99,6 +99,17 @@ Variant CallDll(const QString &DllName, const QString &FuncName, TInterpreterArg
     return result;
 }
 
+namespace {
+
+// A Word passes as the 16-bit code does, a DWord as the 32-bit one.
+VarType ExternalBase(VarType code)
+{
+    const VarType base = VarType(code & ~(varVarFlag | varConstFlag));
+    return base == varWord ? VarType(2) : base == varLongWord ? VarType(3) : base;
+}
+
+} // namespace
+
 Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Args, const TTypeArray &ParamDesc,
                    int32_t, VarType ResTyp)
 {
@@ -120,7 +131,7 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
         std::vector<bool> byRef(static_cast<size_t>(n));
         for (int i = n - 1; i >= 0; --i) {
             const VarType code = ParamDesc[size_t(i)];
-            const VarType base = VarType(code & ~(varVarFlag | varConstFlag));
+            const VarType base = ExternalBase(code);
             const bool isVar = code & varVarFlag;
             const Variant &v = Args.Values[size_t(i)];
             if (base == 2 || base == 3 || base == 11) {
@@ -149,7 +160,7 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
         // Arguments are prepared first: a bad argument is reported before a
         // bad result; neither calls the function.
         ffi_type *resType = nullptr;
-        switch (ResTyp) {
+        switch (ExternalBase(ResTyp)) {
         case 0: resType = ffi->ffi_type_void; break;
         case 2: resType = ffi->ffi_type_uint16; break;
         case 3: resType = ffi->ffi_type_sint32; break;
@@ -164,13 +175,17 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
         // var arguments keep their code; the evaluator writes them back.
         for (int i = 0; i < n; ++i)
             if (byRef[size_t(i)]) {
-                const VarType base = VarType(ParamDesc[size_t(i)] & ~(varVarFlag | varConstFlag));
+                const VarType declared = VarType(ParamDesc[size_t(i)] & ~(varVarFlag | varConstFlag));
                 int32_t x = ints[size_t(i)];
-                Args.Values[size_t(i)] = base == 11 ? Variant(x != 0)
-                                         : base == 2 ? Variant::FromSmallint(int16_t(x))
-                                                     : Variant(x);
+                Args.Values[size_t(i)] = declared == 11            ? Variant(x != 0)
+                                         : declared == varWord     ? Variant::FromWord(uint16_t(x))
+                                         : declared == varLongWord ? Variant(uint32_t(x))
+                                         : declared == 2           ? Variant::FromSmallint(int16_t(x))
+                                                                   : Variant(x);
             }
         switch (ResTyp) {
+        case varLongWord: return Variant(uint32_t(ret));
+        case varWord:
         case 2: return Variant::FromWord(uint16_t(ret & 0xFFFF));
         case 3: return Variant(int32_t(uint32_t(ret)));
         case 11: return Variant((ret & 0xFF) != 0);

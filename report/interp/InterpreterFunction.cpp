@@ -54,6 +54,7 @@ TInterpreterFunction::~TInterpreterFunction()
 {
     // Bridges first: they may clear event properties of live objects.
     FEventList.clear();
+    FRetiredEvents.clear();
 }
 
 void TInterpreterFunction::Init()
@@ -408,11 +409,12 @@ TInterpreterVar *TInterpreterFunction::BuildFrame(TFunctionContext *Ctx, const T
             v->VTyp = t;
             SetText(v->Typ, Desc->FParamTypeNames[i]);
             if (convert)
-                v->Value = InterpreterVarAsType(arg, base);
+                v->Value = InterpreterDeclaredValue(arg, base, Desc->FParamTypeNames[i]);
             else
                 InterpreterVarCopy(v->Value, arg);
         } else if (convert) {
-            vars.AddVar(QString(), Desc->FParamNames[i], Desc->FParamTypeNames[i], t, InterpreterVarAsType(arg, base));
+            vars.AddVar(QString(), Desc->FParamNames[i], Desc->FParamTypeNames[i], t,
+                        InterpreterDeclaredValue(arg, base, Desc->FParamTypeNames[i]));
         } else {
             vars.AddVar(QString(), Desc->FParamNames[i], Desc->FParamTypeNames[i], t, arg);
         }
@@ -1152,11 +1154,17 @@ void TInterpreterFunction::InternalSetValue(const QString &Name)
         rhs.Block->Assignment = true;
         Expression1(FVResult);
     }
+    StoreTarget(Name, nested, FVResult, target, namePos, nameTok);
+}
+
+void TInterpreterFunction::StoreTarget(const QString &Name, std::vector<TNestedIndex> &nested, Variant &Value,
+                                       TInterpreterArgs *target, int32_t namePos, const TInterpreterToken *nameTok)
+{
     if (!nested.empty()) {
-        Variant outer = WriteNested(nested, FVResult, namePos);
+        Variant outer = WriteNested(nested, Value, namePos);
         if (outer.IsEmpty())
             return;
-        FVResult = std::move(outer);
+        Value = std::move(outer);
     }
     if (target->Indexed) {
         TArgsScope fresh(this, FCurrArgs, false);
@@ -1164,7 +1172,7 @@ void TInterpreterFunction::InternalSetValue(const QString &Name)
         fresh.Block->ObjTyp = target->ObjTyp;
         Variant v;
         if (GetValue(Name, v, *fresh.Block)) {
-            if (!SetElement(v, FVResult, *target))
+            if (!SetElement(v, Value, *target))
                 InterpreterError(176, PosBeg());
             if (v.IsString() || v.IsArray()) {
                 fresh.Block->Count = 0;
@@ -1173,14 +1181,46 @@ void TInterpreterFunction::InternalSetValue(const QString &Name)
                 if (!SetValue(Name, v, *fresh.Block))
                     InterpreterErrorN(104, namePos, Name);
             }
-        } else if (!SetValue(Name, FVResult, *target)) {
+        } else if (!SetValue(Name, Value, *target)) {
             InterpreterErrorN(104, namePos, Name);
         }
         return;
     }
     FLookupTok = nameTok && &Name == &nameTok->Text ? nameTok : nullptr;
-    if (!SetValue(Name, FVResult, *target))
+    if (!SetValue(Name, Value, *target))
         InterpreterErrorN(104, namePos, Name);
+}
+
+void TInterpreterFunction::WritePlace(int32_t Beg, int32_t End, const Variant &Value)
+{
+    // The designator is read again as the target of an assignment, up to
+    // the argument's end; the cursor goes back to where the call left it.
+    PushState();
+    const int32_t savedEnd = std::exchange(FPlaceEnd, End);
+    const bool savedHit = std::exchange(FPlaceHit, false);
+    TScopeExit restore([this, savedEnd, savedHit] {
+        FPlaceEnd = savedEnd;
+        FPlaceHit = savedHit;
+        PopState();
+    });
+    SetCurPos(Beg);
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        RefusePlace(Beg, End);
+    FAllowAssignment = true;
+    TArgsScope scope(this, FCurrArgs);
+    TInterpreterArgs *target = scope.Block;
+    target->Assignment = false;
+    Variant read;
+    InternalGetValue(nullptr, 0, read);
+    FPlaceEnd = -1;
+    // A call's result ("f(x)") is no storage either.
+    if (!FPlaceHit || !FNameToken || (target->Count > 0 && !target->Indexed))
+        RefusePlace(Beg, End);
+    std::vector<TNestedIndex> nested = std::move(FNestedTarget);
+    FNestedTarget.clear();
+    Variant v = Value;
+    StoreTarget(*FNameToken, nested, v, target, FNamePos, FNameTok);
 }
 
 // ---------------------------------------------------------------------------
@@ -1373,6 +1413,12 @@ void TInterpreterFunction::InterpretTry()
         if (IsStatementStart(FTTyp)) {
             std::exception_ptr ep;
             std::exception *caught = nullptr;
+            // A failure may leave the cursor anywhere inside the statement
+            // (in a bracketed operand, a for bound): the handler is found
+            // by passing over the statement whole from its start.
+            const TInterpreterToken *startTok = FTok;
+            const int32_t startPos = CurPos();
+            const int32_t startPrev = FPrevTTyp;
             try {
                 InterpretStatement();
             } catch (std::exception &e) {
@@ -1380,6 +1426,10 @@ void TInterpreterFunction::InterpretTry()
                 caught = &e;
             }
             if (ep) {
+                SetCurPos(startPos);
+                FTok = startTok;
+                FTTyp = startTok->Kind;
+                FPrevTTyp = startPrev;
                 FindFinallyExcept();
                 bool reraise = false;
                 DoFinallyExcept(caught, ep, reraise);
@@ -1652,6 +1702,7 @@ void TInterpreterFunction::InterpretRaise()
 TMethod TInterpreterFunction::NewEvent(const QString &UnitName, const QString &FunctionName, const QString &EventType,
                                        TObject *Instance, const QString &PropName)
 {
+    ReleaseRetiredEvents();
     TMethod m = FAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
     if (!m.Data && FSharedAdapter != FAdapter.get())
         m = FSharedAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
@@ -1679,11 +1730,24 @@ TInterpreterEvent *TInterpreterFunction::FindEvent(const QString &UnitName, TObj
 
 bool TInterpreterFunction::FreeEvent(TObject *Bridge)
 {
+    ReleaseRetiredEvents();
     for (auto it = FEventList.begin(); it != FEventList.end(); ++it)
         if (it->get() == Bridge) {
             std::unique_ptr<TInterpreterEvent> ev = std::move(*it);
             FEventList.erase(it);
+            // A handler that clears or rebinds its own event: the call
+            // still runs on the bridge's argument block, and the native
+            // side reads its var parameters back from it afterwards.
+            if (ev->Running() > 0)
+                FRetiredEvents.push_back(std::move(ev));
             return true;
         }
     return false;
+}
+
+void TInterpreterFunction::ReleaseRetiredEvents()
+{
+    // Only script code and the native code that binds events get here, so
+    // a bridge no longer running is past its var parameters' read-back.
+    std::erase_if(FRetiredEvents, [](const std::unique_ptr<TInterpreterEvent> &Ev) { return Ev->Running() == 0; });
 }

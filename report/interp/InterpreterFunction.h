@@ -84,6 +84,11 @@ protected:
     void InterpretCase();
     void InterpretIdentifier();
     void InternalSetValue(const QString &Name);
+    // Stores Value into the target a designator stopped at (Name, its
+    // nested indexes, the block holding its own indexes or owner).
+    void StoreTarget(const QString &Name, std::vector<TNestedIndex> &nested, Variant &Value, TInterpreterArgs *target,
+                     int32_t namePos, const TInterpreterToken *nameTok);
+    void WritePlace(int32_t Beg, int32_t End, const Variant &Value) override;
     bool TryEventBinding(const QString &Name);
     bool AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok);
     // "variable := integer expression" run as compiled when the statement
@@ -198,4 +203,7 @@ protected:
     int16_t FStateStackPtr = -1;
     int FSkipPeak = 0; // deepest nesting reached while skipping
     std::vector<std::unique_ptr<TInterpreterEvent>> FEventList;
+    // Bridges unbound while their call ran, freed once it has ended.
+    std::vector<std::unique_ptr<TInterpreterEvent>> FRetiredEvents;
+    void ReleaseRetiredEvents();
 };

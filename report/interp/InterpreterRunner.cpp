@@ -306,12 +306,19 @@ void TCompiledRunner::WriteElement(TCStmt &S)
         }
     }
     Sync(S.At);
-    Variant array = Frame[S.Slot].Value;
-    if (!U->SetElement(array, v, *args))
+    StoreElement(S.Slot, v, *args);
+}
+
+// The element Args index of the local in Slot set to Value; a text (or
+// a copied array) stored back whole.
+void TCompiledRunner::StoreElement(int32_t Slot, const Variant &Value, TInterpreterArgs &Args)
+{
+    Variant array = Frame[Slot].Value;
+    if (!U->SetElement(array, Value, Args))
         InterpreterError(176, U->PosBeg());
     if (array.IsString() || array.IsArray()) {
         try {
-            TInterpreterVarList::StoreValue(&Frame[S.Slot], array);
+            TInterpreterVarList::StoreValue(&Frame[Slot], array);
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, QString());
             throw;
@@ -351,8 +358,14 @@ void TCompiledRunner::WriteNamedElement(TCStmt &S)
     if (Running->ResultSlot < 0)
         U->FVResult = value;
     Sync(S.At);
+    StoreNamedElement(S.NameTok, S.NameBeg, target, value);
+}
+
+void TCompiledRunner::StoreNamedElement(const TInterpreterToken *NameTok, int32_t NameBeg, TInterpreterArgs *target,
+                                        const Variant &value)
+{
     TCurrArgsSwap restore(U, target);
-    const QString &name = S.NameTok->Text;
+    const QString &name = NameTok->Text;
     TArgsScope fresh(U, U->FCurrArgs, false);
     Variant whole;
     if (U->GetValue(name, whole, *fresh.Block)) {
@@ -363,10 +376,10 @@ void TCompiledRunner::WriteNamedElement(TCStmt &S)
             fresh.Block->Obj = nullptr;
             fresh.Block->ObjTyp = 0;
             if (!U->SetValue(name, whole, *fresh.Block))
-                InterpreterErrorN(104, S.NameBeg, name);
+                InterpreterErrorN(104, NameBeg, name);
         }
     } else if (!U->SetValue(name, value, *target)) {
-        InterpreterErrorN(104, S.NameBeg, name);
+        InterpreterErrorN(104, NameBeg, name);
     }
 }
 
@@ -630,13 +643,87 @@ void TCompiledRunner::ArgValues(TCExpr &E, TInterpreterArgs &Args)
 {
     for (size_t i = 0; i < E.Args.size(); ++i) {
         Eval(*E.Args[i], Args.Values[i]);
-        const TCExpr &a = *E.Args[i];
-        if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
-            Args.FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-        else
-            Args.FVarNames[i].clear();
+        NameArg(E, Args, i);
     }
     Args.Count = int32_t(E.Args.size());
+}
+
+// Argument I's variable name, or its text for a write-back elsewhere.
+void TCompiledRunner::NameArg(const TCExpr &E, TInterpreterArgs &Args, size_t I)
+{
+    const TCExpr &a = *E.Args[I];
+    if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+        Args.FVarNames[I] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+    else
+        Args.FVarNames[I].clear();
+    if (I < E.ArgText.size())
+        Args.SetArgText(int(I), E.ArgText[I].first, E.ArgText[I].second);
+    else
+        Args.SetArgText(int(I), -1, -1);
+}
+
+// A var argument that is no plain variable: a local array's element or
+// record's field written here (indexes worked out again), a unit
+// variable's element or field as the token interpreter writes it; any
+// other text read again by the token interpreter, which refuses what
+// names no storage.
+void TCompiledRunner::StorePlace(TCExpr &A, const Variant &Value, int32_t Beg, int32_t End)
+{
+    // Values worked out, bracketed or signed names, and calls name no
+    // storage: refused as the token interpreter refuses them.
+    const bool late = A.Kind == TCExpr::Late && !A.Wrapped;
+    if (A.Wrapped || (A.Kind != TCExpr::Index && A.Kind != TCExpr::Field && !late) ||
+        (late && !A.Indexed && !A.Args.empty()))
+        U->RefusePlace(Beg, End);
+    const bool member = late && A.FieldTok && A.Chain.empty() && A.Args.empty() && !A.Indexed;
+    if (A.Kind == TCExpr::Index || (late && A.Indexed && !A.FieldTok)) {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        {
+            TArgsScope inner(U, U->FCurrArgs);
+            for (size_t i = 0; i < A.Args.size(); ++i)
+                Eval(*A.Args[i], args->Values[i]);
+        }
+        args->Count = int32_t(A.Args.size());
+        args->Indexed = true;
+        Sync(A.At);
+        if (A.Kind == TCExpr::Index)
+            StoreElement(A.Slot, Value, *args);
+        else
+            StoreNamedElement(A.Name, A.NameBeg, args, Value);
+        return;
+    }
+    if (A.Kind == TCExpr::Field || member) {
+        char *rec = nullptr;
+        if (A.Kind == TCExpr::Field) {
+            if (const TInterpreterRecField *f = U->SlotField(Frame[A.Slot].Value, A.FieldTok, rec)) {
+                InterpreterWriteField(rec, *f, Value);
+                return;
+            }
+        }
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        TCurrArgsSwap restore(U, args);
+        Variant record;
+        TObject *owner = nullptr;
+        if (A.Kind == TCExpr::Field) {
+            owner = FieldOwner(A, record);
+        } else {
+            Sync(A.At);
+            LookUpOwner(A, record, *args);
+            Sync(A.FieldAt);
+            owner = MemberOwner(record, record.Type(), A.FieldBeg);
+        }
+        args->Obj = owner;
+        args->ObjTyp = record.Type();
+        args->ObjRefHolder = std::move(record);
+        Sync(A.FieldEnd);
+        U->FLookupTok = A.FieldTok;
+        if (!U->SetValue(A.FieldTok->Text, Value, *args))
+            InterpreterErrorN(104, A.FieldBeg, A.FieldTok->Text);
+        return;
+    }
+    U->WritePlace(Beg, End, Value);
 }
 
 // The values a call left in its var parameters, written to the plain
@@ -654,10 +741,15 @@ void TCompiledRunner::WriteBack(TCExpr &E, TInterpreterArgs &Args)
     const int32_t n = Args.Count;
     Args.Count = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const TCExpr &a = *E.Args[size_t(i)];
-        if (Args.FVarNames[size_t(i)].isEmpty() || !(Args.Types[size_t(i)] & varVarFlag))
+        TCExpr &a = *E.Args[size_t(i)];
+        if (!(Args.Types[size_t(i)] & varVarFlag))
             continue;
         const Variant v = Args.Values[size_t(i)];
+        if (Args.FVarNames[size_t(i)].isEmpty()) {
+            if (Args.FArgBeg[size_t(i)] >= 0)
+                StorePlace(a, v, Args.FArgBeg[size_t(i)], Args.FArgEnd[size_t(i)]);
+            continue;
+        }
         if (a.Kind == TCExpr::Local) {
             try {
                 TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
@@ -740,11 +832,7 @@ void TCompiledRunner::CallWithValues(TCExpr &E, Variant &Out, bool HasResult, TI
     TInterpreterArgs *args = scope.Block;
     for (size_t i = 0; i < E.Args.size(); ++i) {
         args->Values[i] = std::move(Vars[i].Value);
-        const TCExpr &a = *E.Args[i];
-        if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
-            args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-        else
-            args->FVarNames[i].clear();
+        NameArg(E, *args, i);
     }
     args->Count = int32_t(E.Args.size());
     CallGeneral(E, Out, HasResult, args);
@@ -960,8 +1048,12 @@ TInterpreterVar *TCompiledRunner::EnterFrame(TCompiledRoutine &Routine, TInterpr
         const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
         const Variant &arg = Args.Values[size_t(i)];
         v.VTyp = t;
+        // The declared name, for the errors of values stored later.
+        const QString &typeName = d->FParamTypeNames[size_t(i)];
+        if (v.Typ.constData() != typeName.constData())
+            v.Typ = typeName;
         if (base != 0 && base != 12 && !arg.IsEmpty() && arg.Type() != base)
-            v.Value = InterpreterVarAsType(arg, base);
+            v.Value = InterpreterDeclaredValue(arg, base, typeName);
         else
             InterpreterVarCopy(v.Value, arg);
     }

@@ -340,6 +340,7 @@ Variant TInterpreterUnit::CallFunctionEx(TObject *Instance, const QString &UnitN
                     InterpreterError(181, -1);
                 scope.Block->Values[size_t(scope.Block->Count)] = p;
                 scope.Block->FVarNames[size_t(scope.Block->Count)].clear();
+                scope.Block->SetArgText(scope.Block->Count, -1, -1);
                 ++scope.Block->Count;
             }
             FCurrArgs = scope.Block;

@@ -397,9 +397,9 @@ VarType TypeName2VarTyp(const QString &name)
         QHash<TCmpName, VarType> h;
         const std::pair<const char *, VarType> table[] = {
             {"AnsiString", 256}, {"boolean", 11}, {"bool", 11},    {"byte", 17},      {"char", 256},
-            {"cardinal", 19},    {"dword", 3},        {"double", 5},   {"integer", 3},  {"longint", 3},    {"longbool", 11},
+            {"cardinal", 19},    {"dword", 19},        {"double", 5},   {"integer", 3},  {"longint", 3},    {"longbool", 11},
             {"PChar", 256},      {"shortint", 16},    {"string", 256}, {"ShortString", 256}, {"smallint", 2}, {"tdatetime", 7},
-            {"word", 2},         {"wordbool", 11},
+            {"word", 18},        {"wordbool", 11},
         };
         for (auto &e : table)
             h.insert(TCmpName(QString::fromLatin1(e.first)), e.second);
@@ -425,6 +425,8 @@ QString ScriptTypeName(VarType code)
     case 11: return QStringLiteral("Boolean");
     case 12: return QStringLiteral("Variant");
     case 17: return QStringLiteral("Byte");
+    case 18: return QStringLiteral("Word");
+    case 19: return QStringLiteral("Cardinal");
     case 20: return QStringLiteral("Int64");
     default:
         if (code == varArray())
@@ -507,9 +509,18 @@ void TInterpreterRecord::AddField(const QString &, const QString &identifier, co
     f.Typ = 0;
     f.Offset = RecordSize;
     f.DataType = dataType;
-    const bool narrow = typeCode == varSmallint || typeCode == varShortInt || typeCode == varByte || typeCode == varLongWord;
-    f.Ranged = narrow ? typeCode : 0;
-    f.RangedName = narrow ? typeName : QString();
+    // A field of a simple type other than Integer takes what is stored in
+    // it converted (and range-checked) as a variable of the type does.
+    bool converted = false;
+    switch (typeCode) {
+    case varSmallint: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+    case varSingle: case varDouble: case varCurrency: case varDate: case varBoolean: case varOleStr: case varString:
+        converted = true;
+        break;
+    default: break;
+    }
+    f.Ranged = converted ? typeCode : 0;
+    f.RangedName = converted ? typeName : QString();
     RecordSize += int32_t(sizeof(Variant));
     ++FieldCount;
 }

@@ -142,8 +142,9 @@ struct TInterpreterRecField
     int32_t Offset = 0;
     VarType Typ = 0;
     TDataTypeRef DataType;
-    // A script field declared of a narrow integer type: kept in a Variant,
-    // its values are checked against the type as a variable's are.
+    // A script field declared of a simple type other than Integer: kept in
+    // a Variant, its values are converted to the type and checked against
+    // it as a variable's are.
     VarType Ranged = 0;
     QString RangedName;
 };

@@ -15,7 +15,7 @@ namespace {
 // The largest font the designer offers (1638 points) in pixels; a larger
 // stored size is damage: it may not even fit a pixel height (and come back
 // as another font), and it overflows the text measures.
-constexpr int MaxFontPixels = 2184;
+constexpr int MaxFontPixels = DQMaxFontPixels;
 // Line and character spacing in pixels, far beyond any real layout.
 constexpr int MaxSpacing = 1000;
 
@@ -290,7 +290,7 @@ void TDQCustomMemoView::SaveToStream(TStream *Stream)
     atoms.Word(DQMemoViewVersion).String(FFont->Name(), QStringLiteral("font name"));
     // The font's numbers, the alignments and the spacings in one run.
     unsigned char run[22];
-    qToLittleEndian<int32_t>(FFont->Height(), run);
+    qToLittleEndian<int32_t>(DQStoredFontHeight(FFont.get()), run);
     qToLittleEndian<uint16_t>(static_cast<uint16_t>(DQGetFontStyle(FFont->Style())), run + 4);
     qToLittleEndian<int32_t>(FFont->Color(), run + 6);
     qToLittleEndian<uint16_t>(FFont->Charset(), run + 10);

@@ -394,7 +394,7 @@ QString TDQParser::Convert(const QString &aStr)
             }
             if (T.isEmpty())
                 continue;
-            const QString upper = T.toUpper();
+            const QString upper = UpperCase(T);
             if (IsNumberStart(T)) {
                 ExtendExponent(aStr, i, T);
                 R += T + u' ';
@@ -613,7 +613,7 @@ Variant TDQParser::Evaluate(const QString &aStr, const QString *aWritten)
                 ReadParameters(aStr, i, params, shown);
                 Variant v;
                 bool found = false;
-                const QString name = T.toUpper();
+                const QString name = UpperCase(T);
                 if (FOnFunction) {
                     FOnFunction(name, params, v, found);
                 } else if (FParentReport) {
@@ -627,7 +627,7 @@ Variant TDQParser::Evaluate(const QString &aStr, const QString *aWritten)
                 push(std::move(v));
             } else if (!T.isEmpty()) {
                 Variant v;
-                GetValue(T.toUpper(), v);
+                GetValue(UpperCase(T), v);
                 push(std::move(v));
                 ++i;
             } else if (i == before) {

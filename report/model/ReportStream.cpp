@@ -664,9 +664,11 @@ void DQWriteFont(TStream *Stream, TFont *Font)
     atoms.Flush();
 }
 
+int32_t DQStoredFontHeight(TFont *Font) { return std::clamp(Font->Height(), -DQMaxFontPixels, DQMaxFontPoints); }
+
 void DQWriteFontNumbers(TDQAtomWriter &Atoms, TFont *Font)
 {
-    Atoms.Int32(Font->Height())
+    Atoms.Int32(DQStoredFontHeight(Font))
         .Word(static_cast<uint16_t>(DQGetFontStyle(Font->Style())))
         .Int32(Font->Color())
         .Word(Font->Charset());

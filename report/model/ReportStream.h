@@ -185,11 +185,17 @@ QString DQReadAnsiMemo_1(TStream *Stream);
 
 // Name, height (int32), style bits (word), colour (int32), charset (word).
 // A stored height of 0 or more is a size in points.
+// The largest font a file keeps: 1638 points, 2184 pixels high.
+constexpr int DQMaxFontPoints = 1638;
+constexpr int DQMaxFontPixels = 2184;
 void DQReadFont(TStream *Stream, TFont *Font);
 void DQWriteFont(TStream *Stream, TFont *Font);
 // The font's numbers after its name (DQWriteFont writes the name, then
 // these).
 void DQWriteFontNumbers(TDQAtomWriter &Atoms, TFont *Font);
+// The height written for Font: a height past the largest font (a script
+// may set any) as the largest, so that what is written can be read back.
+int32_t DQStoredFontHeight(TFont *Font);
 // Stored style bits: 1 italic, 2 bold, 4 underline, 8 strikeout.
 int DQGetFontStyle(TFontStyles Style);
 TFontStyles DQSetFontStyle(int Bits);

@@ -375,20 +375,27 @@ bool TDQCustomPrinter::MakeContext(bool Printing, TDQDeviceContext &Context)
     return true;
 }
 
-void TDQCustomPrinter::MakeFileContext()
+bool TDQCustomPrinter::MakeFileGeometry(TDQDeviceContext &Context)
 {
     constexpr int dpi = 600;
     const int w = GetPaperWidth(), h = GetPaperHeight();
     if (w <= 0 || h <= 0)
-        return;
+        return false;
+    Context.Printing = true;
+    Context.LogPixelsX = Context.LogPixelsY = dpi;
+    Context.PhysicalWidth = Context.HorzRes = static_cast<int>(Round(w * static_cast<double>(dpi) / 254));
+    Context.PhysicalHeight = Context.VertRes = static_cast<int>(Round(h * static_cast<double>(dpi) / 254));
+    Context.NumColors = 256;
+    Context.PageWidthPoints = w * 72.0 / 254;
+    Context.PageHeightPoints = h * 72.0 / 254;
+    return true;
+}
+
+void TDQCustomPrinter::MakeFileContext()
+{
     auto context = std::make_unique<TDQDeviceContext>();
-    context->Printing = true;
-    context->LogPixelsX = context->LogPixelsY = dpi;
-    context->PhysicalWidth = context->HorzRes = static_cast<int>(Round(w * static_cast<double>(dpi) / 254));
-    context->PhysicalHeight = context->VertRes = static_cast<int>(Round(h * static_cast<double>(dpi) / 254));
-    context->NumColors = 256;
-    context->PageWidthPoints = w * 72.0 / 254;
-    context->PageHeightPoints = h * 72.0 / 254;
+    if (!MakeFileGeometry(*context))
+        return;
     context->Job = std::make_unique<PdfFileJob>(FFileName, FDocumentName);
     FDC = std::move(context);
     DeviceContextChanged();
@@ -637,7 +644,9 @@ void TDQCustomPrinter::ResetDC()
     if (FCanvas)
         FCanvas->Refresh();
     TDQDeviceContext fresh;
-    if (MakeContext(true, fresh)) {
+    // A file written without a printer takes the paper as requested.
+    const bool fileOnly = !FPrinterHandle && !FFileName.isEmpty();
+    if (fileOnly ? MakeFileGeometry(fresh) : MakeContext(true, fresh)) {
         fresh.Job = std::move(FDC->Job);
         fresh.Painter = FDC->Painter;
         fresh.PdfPage = FDC->PdfPage;
@@ -809,6 +818,24 @@ void TDQPrinter::SetPrinterInfo(int aPageSize, int aPageWidth, int aPageHeight, 
     Guard guard(Lock());
     if (FPrinting)
         return;
+    ApplyPaper(aPageSize, aPageWidth, aPageHeight, aPageBin, aPageOrientation, aSetImmediately);
+}
+
+bool TDQPrinter::SetPaperInDocument(int aPageSize, int aPageWidth, int aPageHeight, int aPageBin,
+                                    TDQPrinterOrientation aPageOrientation)
+{
+    Guard guard(Lock());
+    if (!FPrinting || FStartPage || FFileName.isEmpty() || !DC())
+        return false;
+    ApplyPaper(aPageSize, aPageWidth, aPageHeight, aPageBin, aPageOrientation, true);
+    // The next page is made on the new paper.
+    FResetDC = true;
+    return true;
+}
+
+void TDQPrinter::ApplyPaper(int aPageSize, int aPageWidth, int aPageHeight, int aPageBin,
+                            TDQPrinterOrientation aPageOrientation, bool aSetImmediately)
+{
     TDQPrinterInfo *info = GetPrinterInfo();
     const bool landscape = aPageOrientation == dqpoLandscape;
     const int addin = info->AddinPaperSizeIndex();

@@ -247,6 +247,7 @@ private:
     // Print to file on an entry without a printer: the requested paper at
     // 600 dpi, nothing unprintable.
     void MakeFileContext();
+    bool MakeFileGeometry(TDQDeviceContext &Context);
     PrintJobSettings JobSettings() const;
 
     mutable std::recursive_mutex FLock;
@@ -276,6 +277,11 @@ public:
 
     void SetPrinterInfo(int aPageSize, int aPageWidth, int aPageHeight, int aPageBin,
                         TDQPrinterOrientation aPageOrientation, bool aSetImmediately);
+    // Between two pages of a document written to a file: the next page
+    // takes this paper inside the same document, as a PDF holds pages of
+    // any size. False, changing nothing, unless the printer is there.
+    bool SetPaperInDocument(int aPageSize, int aPageWidth, int aPageHeight, int aPageBin,
+                            TDQPrinterOrientation aPageOrientation);
     bool IsEqual(int apgSize, int aPgWidth, int aPgHeight, int apgBin, TDQPrinterOrientation apgOr,
                  TDQDuplex aDuplex);
     void SetSettings(int AWidth, int AHeight);
@@ -289,6 +295,10 @@ public:
     void SetCopies(int Value) { FCopies = Value; }
 
     int FCopies = 1;
+
+private:
+    void ApplyPaper(int aPageSize, int aPageWidth, int aPageHeight, int aPageBin,
+                    TDQPrinterOrientation aPageOrientation, bool aSetImmediately);
 };
 
 // Carrier of page options between the page-setup dialog and its callers.

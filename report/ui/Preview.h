@@ -156,6 +156,9 @@ public:
     void InternalOnProgress(TDQReport *aReport, int aPageNo, bool aFlag);
     void EndPrepareReport(TDQReport *aReport, bool aFlag);
     bool PrepareReportFlag() const { return FPrepareReportFlag; }
+    // The pages go out (a print or an export from here) or a click's
+    // script runs: the pages, the printer and the report stay as they are.
+    bool PagesEngaged() const { return Engaged(); }
     int FBuildRefreshMs = 50;
 
     // Navigation (1-based pages, clamped).

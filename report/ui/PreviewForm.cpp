@@ -390,7 +390,7 @@ void TDQPreviewForm::UpdateZoomBox()
 
 void TDQPreviewForm::OpenFile(bool Append)
 {
-    if (!FDoc || ScriptRuns())
+    if (!FDoc || !Idle())
         return;
     QString name = Shared().SaveOpenDialogDir;
     if (!DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), PreparedFilter(), name))
@@ -426,7 +426,7 @@ void TDQPreviewForm::Guarded(const std::function<void()> &Work)
 
 void TDQPreviewForm::SaveFile()
 {
-    if (!FDoc || ScriptRuns())
+    if (!FDoc || !Idle())
         return;
     if (FDoc->FOnPreviewSaveReportEvent) {
         Guarded([this] { FDoc->FOnPreviewSaveReportEvent(FDoc); });
@@ -455,7 +455,7 @@ void TDQPreviewForm::SaveFile()
 
 void TDQPreviewForm::ExportClicked(int aIndex)
 {
-    if (!FDoc || ScriptRuns() || !FDoc->FCanExport || !(FDoc->FPreviewButtons & (1u << 9)))
+    if (!FDoc || !Idle() || !FDoc->FCanExport || !(FDoc->FPreviewButtons & (1u << 9)))
         return;
     const QStringList names = DQExportFilterNames();
     if (aIndex < 0 || aIndex >= names.size())
@@ -617,6 +617,11 @@ bool TDQPreviewForm::ScriptRuns() const
     return r && r->OutsideScriptRunning();
 }
 
+bool TDQPreviewForm::Idle() const
+{
+    return !ScriptRuns() && !FViewer->PrepareReportFlag() && !FViewer->PagesEngaged();
+}
+
 void TDQPreviewForm::ExitClicked()
 {
     // A click's script handler runs: Escape and the exit button stop it.
@@ -763,6 +768,11 @@ void TDQPreviewForm::PopupMenu(const QPoint &GlobalPos)
     }
     // The current page prints at once, on a printer: none, no entry.
     p2->setEnabled(canPrint && FViewer->CanPrintCurrentPage());
+    // The print settings from and to a file of the clerk's choosing.
+    QAction *loadIni = item(&menu, "itmLoadIni", DQLoadStr(50271), [this] { LoadIni(false); });
+    QAction *saveIni = item(&menu, "itmSaveIni", DQLoadStr(50272), [this] { SaveIni(false); });
+    for (QAction *a : {loadIni, saveIni})
+        a->setEnabled(Idle());
     if (FViewer->CanModify()) {
         const bool idle = !FViewer->PrepareReportFlag();
         menu.addSeparator();
@@ -790,7 +800,8 @@ void TDQPreviewForm::PopupMenu(const QPoint &GlobalPos)
 void TDQPreviewForm::ExpandDrillDown(bool Expand)
 {
     TDQReport *r = FViewer->Report();
-    if (!r || FViewer->PrepareReportFlag() || r->OutsideScriptRunning())
+    // During a print nothing is changed that its rebuild would then miss.
+    if (!r || !r->FCanRebuild || !Idle())
         return;
     for (int i = 0; i < r->Pages()->Count(); ++i)
         for (TDQView *v : r->Pages()->Pages(i)->Objects())
@@ -816,7 +827,7 @@ void TDQPreviewForm::SaveIni(bool aDefault)
 void TDQPreviewForm::TransferIni(bool aDefault, bool Saving)
 {
     TDQReport *r = FViewer->Report();
-    if (!r)
+    if (!r || !Idle())
         return;
     TDQSaveReportOptions *o = r->SaveReportOptions();
     if (aDefault) {

@@ -108,6 +108,10 @@ private:
     TDQReport *ShownReport() const;
     // A click's script handler runs: commands that open a file dialog wait.
     bool ScriptRuns() const;
+    // Nothing runs that the pages or the report depend on (a build, a
+    // print or export, a click's script): commands that change them or
+    // ask for a file may start.
+    bool Idle() const;
     void RememberZoom();
     void ExpandDrillDown(bool Expand);
     void ExportToXls();

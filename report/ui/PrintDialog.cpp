@@ -310,6 +310,12 @@ void TDQPrintDialogForm::UpdatePrinterSettings()
 {
     for (QLabel *l : {lblStatus, lblType, lblPosition, lblCommon})
         l->clear();
+    // No printer because the printer system is down: the clerk is told
+    // why only a file can be printed to.
+    if (DQPrinters()->IsEmpty() && !DQPrintBackend().ServiceRunning()) {
+        lblStatus->setText(QStringLiteral("打印服务没有运行（只能打印到文件）"));
+        return;
+    }
     if (!CurrentPrinter)
         return;
     TDQPrinterInfo *info = CurrentPrinter->GetPrinterInfo();

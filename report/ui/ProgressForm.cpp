@@ -1,5 +1,6 @@
 #include "report/ui/ProgressForm.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,6 +99,12 @@ void TDQProgressWindow::SetProgress(int Position, int Maximum)
 void TDQProgressWindow::Show()
 {
     if (FForm && !FForm->isVisible()) {
+        // Under a modal window (a modal preview printing) a window of its
+        // own is blocked with the rest and its Cancel takes no click: it
+        // stands over the modal window instead.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != FForm && FForm->parentWidget() != modal && !FForm->isAncestorOf(modal))
+            FForm->setParent(modal, FForm->windowFlags());
         FForm->SetModalResult(mrNone);
         FForm->show();
     }

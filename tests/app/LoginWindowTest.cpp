@@ -1,6 +1,8 @@
 // Start-up and login through the forms: the six forms in their order, the
 // first start, the start-up copy, the login table and the password change.
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QStyle>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -228,7 +230,10 @@ TEST_F(LoginForm, TheWaybillTemplateAndHelpTextAreInstalledOnlyWhenMissing)
     StartAndLogin();
     QStringList opened;
     const auto old = AppDesktop().OpenDocument;
-    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    AppDesktop().OpenDocument = [&opened](const QString &file) {
+        opened << file;
+        return true;
+    };
     FMain->helpAction->trigger();
     AppDesktop().OpenDocument = old;
     EXPECT_EQ(opened, QStringList(HelpFile(FDir.path())));
@@ -324,6 +329,12 @@ TEST_F(LoginForm, PasswordChangeForm)
     MakeDatabase();
     StartAndLogin();
     TPasswordDialog *form = AppForms().passwordDialog;
+    // Every password box shows what is typed as "*".
+    for (QLineEdit *edit : {FLogin->passwordEdit, form->oldPasswordEdit, form->newPasswordEdit, form->confirmEdit}) {
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), int(u'*'))
+            << edit->objectName().toStdString();
+    }
     struct Case
     {
         const char *name;

@@ -1,5 +1,6 @@
 // The print window: pick lists, template choice, addresses, copy and print.
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTest>
@@ -416,6 +417,31 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
             FPrinters.Backend->AddPrinter(dotMatrix, fakeprinters::Laser());
         FPrinters.Backend->SetDefault(QStringLiteral("Laser"));
     }
+}
+
+TEST_F(PrintWindow, TheMissingDefaultPrinterIsToldOncePerSession)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    FPrinters.Backend->SetDefault(QString());
+    StartAndLogin();
+    TPrintingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    const size_t jobs = FPrinters.Backend->Jobs().size();
+    for (int i = 0; i < 3; ++i)
+        FMain->printAction->trigger();
+    FMain->SetPreview(nullptr);
+    ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 3);
+    EXPECT_EQ(FPrinters.Backend->Jobs().back()->Printer, QStringLiteral("Laser"));
+    ASSERT_EQ(preview.Notices.size(), 1) << preview.Notices.join(u'|').toStdString();
+    EXPECT_TRUE(preview.Notices[0].startsWith(QStringLiteral("没有设置默认打印机")));
+    FPrinters.Backend->SetDefault(QStringLiteral("Laser"));
 }
 
 // The printer box as the window shows, before its list is opened: the
@@ -841,7 +867,10 @@ TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
     StartAndLogin();
     QStringList opened;
     const auto old = AppDesktop().OpenDocument;
-    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    AppDesktop().OpenDocument = [&opened](const QString &file) {
+        opened << file;
+        return true;
+    };
     TAddressBook *book = AppForms().addressBook;
 
     FMain->senderAddressesAction->trigger();
@@ -862,26 +891,34 @@ TEST_F(PrintWindow, HelpEntriesSayWhatIsMissing)
     StartAndLogin();
     QStringList opened;
     const auto old = AppDesktop().OpenDocument;
-    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    bool desktopOpens = true;
+    AppDesktop().OpenDocument = [&opened, &desktopOpens](const QString &file) {
+        opened << file;
+        return desktopOpens;
+    };
     const QString manual = Path(QStringLiteral("说明文档.txt"));
+    const QString native = QDir::toNativeSeparators(manual);
     const struct
     {
         const char *name;
         bool manualPresent;
+        bool opens;  // the desktop has a program for the file
         QAction *action;
         QStringList opened;
         QString says; // start of the one message; empty: none
     } cases[] = {
-        {"manual missing", false, FMain->helpAction, {}, QStringLiteral("使用说明文件“%1”不在程序的工作文件夹中").arg(manual)},
-        {"manual present", true, FMain->helpAction, {manual}, QString()},
-        {"about", false, FMain->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
-        {"about, template window", false, AppForms().templateWindow->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+        {"manual missing", false, true, FMain->helpAction, {}, QStringLiteral("使用说明文件“%1”不在程序的工作文件夹中").arg(native)},
+        {"manual present", true, true, FMain->helpAction, {manual}, QString()},
+        {"no program for it", true, false, FMain->helpAction, {manual}, QStringLiteral("无法打开使用说明文件“%1”").arg(native)},
+        {"about", false, true, FMain->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+        {"about, template window", false, true, AppForms().templateWindow->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(manual);
         if (c.manualPresent)
             DQWriteFile(manual, "说明");
+        desktopOpens = c.opens;
         opened.clear();
         FBoxes.Texts.clear();
         c.action->trigger();

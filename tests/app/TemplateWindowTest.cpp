@@ -292,6 +292,25 @@ TEST_F(TemplateWindow, ShownAgainTheNamedNodeIsTheSelectedOne)
     EXPECT_EQ(FWin->nodeCaptionLabel->text(), QStringLiteral("请选择"));
 }
 
+TEST_F(TemplateWindow, AWideWaybillShowsWholeWithItsLabelsBelow)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(250, 150));
+    });
+    Select(1);
+    QApplication::processEvents();
+    ASSERT_EQ(FWin->templatePanel->size(), QSize(945, 567));
+    const auto onWindow = [this](QWidget *w) { return QRect(w->mapTo(FWin, QPoint(0, 0)), w->size()); };
+    const QRect form = onWindow(FWin->templatePanel);
+    // The right edge of the scan and its fields inside the window.
+    EXPECT_TRUE(FWin->rect().contains(form)) << FWin->width() << "x" << FWin->height();
+    EXPECT_TRUE(FWin->rect().contains(onWindow(FWin->pictureLabel)));
+    EXPECT_FALSE(onWindow(FWin->nodeCaptionLabel).intersects(form));
+    EXPECT_FALSE(onWindow(FWin->templateTree).intersects(form));
+    EXPECT_TRUE(FWin->rect().contains(onWindow(FWin->nodeCaptionLabel)));
+}
+
 TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
 {
     Open();

@@ -183,10 +183,16 @@ TEST(BindingKit, VarParametersComeBackOnlyToVariables)
     RegisterKitProbe();
     const TBoundRun r = RunBound(QStringLiteral(
         "var p: TObject; n, rest: Integer; head: string; ok: Boolean; "
-        "begin p := TKitProbe.Create(nil); n := 1; p.Bump(n); p.Bump(n); Echo(n); p.Bump(n + 0); Echo(n); "
+        "begin p := TKitProbe.Create(nil); n := 1; p.Bump(n); p.Bump(n); Echo(n); "
         "ok := p.Split('abc', head, rest); Echo(ok); Echo(head); Echo(rest); p.Free; end;"));
     EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-    EXPECT_EQ(BoundEchoLines(), (QStringList{"3", "3", "True", "a", "2"}));
+    EXPECT_EQ(BoundEchoLines(), (QStringList{"3", "True", "a", "2"}));
+    // An expression names nothing to come back to: refused, named.
+    const TBoundRun e = RunBound(QStringLiteral(
+        "var p: TObject; n: Integer; begin p := TKitProbe.Create(nil); n := 1; try p.Bump(n + 0); finally "
+        "p.Free; end; end;"));
+    EXPECT_EQ(e.Code, 66);
+    EXPECT_TRUE(e.Message.contains(QStringLiteral("'n + 0'"))) << e.Message.toStdString();
     // The registered type words carry the var mark where the signature has
     // a non-const reference.
     const TTypeArray words = TypeWords<const QString &, QString &, int32_t &, int32_t>();

@@ -9,6 +9,7 @@
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/engine/ReportUnit.h"
+#include "report/interp/InterpreterCompiled.h"
 #include "report/interp/InterpreterUnit.h"
 
 inline QStringList &BoundEchoLines()
@@ -125,6 +126,17 @@ inline void RunBoundCases(const TBoundCase *Cases, size_t Count, const QString &
         SCOPED_TRACE(source.toStdString());
         CheckBoundRun(RunBound(source), Cases[i], Folder);
     }
+}
+
+// The same on the token interpreter, then on the compiled path.
+inline void RunBoundCasesOnBothPaths(const TBoundCase *Cases, size_t Count)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "compiled path" : "token path");
+        SetInterpreterCompiledPath(mode);
+        RunBoundCases(Cases, Count);
+    }
+    SetInterpreterCompiledPath(-1);
 }
 
 inline void RunBoundCases(std::initializer_list<TBoundCase> Cases)

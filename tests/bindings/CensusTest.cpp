@@ -63,7 +63,9 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         {"Db", {30, 240, 5, 2, 83, 2, 1, 0, 83, 0, 0, 7}},
         {"Forms", {8, 109, 1, 0, 34, 0, 0, 10, 45, 0, 0, 5}},
         {"Dialogs", {9, 52, 0, 0, 34, 0, 0, 9, 93, 0, 0, 0}},
-        {"DQ_Class", {38, 33, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
+        // Two event types more than the units' tables: the report data
+        // set's OnCheckEOF and OnGetFieldValue bind from scripts.
+        {"DQ_Class", {38, 33, 1, 0, 5, 0, 0, 3, 147, 0, 0, 7}},
         {"cDovetailquire", {1, 24, 4, 1, 3, 3, 1, 0, 0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -247,7 +249,7 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
         {"DQ_Class",
          {TEntryKind::Handler},
          "TDQBeginPageEvent TDQEndPageEvent TDQPreviewClickEvent TDQPreviewClickUrlEvent "
-         "TDQBandBeforePrintRecordEvent"},
+         "TDQBandBeforePrintRecordEvent TDQCheckEOFEvent TDQUserDatasetOnGetFieldValue"},
         {"cDovetailquire",
          {TEntryKind::Get, TEntryKind::Set, TEntryKind::IGet, TEntryKind::ISet, TEntryKind::IDGet,
           TEntryKind::IDSet},

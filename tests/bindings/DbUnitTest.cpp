@@ -293,6 +293,9 @@ TEST_F(DbParcelsFixture, DefinitionsAndConstraints)
          "1|0|6|Amount"},
         // A field type outside the enumeration is an error, not its low bits.
         {"b := TFieldDefs.Create(d); try b.Add('Amount', 262, 0, False); except Echo(b.Count); end; b.Free", "0"},
+        {"b := TFieldDefs.Create(d); try TFieldDef.Create(b, 'Amount', 262, 0, False, 1); except Echo(b.Count); end; "
+         "b.Free",
+         "0"},
         {"b := TFieldDefs.Create(d); c := TFieldDef.Create(b, 'Id', ftInteger, 0, True, 1); "
          "Echo(c.Required); Echo(b.Count); Echo(c.FieldClass = TIntegerField); b.Free",
          "True|1|True"},
@@ -382,6 +385,28 @@ TEST_F(DbParcelsFixture, DataSourcesAndFieldEventsCallScriptFunctions)
     ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
     EXPECT_EQ(BoundEchoLines().join(u'|'),
               QStringLiteral("scroll 1|scroll 2|field qty|<Li>|Li|scroll 2|1"));
+}
+
+// Opening, closing and each move fire the data set's events in order:
+// Next from the last record moves past it (both scroll events), Next at
+// the end moves nothing (BeforeScroll alone); closing twice closes once.
+TEST_F(DbParcelsFixture, OpenCloseAndScrollEventsFireInOrder)
+{
+    TInterpreterProgram program;
+    const TBoundRun r = RunBound(
+        QStringLiteral("program DbOpenClose; var d: Variant; L: string; "
+                       "procedure BO(DataSet: TDataSet); begin L := L + 'BO '; end; "
+                       "procedure AO(DataSet: TDataSet); begin L := L + 'AO '; end; "
+                       "procedure BC(DataSet: TDataSet); begin L := L + 'BC '; end; "
+                       "procedure AC(DataSet: TDataSet); begin L := L + 'AC '; end; "
+                       "procedure BS(DataSet: TDataSet); begin L := L + 'BS '; end; "
+                       "procedure AS(DataSet: TDataSet); begin L := L + 'AS' + VarToStr(DataSet.RecNo) + ' '; end; "
+                       "begin d := DbParcels; d.BeforeOpen := BO; d.AfterOpen := AO; d.BeforeClose := BC; "
+                       "d.AfterClose := AC; d.BeforeScroll := BS; d.AfterScroll := AS; "
+                       "d.Open; Echo(L); L := ''; d.Last; d.Next; d.Next; Echo(L); L := ''; d.Close; d.Close; Echo(L); end."),
+        &program);
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    EXPECT_EQ(BoundEchoLines().join(u'|'), QStringLiteral("BO AO AS1 |BS AS5 BS AS5 BS |BC AC "));
 }
 
 TEST_F(DbParcelsFixture, FilterRecordAndPostErrorHandlers)

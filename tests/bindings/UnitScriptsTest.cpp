@@ -133,10 +133,10 @@ TEST(StringListUnit, MembersOfTheLibrarysStringList)
         {"var l: TObject; i: Integer; begin l := TDQUnicodeStringList.Create; l.Add('c'); l.Add('a'); l.Add('b'); "
          "l.Sorted := True; Echo(l.Find('b', i)); Echo(i); Echo(l.Find('bb', i)); Echo(i); l.Free; end;",
          "True|1|False|2"},
-        // Given an expression instead of a variable, nothing comes back.
+        // An expression instead of a variable is refused, named.
         {"var l: TObject; i: Integer; begin l := TDQUnicodeStringList.Create; l.Add('a'); i := 5; "
          "Echo(l.Find('a', i + 0)); Echo(i); l.Free; end;",
-         "True|5"},
+         nullptr, 66, "'i + 0'"},
         // Class names are found whatever their case.
         {"var l: TObject; begin l := tdqunicodestringlist.create; Echo(l.ClassName); l.Free; end;", "TStringList"},
         {"var l: TObject; begin l := TDQUnicodeStringList.Create; l.Add('x'); l.Add('y'); Echo(l[0]); "

@@ -484,6 +484,7 @@ TEST(SysUtilsFormatDateTime, Patterns)
         {"mmm|mmmm", "三月|三月"},
         {"h:m:s", "14:7:9"},
         {"hh:mm", "14:07"},                        // m after h is minutes
+        {"hh:mmm|h:mmmm|h:m", "14:07|14:07|14:7"}, // any run of them, two digits at most
         {"hh'时'mm'分'", "14时07分"},
         {"mm/dd hh:mm", "03-05 14:07"},
         {"h:mm am/pm", "2:07 pm"},

@@ -136,3 +136,14 @@ TEST_F(CrossColumns, RowMovedToANewPageTakesItsColumns)
         EXPECT_EQ(w.Cells(), c.Expected);
     }
 }
+
+// A cross child column prints right after each column of the band it
+// belongs to, and moves on to the next page with it.
+TEST_F(CrossColumns, ChildColumnFollowsEachColumn)
+{
+    CrossWorld w;
+    w.Cross->SetChildBandName("CC");
+    Add<TDQBandCrossChild>(w.Page, "CC", 30, 0, 10, 80);
+    Add<TDQMemoView>(w.Page, "child", 31, 20, 8, 5)->Memo()->SetText("x");
+    EXPECT_EQ(w.Cells(), "1,0:1 31,0:x 41,0:2 71,0:x 1,10:1 31,10:x 41,10:2 71,10:x | 1,0:3 31,0:x 1,10:3 31,10:x");
+}

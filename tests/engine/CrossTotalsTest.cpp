@@ -197,7 +197,8 @@ TEST_F(CrossTotals, ColumnsRunningOnOverPagesGetOneFooterEachAndRowsGrow)
     for (int i = 1; i <= 40; ++i)
         rows.Rows << QList<Variant>{Variant(i)};
     for (int i = 1; i <= 30; ++i)
-        cols.Rows << QList<Variant>{Variant(i == 30 ? QStringLiteral("a long name of thirty letters") : QStringLiteral("c%1").arg(i))};
+        cols.Rows << QList<Variant>{
+            Variant(i == 30 ? QStringLiteral("a long name of thirty letters") : QStringLiteral("c%1").arg(i))};
     rows.SetRangeEndCount(40);
     cols.SetRangeEndCount(30);
     Add<TDQBandCrossMasterData>(w.Page, "C", 0, 0, 10, 80)->SetDataSetName("Cols");

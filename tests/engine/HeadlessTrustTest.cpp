@@ -213,3 +213,83 @@ TEST_F(HeadlessTrust, TemplatesWithoutAScriptEndWithTheirError)
         EXPECT_TRUE((run.Out + run.Err).contains(QLatin1String(c.Error))) << (run.Out + run.Err).toStdString();
     }
 }
+
+// The row's handler clears its own event (the "run once" pattern): the
+// handler runs to its end on the binding it started with, and the build
+// prints the row.
+TEST_F(HeadlessTrust, AHandlerThatClearsItsOwnEventRunsToItsEnd)
+{
+    ASSERT_TRUE(DQToolBuilt());
+    const QString tpl = Template(QStringLiteral("var Log: String;\n"
+                                                "procedure Event(Sender: TObject);\n"
+                                                "var k: Integer;\n"
+                                                "begin\n"
+                                                "  k := 1;\n"
+                                                "  M.OnBeforePrint := nil;\n"
+                                                "  k := k + 1;\n"
+                                                "  Log := Log + 'ran ' + IntToStr(k);\n"
+                                                "end;\n"
+                                                "begin\n"
+                                                "  Log := '';\n"
+                                                "end."),
+                                 true);
+    const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump")});
+    ASSERT_EQ(run.Code, 0) << (run.Out + run.Err).toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Text=row"))) << run.Out.toStdString();
+}
+
+// A script font height past what a page keeps is kept there at the
+// largest font a page holds: the page written reads back (the dump reads
+// the prepared pages as written) instead of being lost as damaged.
+TEST_F(HeadlessTrust, AFontHeightPastWhatAPageKeepsIsKeptAtTheLargest)
+{
+    ASSERT_TRUE(DQToolBuilt());
+    for (const char *height : {"-2184", "-2185", "2185", "2147483647", "-2147483647"}) {
+        SCOPED_TRACE(height);
+        const QString tpl = Template(QStringLiteral("begin\n  Memo1.Font.Height := %1;\nend.").arg(QLatin1String(height)));
+        const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump")});
+        EXPECT_EQ(run.Code, 0) << (run.Out + run.Err).toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Text=row"))) << run.Out.toStdString();
+    }
+}
+
+// No one answers a window in the headless preview: a script that waits
+// for an input box or a modal form ends at once with an error naming its
+// line, and each message box says on standard error what it was answered.
+TEST_F(HeadlessTrust, ThePreviewRefusesWhatWaitsForAPersonAndTellsTheBoxesAnswers)
+{
+    ASSERT_TRUE(DQToolBuilt());
+    const QString grab = Dir.filePath(QStringLiteral("grab.png"));
+    const struct
+    {
+        const char *Name;
+        const char *Script;
+        const char *Error;
+    } cases[] = {
+        {"modal form", "var f: TForm;\nbegin\n  f := TForm.Create(nil);\n  f.ShowModal;\nend.",
+         "A modal form waits for a person to answer it"},
+        {"input box", "var s: String;\nbegin\n  s := 'a';\n  InputQuery('c', 'p', s);\nend.",
+         "An input box waits for a person to answer it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ToolRun run = RunTool({QStringLiteral("preview"), Template(QString::fromUtf8(c.Script)),
+                                     QStringLiteral("--time-limit"), QStringLiteral("5"), QStringLiteral("--grab"), grab});
+        EXPECT_EQ(run.Code, 1) << (run.Out + run.Err).toStdString();
+        EXPECT_TRUE(run.Out.contains(QLatin1String(c.Error))) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("line 4"))) << run.Out.toStdString();
+        EXPECT_FALSE(QFile::exists(grab));
+    }
+
+    const QString boxes = Template(QStringLiteral("begin\n"
+                                                  "  ShowMessage('开始打印');\n"
+                                                  "  if MessageDlg('继续?', mtConfirmation, [mbYes, mbNo], 0) = mrCancel then\n"
+                                                  "    Memo1.Memo.Text := 'cancelled';\n"
+                                                  "end."));
+    const ToolRun run = RunTool({QStringLiteral("preview"), boxes, QStringLiteral("--grab"), grab});
+    EXPECT_EQ(run.Code, 0) << (run.Out + run.Err).toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("message box \"开始打印\""))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("message box \"继续?\""))) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count(QStringLiteral("answered Cancel")), 2) << run.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(grab));
+}

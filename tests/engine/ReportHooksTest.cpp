@@ -116,6 +116,32 @@ TEST_F(ReportHooks, NamesInTheirOrder)
     DQVariables()->DeleteByName(QStringLiteral("Both"));
 }
 
+TEST_F(ReportHooks, NamesBeyondAsciiKeepTheirCase)
+{
+    // Only a to z fold: 'ä' and 'Ä' are two variables, and a name with a
+    // letter of another alphabet is found as written.
+    TDQReport r;
+    r.Pages()->AddReportPage();
+    TDQVariables *vars = r.Dictionary()->Variables();
+    const struct
+    {
+        const char *Name;
+        int Value;
+        const char *Expression;
+    } cases[] = {
+        {"\u00C4", 1, "\u00C4 + 0"},
+        {"\u00E4", 2, "\u00E4 + 0"},
+        {"\u03B4", 3, "\u03B4 * 1"},
+        {"gr\u00F6\u00DFe", 4, "GR\u00F6\u00DFE + 0"},
+        {"\u00E9t\u00E9", 5, "\u00E9T\u00E9 - 0"},
+    };
+    for (const auto &c : cases)
+        vars->SetVariable(QString::fromUtf8(c.Name), Variant(c.Value));
+    for (const auto &c : cases)
+        EXPECT_EQ(VarToStr(Value(r, QString::fromUtf8(c.Expression))), QString::number(c.Value)) << c.Expression;
+    EXPECT_FALSE(r.ErrorFlag);
+}
+
 TEST_F(ReportHooks, DeeplyNestedBracketsEndWithAnError)
 {
     // The report takes a bracketed name it does not know for an expression

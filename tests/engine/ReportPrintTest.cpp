@@ -440,14 +440,36 @@ TEST_F(ReportPrint, PdfFileHoldsTheChosenPagesInTheirSizes)
         EXPECT_NEAR(s.height(), 210 / 25.4 * 72, 1);
     }
     EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
-    // A later job of the same run goes beside the file, not over it.
-    r->GetPrinter()->SetFileName(out);
-    ASSERT_TRUE(r->PrintPreparedReport(QStringLiteral("1-2"), 1, dqppAll, false));
-    QFile second(dir.filePath(QStringLiteral("out-2.pdf")));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(pdfprobe::PageSizes(second.readAll()).size(), 1);
-    EXPECT_EQ(r->GetPrinter()->FileName(), out);
     r->GetPrinter()->SetFileName(QString());
+}
+
+TEST_F(ReportPrint, PdfFileHoldsPagesOfChangingPaperInOneDocument)
+{
+    // On a printer and without one (the virtual entry): the paper changes
+    // inside the one file, which keeps every page at its own size.
+    for (const int printer : {2, 1}) {
+        SCOPED_TRACE(printer);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        auto r = PaperRunReport({PaperOf{}, PaperOf{1, 2159, 2794}, PaperOf{11, 1480, 2100}, PaperOf{}});
+        r->GetPrinter()->SetPrinterIndex(printer);
+        r->GetPrinter()->SetFileName(out);
+        ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
+        ASSERT_EQ(sizes.size(), 4);
+        const QSizeF expected[] = {{595.28, 841.89}, {612, 792}, {419.53, 595.28}, {595.28, 841.89}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(sizes[i].width(), expected[i].width(), 1) << i;
+            EXPECT_NEAR(sizes[i].height(), expected[i].height(), 1) << i;
+        }
+        EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out-2.pdf"))));
+        EXPECT_EQ(r->GetPrinter()->FileName(), out);
+        r->GetPrinter()->SetFileName(QString());
+    }
 }
 
 // Writes the page number of every exported page; fails on FailAt.

@@ -273,12 +273,14 @@ TEST(InterpreterCompiledPath, RecordFieldsMatch)
 // happens when the routine fails before it returns.
 TEST(InterpreterCompiledPath, VarParametersMatch)
 {
-    const char *head = "unit T;\nvar g: Integer; gs: string;\n"
+    const char *head = "unit T;\ntype R = record f: Integer; end;\n"
+                       "var g: Integer; gs: string; ga: array [1..2] of Integer; gr: R;\n"
                        "procedure Bump(var x: Integer; by: Integer);\nbegin\n  x := x + by;\nend;\n"
                        "procedure Swap(var a, b: Variant);\nvar t: Variant;\nbegin\n  t := a; a := b; b := t;\nend;\n"
                        "function Tail(var s: string): Integer;\nbegin\n  s := s + '!';\n  Result := Length(s);\nend;\n"
                        "procedure Fail(var x: Integer);\nbegin\n  x := 99;\n  x := x div 0;\nend;\n"
-                       "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\nbegin\n  ";
+                       "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\n"
+                       "  a: array [0..2] of Integer; r: R;\nbegin\n  ";
     // Compiled: how many routines the compiled run compiles (main and the
     // routines it calls).
     const struct
@@ -290,9 +292,15 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
         {"i := 1; g := 10; Bump(i, 2); Bump(g, i); Bump(i, Tail(s));\n  Echo(s); Result := i * 100 + g;", 3},
         {"gs := 'a'; s := 'b'; j := Tail(gs) + Tail(s) * 10;\n  Echo(gs + s); Result := j;", 2},
         {"v := 1; w := 'two'; Swap(v, w);\n  Echo(v); Echo(w); Result := w;", 2},
-        // only a bare variable is written back: not an expression, a
-        // bracketed name or a signed one
-        {"i := 5; Bump(i + 0, 1); Bump((i), 1); Bump(+i, 1);\n  Result := i;", 2},
+        // elements and fields, of locals and of unit variables
+        {"a[1] := 1; i := 1; Bump(a[i], 2); r.f := 3; Bump(r.f, a[1]);\n  ga[2] := 4; Bump(ga[i + 1], 1); "
+         "gr.f := 6; Bump(gr.f, 1);\n  Result := a[1] * 1000 + r.f * 100 + ga[2] * 10 + gr.f;", 2},
+        // an expression, a bracketed name or a signed one names no
+        // storage: refused, naming the argument
+        {"i := 5; Bump(i + 0, 1);", 2},
+        {"i := 5; Bump((i), 1);", 2},
+        {"i := 5; Bump(+i, 1);", 2},
+        {"i := 5; Bump(Tail(s), 1);", 3},
         // conversion into and out of the parameter's type
         {"d := 2.5; Bump(d, 1);\n  Echo(d); s := '7'; Bump(s, 1);\n  Echo(s); Result := 0;", 2},
         {"s := 'abc';\n  Bump(s, 1);", 2},

@@ -4,7 +4,7 @@
 
 TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
 {
-    EXPECT_EQ(InterpreterErrorCount(), 60);
+    EXPECT_EQ(InterpreterErrorCount(), 61);
     struct Case { int code; const char *text; };
     const Case cases[] = {
         {0, "Ok"},
@@ -15,6 +15,7 @@ TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
         {59, "Cannot free '%s': the script did not create it, or something else holds it"},
         {60, "String too long: more than %s characters"},
         {61, "Cannot move '%s' to another owner: the script did not create it"},
+        {66, "Variable required: the var argument '%s' names no variable, element or field"},
         {63, "Time limit of %s seconds spent: the script was stopped"},
         {103, "%0:s expected but %1:s found"},
         {107, " not allowed before else"},

@@ -190,26 +190,17 @@ TEST(InterpreterStatements, OnStatementFiresForStatementsAndSeparators)
     EXPECT_EQ(count, 5);
 }
 
-TEST(InterpreterFunctions, VarWriteBackOnlyToPlainVariables)
+TEST(InterpreterFunctions, VarArgumentsNamingNoStorageAreRefused)
 {
-    const char *decls = "type R = record B: Integer; end;\n"
-                        "var x: Integer; r: R;\n"
+    const char *decls = "var x: Integer;\n"
                         "procedure f(var a: Integer); begin a := 5; end;";
-    struct Case { const char *call; const char *expected; };
-    const Case cases[] = {
-        {"f(x)", "5"},
-        {"f(x + 1)", "0"},
-        {"f(1 + x)", "0"},
-        {"f((x))", "0"},
-    };
-    for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit(decls, QString("begin x := 0; %1; Echo(x); end;").arg(c.call)));
-        ASSERT_EQ(r.Code, -100) << c.call << " " << r.Message.toStdString();
-        EXPECT_EQ(EchoLines(), QStringList({c.expected})) << c.call;
+    const char *calls[] = {"f(x + 1)", "f(1 + x)", "f((x))", "f(-x)"};
+    for (const char *call : calls) {
+        TRunResult r = RunScript(Unit(decls, QString("begin x := 0; %1; Echo(x); end;").arg(call)));
+        EXPECT_EQ(r.Code, 66) << call;
+        const QString arg = QString::fromUtf8(call).mid(2).chopped(1);
+        EXPECT_TRUE(r.Message.contains("'" + arg + "'")) << call << " " << r.Message.toStdString();
     }
-    TRunResult r = RunScript(Unit(decls, "begin r.B := 1; f(r.B); Echo(r.B); end;"));
-    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
-    EXPECT_EQ(EchoLines(), QStringList({"1"}));
 }
 
 TEST(InterpreterFunctions, FramesResultsAndArguments)

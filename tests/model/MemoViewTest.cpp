@@ -361,6 +361,26 @@ TEST_F(MemoViewTest, DamagedStreamsRaiseReadErrors)
     }
 }
 
+// A font height past the largest a file keeps (a script may set any) is
+// written as the largest, for the text's font and the highlight's, so
+// that the object reads back.
+TEST_F(MemoViewTest, AFontPastTheLargestIsWrittenAsTheLargest)
+{
+    for (TDQStreamMode mode : {dqsmDesigning, dqsmPrinting})
+        for (int height : {-2185, 2185, -2147483647, 2147483647}) {
+            SCOPED_TRACE(height);
+            TDQMemoView m;
+            m.Font()->SetHeight(height);
+            m.Highlight()->Font()->SetHeight(height);
+            TDQMemoView back;
+            Load(back, Save(m, mode), mode);
+            EXPECT_EQ(back.Font()->Height(), -2184); // 1638 points
+            if (mode == dqsmDesigning) {
+                EXPECT_EQ(back.Highlight()->Font()->Height(), back.Font()->Height());
+            }
+        }
+}
+
 TEST_F(MemoViewTest, DumpListsTheTextPart)
 {
     TDQMemoView m;

@@ -11,6 +11,9 @@
 #include <cups/cups.h>
 
 #include "platform/print/CupsPrintBackend.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
 #include "report/output/DQPrinter.h"
 #include "tests/support/FakeWindowHost.h"
 #include "tests/print/PdfProbe.h"
@@ -51,6 +54,15 @@ QString JobAttribute(int jobId, const char *name)
         ippDelete(response);
     }
     return value;
+}
+
+// Every job the queue has had, finished or not.
+int JobsOn(const char *queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(n, jobs);
+    return n;
 }
 
 int IndexOf(const QString &name)
@@ -130,8 +142,8 @@ TEST_F(CupsIntegration, EnumerationBehindTheBuiltInEntries)
     TDQPrinterList *list = DQPrinters();
     const QStringList names = Lines(list->Printers());
     ASSERT_EQ(names.mid(0, 2), (QStringList{"默认打印机", "虚拟打印机"}));
-    EXPECT_EQ(QStringList(names.mid(2)).size(), 4);
-    for (const char *queue : {"pdf", "trays", "fixed", "ipp"})
+    EXPECT_EQ(QStringList(names.mid(2)).size(), 5);
+    for (const char *queue : {"pdf", "trays", "fixed", "feeds", "ipp"})
         EXPECT_TRUE(names.mid(2).contains(QString::fromLatin1(queue))) << queue;
     EXPECT_EQ(list->DefaultPrinterIndex(), IndexOf("trays"));
     EXPECT_EQ(list->GetPrinterInfo(0), list->GetPrinterInfo(IndexOf("trays")));
@@ -408,4 +420,73 @@ TEST_F(CupsIntegration, QueuesOwnSettingsComeFromItsDescriptionAndGoWithTheJob)
         EXPECT_EQ(JobAttribute(sided, "sides"), QString::fromLatin1(row.Sides));
         EXPECT_EQ(CupsPrintBackend::WaitForJob("trays", sided, JobTimeoutMs), QStringLiteral("completed"));
     }
+}
+
+TEST_F(CupsIntegration, DescriptionsTraysAndPapersReachTheFilteredJob)
+{
+    // The description's own tray texts, and its A5 (421 x 595 points) as
+    // the paper table's A5.
+    TDQPrinterInfo *info = DQPrinters()->GetPrinterInfo(IndexOf("feeds"));
+    EXPECT_EQ(Lines(info->BinNames()),
+              (QStringList{"缺省", QStringLiteral("Upper Tray"), QStringLiteral("Lower Tray"), QStringLiteral("Manual Feed")}));
+    const int a5 = info->GetPaperSizeIndex(11);
+    ASSERT_LT(a5, info->AddinPaperSizeIndex());
+    EXPECT_EQ(info->PaperNames()->Strings(a5), QStringLiteral("A5"));
+    EXPECT_EQ(info->GetPaperWidth(a5), 1480);
+    EXPECT_EQ(info->GetPaperHeight(a5), 2100);
+
+    const struct
+    {
+        int Bin;
+        const char *Slot;  // as the filter writes it
+    } rows[] = {{2, "Lower"}, {4, "Manual"}, {65535, "Upper"}};
+    auto p = On("feeds");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Bin);
+        p->SetPrinterInfo(11, 1480, 2100, row.Bin, dqpoPortrait, true);
+        EXPECT_EQ(p->PaperSize, 11);
+        EXPECT_TRUE(p->IsEqual(11, 1480, 2100, row.Bin, dqpoPortrait, p->FDuplex));
+        QFile::remove(Scheduler->OutputFile("feeds"));
+        const int job = PrintOnePage(*p);
+        ASSERT_GT(job, 0);
+        ASSERT_EQ(CupsPrintBackend::WaitForJob("feeds", job, JobTimeoutMs), QStringLiteral("completed"))
+            << Scheduler->Log().toStdString();
+        EXPECT_EQ(JobAttribute(job, "PageSize"), QStringLiteral("A5"));
+        const QByteArray out = DQReadFile(Scheduler->OutputFile("feeds"));
+        EXPECT_TRUE(out.contains("%%BeginFeature: *InputSlot " + QByteArray(row.Slot) + "\r")
+                    || out.contains("%%BeginFeature: *InputSlot " + QByteArray(row.Slot) + "\n"))
+            << out.left(300).toStdString();
+        // The description's A5, not a size of the user's own on A4.
+        EXPECT_TRUE(out.contains("%%PageBoundingBox: 0 0 421 595")) << out.left(300).toStdString();
+    }
+}
+
+TEST_F(CupsIntegration, TwoCopiesOfAnA5PageGoInOneJob)
+{
+    TDQReport report;
+    report.FCompressLevel = dqzcNone;
+    report.FShowProgress = false;
+    TDQReportPage *tpl = report.Pages()->AddReportPage();
+    report.EndPages()->SetCompressionFromReport();
+    TDQEndPage *page = report.EndPages()->Add(tpl);
+    page->FPageSize = 11;
+    page->FPageWidth = 1480;
+    page->FPageHeight = 2100;
+    page->FPageBin = 2;
+    page->EnsureCachePage(&report);
+    page->ObjectsToStream(&report);
+    page->RemoveCachePage();
+    report.SetPrinterName(QStringLiteral("feeds"));
+    const int before = JobsOn("feeds");
+    QFile::remove(Scheduler->OutputFile("feeds"));
+    ASSERT_TRUE(report.PrintPreparedReport(QString(), 2, dqppAll, true));
+    const int job = report.GetPrinter()->LastJobId();
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("feeds", job, JobTimeoutMs), QStringLiteral("completed"))
+        << Scheduler->Log().toStdString();
+    // The only job of the run holds both pages.
+    EXPECT_EQ(JobsOn("feeds"), before + 1);
+    const QByteArray out = DQReadFile(Scheduler->OutputFile("feeds"));
+    EXPECT_EQ(out.count("%%PageBoundingBox: 0 0 421 595"), 2) << out.left(300).toStdString();
+    EXPECT_TRUE(out.contains("%%BeginFeature: *InputSlot Lower"));
 }

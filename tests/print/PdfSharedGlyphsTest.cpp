@@ -175,7 +175,9 @@ TEST(PdfSharedGlyphs, ThreadsAskingOneFontEngineThreadAgree)
         if (!stream.contains(" Tf\n"))
             continue;
         static const QRegularExpression hex(QStringLiteral("<([0-9A-F]+)>"));
-        for (auto it = hex.globalMatch(QString::fromLatin1(stream)); it.hasNext();)
+        // The glyph strings; a span's printed text (ActualText) is none.
+        static const QRegularExpression actual(QStringLiteral("/ActualText <[0-9A-F]*>"));
+        for (auto it = hex.globalMatch(QString::fromLatin1(stream).remove(actual)); it.hasNext();)
             drawn += it.next().captured(1).toLatin1();
     }
     EXPECT_EQ(drawn.toStdString(), want.toStdString());

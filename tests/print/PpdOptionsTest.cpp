@@ -151,3 +151,31 @@ TEST(PpdOptions, HostileShapesReadWhole)
                             [](const PrinterOptionChoice &c) { return c.Text == QStringLiteral("First"); }));
     EXPECT_EQ(choices[0].Default, QStringLiteral("C159999"));
 }
+
+TEST(PpdPapers, KeywordsTextsAndDimensions)
+{
+    const QByteArray ppd = "*PPD-Adobe: \"4.3\"\r\n"
+                           "*OpenUI *PageSize/Media Size: PickOne\r\n"
+                           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\r\n"
+                           "*PageSize A5/A5: \"<</PageSize[421 595]>>setpagedevice\"\r\n"
+                           "*PageSize Env10/Envelope #10: \"<</PageSize[297 684]>>setpagedevice\"\r\n"
+                           "*PageSize A4/A4 again: \"\"\r\n"
+                           "*CloseUI: *PageSize\r\n"
+                           "*PageRegion Letter/Letter: \"\"\r\n"
+                           "*PaperDimension A4/A4: \"595 842\"\r\n"
+                           "*PaperDimension A5/A5: \"421 595\"\r\n"
+                           "*PaperDimension Env10/Envelope #10: \"-297 684\"\r\n";
+    const QList<PpdPaper> papers = DQPpdPapers(ppd);
+    ASSERT_EQ(papers.size(), 3);
+    EXPECT_EQ(papers[0].Key, QStringLiteral("A4"));
+    EXPECT_EQ(papers[0].Width, 595);
+    EXPECT_EQ(papers[0].Height, 842);
+    EXPECT_EQ(papers[1].Key, QStringLiteral("A5"));
+    EXPECT_EQ(papers[1].Text, QStringLiteral("A5"));
+    EXPECT_EQ(papers[1].Width, 421);
+    // A size that is no size gives none.
+    EXPECT_EQ(papers[2].Text, QStringLiteral("Envelope #10"));
+    EXPECT_EQ(papers[2].Width, 0);
+    EXPECT_EQ(papers[2].Height, 0);
+    EXPECT_TRUE(DQPpdPapers(QByteArray()).isEmpty());
+}

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +103,70 @@ const char *const PpdTrays = R"PPD(*ColorDevice: True
 *ColorModel Gray/Grayscale: ""
 *ColorModel RGB/Color: ""
 *CloseUI: *ColorModel
+)PPD";
+
+// A PostScript printer whose filters write the job's settings into the
+// output ("%%BeginFeature: *InputSlot Lower"): trays Upper, Lower and
+// Manual, duplex, and A5 a point wider than the nominal size, as the
+// PDF printer of the distribution describes it.
+const char *const PpdFeeds = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "DQFEEDS.PPD"
+*Manufacturer: "Dovetail"
+*Product: "(Feeds)"
+*ModelName: "Dovetail Feeds"
+*ShortNickName: "Dovetail Feeds"
+*NickName: "Dovetail Feeds"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[421 595]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[421 595]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "12 12 583 830"
+*ImageableArea Letter/US Letter: "12 12 600 780"
+*ImageableArea A5/A5: "12 12 409 583"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A5/A5: "421 595"
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Upper
+*InputSlot Upper/Upper Tray: "<</MediaPosition 0>>setpagedevice"
+*InputSlot Lower/Lower Tray: "<</MediaPosition 1>>setpagedevice"
+*InputSlot Manual/Manual Feed: "<</ManualFeed true>>setpagedevice"
+*CloseUI: *InputSlot
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*OrderDependency: 30 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+*DefaultResolution: 600dpi
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
 )PPD";
 
 // How long the scheduler may take to get ready, however loaded the machine.
@@ -237,6 +302,9 @@ bool TestScheduler::Start()
         QDir(root).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(root + u'/' + QString::fromLatin1(sub), QFile::permissions(root));
     }
+    // The PostScript filters write their temporary files there, as the
+    // filters' user when we are root.
+    ::chmod(QFile::encodeName(root + QStringLiteral("/tmp")).constData(), 01777);
     // Another process may take the port between our probe and cupsd's
     // bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -280,7 +348,8 @@ bool TestScheduler::Launch(const QString &cupsd)
         || !WriteFile(root + QStringLiteral("/etc/cups-files.conf"), files)
         || !WriteFile(root + QStringLiteral("/ppd/pdf.ppd"), QByteArray(PpdHeader) + PpdCustom + PpdPlain)
         || !WriteFile(root + QStringLiteral("/ppd/trays.ppd"), QByteArray(PpdHeader) + PpdCustom + PpdTrays)
-        || !WriteFile(root + QStringLiteral("/ppd/fixed.ppd"), QByteArray(PpdHeader) + PpdPlain)) {
+        || !WriteFile(root + QStringLiteral("/ppd/fixed.ppd"), QByteArray(PpdHeader) + PpdPlain)
+        || !WriteFile(root + QStringLiteral("/ppd/feeds.ppd"), QByteArray(PpdFeeds))) {
         FError = QStringLiteral("cannot write the scheduler's configuration");
         return false;
     }
@@ -322,6 +391,7 @@ bool TestScheduler::AddQueues()
         {"-p", "trays", "-E", "-v", "file://" + OutputFile("trays"), "-P", root + "/ppd/trays.ppd", "-D", "Trays",
          "-L", "二楼收发室"},
         {"-p", "fixed", "-E", "-v", "file://" + OutputFile("fixed"), "-P", root + "/ppd/fixed.ppd", "-D", "Fixed papers"},
+        {"-p", "feeds", "-E", "-v", "file://" + OutputFile("feeds"), "-P", root + "/ppd/feeds.ppd", "-D", "Feeds"},
         {"-p", "ipp", "-E", "-v", QStringLiteral("ipp://%1/printers/trays").arg(Server()), "-m", "everywhere"},
         {"-d", "trays"},
     };
@@ -348,7 +418,7 @@ bool TestScheduler::WaitForQueues()
     };
     const Wanted wanted[] = {
         {"pdf", "media-supported", "iso_a4_210x297mm"},   {"trays", "media-supported", "iso_a4_210x297mm"},
-        {"fixed", "media-supported", "iso_a4_210x297mm"},
+        {"fixed", "media-supported", "iso_a4_210x297mm"},  {"feeds", "media-source-supported", "bottom"},
         {"trays", "media-source-supported", "tray-2"},    {"ipp", "media-supported", "iso_a4_210x297mm"},
         {"ipp", "media-source-supported", "tray-2"},
     };

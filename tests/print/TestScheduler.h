@@ -3,7 +3,9 @@
 // a temporary directory, listening on a free loopback port, no browsing,
 // no authentication. Queues: "pdf" (PDF to a file), "trays" (trays, duplex
 // and colour, PDF to a file), "fixed" (listed papers only, no size of the
-// user's own, PDF to a file) and "ipp" (an IPP Everywhere queue set up from
+// user's own, PDF to a file), "feeds" (a PostScript printer with trays
+// Upper, Lower and Manual and a wide A5, PostScript to a file, the job's
+// settings written in) and "ipp" (an IPP Everywhere queue set up from
 // what the "trays" queue announces over IPP). libcups in this process is
 // pointed at it while it runs. Start returns once every queue answers with
 // the papers and trays the tests rely on: the scheduler builds the IPP
@@ -30,7 +32,8 @@ public:
 
     QString Error() const { return FError; }
     QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
-    // Where the file queues write ("pdf.pdf", "trays.pdf", "fixed.pdf").
+    // Where the file queues write ("pdf.pdf", "trays.pdf", "fixed.pdf";
+    // "feeds.pdf" holds PostScript).
     QString OutputFile(const QString &Queue) const;
     // Runs a CUPS command-line tool against this scheduler; its output, or
     // an empty string with ok false.

@@ -452,10 +452,11 @@ TEST_F(PreviewCommands, PopupMenuZoomsAndPrintsAndTheZoomIsRemembered)
     };
     Form->PopupMenu(QPoint(10, 10));
     EXPECT_DOUBLE_EQ(V->Zoom(), 150);
-    // No drill-down bands and no designer: no expand or page entries.
+    // No drill-down bands and no designer: no expand or page entries; the
+    // print settings file's two.
     EXPECT_EQ(names, (QStringList{"itmScale200", "itmScale150", "itmScale100", "itmScale75", "itmScale50",
                                   "itmScale25", "itmScale10", "itmPageWidth", "itmOnePage", "itmDoublePage",
-                                  "itmPrint", "itmPrintCurrentPage"}));
+                                  "itmPrint", "itmPrintCurrentPage", "itmLoadIni", "itmSaveIni"}));
     // The next window of a report with the default zoom opens at 150 %.
     auto other = PreparedReport(2);
     other->FModalPreview = false;
@@ -482,7 +483,12 @@ TEST_F(PreviewCommands, PrintSettingsThroughAnIniFileForOneTransfer)
     R->FmmPrintOffsetLeft = 4000;
     Ui.FileAnswer = true;
     Ui.FileName = Dir.filePath(QStringLiteral("settings"));
-    Form->SaveIni(false);
+    // The clerk reaches both from the window's menu.
+    const auto choose = [this](const char *Entry) {
+        Ui.MenuAction = [Entry](QMenu *m) { return Named(m, QString::fromLatin1(Entry)); };
+        Form->PopupMenu(QPoint(10, 10));
+    };
+    choose("itmSaveIni");
     const QString ini = Dir.filePath(QStringLiteral("settings.ini"));
     EXPECT_TRUE(QFile::exists(ini));
     // The report's own store is back.
@@ -492,7 +498,7 @@ TEST_F(PreviewCommands, PrintSettingsThroughAnIniFileForOneTransfer)
 
     R->FmmPrintOffsetLeft = 0;
     Ui.FileName = ini;
-    Form->LoadIni(false);
+    choose("itmLoadIni");
     EXPECT_EQ(R->FmmPrintOffsetLeft, 4000);
     // Cancelled: nothing read.
     R->FmmPrintOffsetLeft = 7;

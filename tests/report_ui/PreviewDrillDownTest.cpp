@@ -18,6 +18,7 @@
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
 #include "tests/report_ui/DialogFixture.h"
+#include "tests/support/Handlers.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
@@ -188,6 +189,53 @@ TEST_F(PreviewDrillDown, MenuOpensAndClosesEveryGroup)
     EXPECT_TRUE(d.R.DrillDownList()->isEmpty());
     Ui.MenuAction = [](QMenu *m) { return DrillMenuItem(m, QStringLiteral("ExpandAll1")); };
     form.PopupMenu(QPoint(10, 10));
+    EXPECT_EQ(d.Texts(), "A,B");
+    form.Viewer()->Disconnect();
+}
+
+// 展开全部 while the pages go out (a print lets events through) is
+// refused before anything changes: the groups keep their flags and the
+// drill-down list its entries, so later clicks still open what they say.
+struct MenuDuringPrint : TObject
+{
+    void Page(int32_t &, bool &)
+    {
+        if (Form)
+            Form->PopupMenu(QPoint(10, 10));
+        Form = nullptr;
+    }
+    TDQPreviewForm *Form = nullptr;
+};
+
+TEST_F(PreviewDrillDown, ExpandAllDuringAPrintChangesNothing)
+{
+    DrillReport d;
+    d.R.DrillDownList()->append(QStringLiteral("G.2"));
+    d.R.FShowPrintDialog = false;
+    TDQPreviewForm form;
+    form.Execute(&d.R);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_EQ(d.Texts(), "A,B");
+    MenuDuringPrint during;
+    during.Form = &form;
+    d.R.FOnEndPrintPage = MakeMethod<&MenuDuringPrint::Page>(&during);
+    bool offered = false;
+    Ui.MenuAction = [&](QMenu *m) {
+        QAction *expand = DrillMenuItem(m, QStringLiteral("ExpandAll"));
+        offered = expand != nullptr;
+        return expand;
+    };
+    const size_t jobs = Backend->Jobs().size();
+    form.Action(QStringLiteral("btnPrint"))->trigger();
+    d.R.FOnEndPrintPage = TEvent<int32_t &, bool &>();
+    ASSERT_EQ(Backend->Jobs().size(), jobs + 1);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(*d.R.DrillDownList(), QStringList{QStringLiteral("G.2")});
+    for (TDQView *v : d.R.Pages()->Pages(0)->Objects()) {
+        if (auto *band = dynamic_cast<TDQBand *>(v); band && band->FBandType == dqbtGroupHeader) {
+            EXPECT_FALSE(band->GetExpandDrillDown());
+        }
+    }
     EXPECT_EQ(d.Texts(), "A,B");
     form.Viewer()->Disconnect();
 }

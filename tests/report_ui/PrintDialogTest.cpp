@@ -267,6 +267,27 @@ TEST_F(PrintDialogTest, StatusLabelsOfTheChosenPrinter)
     EXPECT_TRUE(Form.lblStatus->text().isEmpty());
 }
 
+TEST_F(PrintDialogTest, AStoppedPrintServiceIsNamedAndAFileStillTakesThePrint)
+{
+    // Printers installed but the service down (none can be listed), then
+    // a running service without printers.
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        if (down)
+            Backend->SetServiceDown(true);
+        else
+            InstallPrinters({}, "");
+        DQFreePrinter();
+        DQFreePrinters();
+        Open(0);
+        EXPECT_TRUE(Form.chkPrintToFile->isVisibleTo(&Form));
+        EXPECT_TRUE(Form.chkPrintToFile->isChecked());
+        EXPECT_TRUE(Form.chkPrintToFile->isEnabled());
+        // Only a stopped service is named; no printer installed says nothing.
+        EXPECT_EQ(Form.lblStatus->text(), down ? QStringLiteral("打印服务没有运行（只能打印到文件）") : QString());
+    }
+}
+
 TEST(PrinterStatusText, ConditionsAndQueue)
 {
     const struct

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
+#include <ctime>
 
 #include "platform/core/Settings.h"
 #include "report/bindings/FormsClasses.h"
@@ -52,6 +54,16 @@ QWidget *ScriptFormWindow()
 // parameters.
 void ScriptFormsKeepOpen(TObject *, TObject *, bool &CanClose) { CanClose = false; }
 void ScriptFormsFree(TObject *, TObject *, DQForms::TCloseAction &Action) { Action = DQForms::caFree; }
+int ScriptFormsHides = 0;
+void ScriptFormsHidden(TObject *, TObject *) { ++ScriptFormsHides; }
+
+// The processor time this process has used, in seconds.
+double ScriptFormsCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 template <class F>
 TMethod ScriptFormsHandler(F *Code)
@@ -149,6 +161,72 @@ TEST_F(ScriptFormsTest, TitleBarCloseRunsTheFormsCloseEvents)
     QApplication::processEvents();
     EXPECT_FALSE(ref);
     EXPECT_TRUE(window.isNull());
+}
+
+// A modal form hides when its loop ends, closed from the title bar or
+// given a modal result, and its OnHide runs each time.
+TEST_F(ScriptFormsTest, AModalFormsOnHideRunsWhenItsLoopEnds)
+{
+    DQForms::TForm form;
+    form.FOnHide = ScriptFormsHandler(&ScriptFormsHidden);
+    ScriptFormsHides = 0;
+    QTimer::singleShot(0, [] {
+        if (QWidget *w = ScriptFormWindow())
+            w->close();
+    });
+    EXPECT_EQ(form.ShowModal(), DQForms::mrCancel);
+    EXPECT_EQ(ScriptFormsHides, 1);
+    EXPECT_FALSE(form.Visible());
+
+    QTimer::singleShot(0, [&form] { form.SetModalResult(DQForms::mrOk); });
+    EXPECT_EQ(form.ShowModal(), DQForms::mrOk);
+    EXPECT_EQ(ScriptFormsHides, 2);
+    form.FOnHide = nullptr;
+}
+
+// An idle handler that re-captions a shown form and says it is done runs
+// once for the loop's going idle, not again for what its own change set
+// off: over two seconds with nothing from outside the process stays near
+// no processor time.
+TEST_F(ScriptFormsTest, AnIdleHandlerThatChangesAFormLetsTheProgramIdle)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    r.FShowProgress = false;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), "T", 0, "运单");
+    DQForms::TApplication *app = DQForms::TApplication::Instance();
+    app->SetHint(QString());
+    r.Script()->SetText(QStringLiteral("var f: TForm; n: Integer;\n"
+                                       "procedure Idle(Sender: TObject; var Done: Boolean);\n"
+                                       "begin\n"
+                                       "  n := n + 1;\n"
+                                       "  f.Caption := 'idle ' + IntToStr(n);\n"
+                                       "  f.Width := 200 + n mod 2;\n"
+                                       "  Application.Hint := IntToStr(n);\n"
+                                       "  Done := True;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  f := TForm.Create(nil);\n"
+                                       "  f.Show;\n"
+                                       "  Application.OnIdle := Idle;\n"
+                                       "end."));
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    ASSERT_NE(ScriptFormWindow(), nullptr);
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    const double before = ScriptFormsCpuSeconds();
+    loop.exec();
+    const double used = ScriptFormsCpuSeconds() - before;
+    const int calls = app->Hint().toInt();
+    app->FOnIdle = nullptr;
+    app->SetHint(QString());
+    DQForms::TScreen *screen = DQForms::TScreen::Instance();
+    for (int32_t i = screen->CustomFormCount() - 1; i >= 0; --i)
+        if (screen->CustomForms(i)->Caption().startsWith(u"idle"))
+            delete screen->CustomForms(i);
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 10);
+    EXPECT_LT(used, 0.4) << calls << " idle calls";
 }
 
 TEST_F(ScriptFormsTest, AModalScriptFormDuringAPreviewBuildDoesNotReenterTheBuild)

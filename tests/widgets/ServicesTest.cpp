@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -224,9 +225,8 @@ TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
     TFont font;
     font.SetColor(clRed);
     font.SetCharset(GB2312_CHARSET);
-    QString family;
     bool bold = false;
-    WhenModalOpens([&family, &bold](QWidget *w) {
+    WhenModalOpens([&bold](QWidget *w) {
         auto *dialog = qobject_cast<QFontDialog *>(w);
         ASSERT_NE(dialog, nullptr);
         QFont f = dialog->currentFont();
@@ -236,12 +236,12 @@ TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
         dialog->setCurrentFont(f);
         // Whether bold takes depends on the faces installed: take what the
         // dialog made of it.
-        family = dialog->currentFont().family();
         bold = dialog->currentFont().bold();
         static_cast<QDialog *>(dialog)->accept();
     });
     ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
-    EXPECT_EQ(font.Name(), family);
+    // The family was left as it was: the font keeps its name.
+    EXPECT_EQ(font.Name(), QStringLiteral("宋体"));
     EXPECT_EQ(font.Size(), 14);
     EXPECT_EQ(font.Style().Contains(fsBold), bold);
     EXPECT_TRUE(font.Style().Contains(fsUnderline));
@@ -252,6 +252,52 @@ TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
     // Cancelled: nothing changes.
     WhenModalOpens([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
     EXPECT_FALSE(DQUi().FontDialog->ChooseFont(nullptr, font));
-    EXPECT_EQ(font.Name(), family);
+    EXPECT_EQ(font.Name(), QStringLiteral("宋体"));
     EXPECT_EQ(font.Size(), 14);
+}
+
+// A font this machine lacks shows in the dialog as the family drawn in its
+// place; confirmed with only its size changed it keeps its own name, and
+// takes another only when the user picks another family.
+TEST(UiServices, QtFontDialogKeepsAMissingFamilysName)
+{
+    const QString missing = QStringLiteral("Dovetail Missing Face");
+    TFont font;
+    font.SetName(missing);
+    font.SetSize(10);
+    QString shown;
+    WhenModalOpens([&shown](QWidget *w) {
+        auto *dialog = qobject_cast<QFontDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        QFont f = dialog->currentFont();
+        shown = f.family();
+        f.setPointSize(12);
+        dialog->setCurrentFont(f);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
+    ASSERT_NE(shown, missing);
+    EXPECT_EQ(font.Name(), missing);
+    EXPECT_EQ(font.Size(), 12);
+
+    // Another family picked: that family's name.
+    QString picked;
+    WhenModalOpens([&picked, &shown](QWidget *w) {
+        auto *dialog = qobject_cast<QFontDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        for (const QString &family : QFontDatabase::families())
+            if (family.compare(shown, Qt::CaseInsensitive) != 0) {
+                QFont f = dialog->currentFont();
+                f.setFamily(family);
+                dialog->setCurrentFont(f);
+                if (dialog->currentFont().family().compare(shown, Qt::CaseInsensitive) != 0)
+                    break;
+            }
+        picked = dialog->currentFont().family();
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
+    if (picked.compare(shown, Qt::CaseInsensitive) == 0)
+        GTEST_SKIP() << "one font family on this machine";
+    EXPECT_EQ(font.Name(), picked);
 }

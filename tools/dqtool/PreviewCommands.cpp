@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/core/Exception.h"
 #include "platform/core/ScopeGuard.h"
+#include "report/bindings/FormsClasses.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/EventScript.h"
@@ -17,6 +19,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/WindowHost.h"
 #include "report/ui/Preview.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/PreviewForm.h"
@@ -51,9 +54,10 @@ private:
     TDQDesignerAnswer FAnswer;
 };
 
-// No one answers a box in the tool: a question is cancelled, and an error
-// (a page's script handler that failed or ran past the time limit while
-// the page was drawn) is kept for the command to end with.
+// No one answers a box in the tool: a question is cancelled, and says so
+// on standard error, and an error (a page's script handler that failed or
+// ran past the time limit while the page was drawn) is kept for the
+// command to end with.
 class TToolMessageBoxes : public IDQMessageBoxes
 {
 public:
@@ -61,16 +65,93 @@ public:
     ~TToolMessageBoxes() override { DQSetMessageBoxes(FOld); }
     TToolMessageBoxes(const TToolMessageBoxes &) = delete;
     TToolMessageBoxes &operator=(const TToolMessageBoxes &) = delete;
-    TModalResult MessageBox(QWidget *, const QString &Text, const QString &, TMsgDlgType Type, int) override
+    TModalResult MessageBox(QWidget *, const QString &Text, const QString &Caption, TMsgDlgType Type, int) override
     {
-        if (Type == mtError)
+        if (Type == mtError) {
             Errors << Text;
+            return mrCancel;
+        }
+        const QString text = QString(Text).replace(u'\n', u' ').remove(u'\r');
+        std::fprintf(stderr, "preview: message box \"%s\" (%s) answered Cancel\n", qPrintable(text),
+                     qPrintable(Caption));
         return mrCancel;
     }
     QStringList Errors;
 
 private:
     IDQMessageBoxes *FOld;
+};
+
+// What waits for a person in a loop of its own (an input box, a modal
+// form, a file or print dialog) would never end here: it fails at once,
+// as in a build without windows, and the script's error names its line.
+const QString NoOneAnswers = QStringLiteral("%1 waits for a person to answer it, and dqtool preview has none");
+
+class TToolInputBoxes : public IDQInputBoxes
+{
+public:
+    TToolInputBoxes() : FOld(DQSetInputBoxes(this)) {}
+    ~TToolInputBoxes() override { DQSetInputBoxes(FOld); }
+    TToolInputBoxes(const TToolInputBoxes &) = delete;
+    TToolInputBoxes &operator=(const TToolInputBoxes &) = delete;
+    bool InputQuery(QWidget *, const QString &, const QString &, QString &) override
+    {
+        throw EInvalidOperation(NoOneAnswers.arg(QStringLiteral("An input box")));
+    }
+
+private:
+    IDQInputBoxes *FOld;
+};
+
+// The scripts' window layer with its modal loops refused.
+class TToolFormsUi final : public DQForms::IDQFormsUi
+{
+public:
+    explicit TToolFormsUi(DQForms::IDQFormsUi *Inner) : FInner(Inner) {}
+    std::unique_ptr<DQForms::IDQFormPeer> CreatePeer(DQForms::TCustomForm *Form) override
+    {
+        return std::make_unique<TModelessPeer>(FInner->CreatePeer(Form));
+    }
+    int32_t MessageDlg(const QString &Text, const QString &Caption, DQForms::TMsgDlgType Type,
+                       DQForms::TMsgDlgButtons Buttons, int32_t X, int32_t Y) override
+    {
+        return FInner->MessageDlg(Text, Caption, Type, Buttons, X, Y);
+    }
+    bool InputQuery(const QString &Caption, const QString &Prompt, QString &Text) override
+    {
+        return FInner->InputQuery(Caption, Prompt, Text);
+    }
+    bool ExecuteDialog(DQForms::TCommonDialog *Dialog) override
+    {
+        throw EInvalidOperation(NoOneAnswers.arg(QStringLiteral("The dialog %1").arg(Dialog->ClassName())));
+    }
+    bool PrintImage(const QImage &, const QString &) override
+    {
+        throw EInvalidOperation(NoOneAnswers.arg(QStringLiteral("The print dialog")));
+    }
+    void ReleaseLater(DQForms::TCustomForm *Form) override { FInner->ReleaseLater(Form); }
+    QSize ScreenSize() const override { return FInner->ScreenSize(); }
+
+private:
+    class TModelessPeer final : public DQForms::IDQFormPeer
+    {
+    public:
+        explicit TModelessPeer(std::unique_ptr<DQForms::IDQFormPeer> Inner) : FPeer(std::move(Inner)) {}
+        void SetCaption(const QString &Caption) override { FPeer->SetCaption(Caption); }
+        QString Caption() const override { return FPeer->Caption(); }
+        void SetBounds(const QRect &Bounds) override { FPeer->SetBounds(Bounds); }
+        QRect Bounds() const override { return FPeer->Bounds(); }
+        void SetColor(TColor Color) override { FPeer->SetColor(Color); }
+        void SetVisible(bool Visible) override { FPeer->SetVisible(Visible); }
+        bool Visible() const override { return FPeer->Visible(); }
+        void ExecModal() override { throw EInvalidOperation(NoOneAnswers.arg(QStringLiteral("A modal form"))); }
+        void SetModalResult(int32_t Result) override { FPeer->SetModalResult(Result); }
+        QImage Grab() const override { return FPeer->Grab(); }
+
+    private:
+        std::unique_ptr<DQForms::IDQFormPeer> FPeer;
+    };
+    DQForms::IDQFormsUi *FInner;
 };
 
 // The preview's edit-page command on page Page (1-based) with the designer
@@ -187,6 +268,7 @@ int DQToolPreview(const QStringList &Arguments)
         return Fail(QStringLiteral("--db and --query need a template, not a prepared report"));
 
     TToolMessageBoxes boxes;
+    TToolInputBoxes inputs;
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;
@@ -208,6 +290,9 @@ int DQToolPreview(const QStringList &Arguments)
         DQInstallWindowHost(DQProgramWindowHost());
         report.FModifyPrepared = true;
     }
+    // Declared before the form: the form's scripts' windows go first.
+    std::unique_ptr<TToolFormsUi> formsUi;
+    std::optional<TDQWindowHostScope> formsScope;
     std::unique_ptr<TDQPreviewForm> owned;
     TDQPreviewForm *form = nullptr;
     if (prepared) {
@@ -229,6 +314,12 @@ int DQToolPreview(const QStringList &Arguments)
             return Fail(error);
         DQInitReportUnit();
         DQInstallReportUi();
+        TToolFormsUi *forms = nullptr;
+        if (DQForms::IDQFormsUi *installed = DQWindowHost().FormsUi) {
+            formsUi = std::make_unique<TToolFormsUi>(installed);
+            forms = formsUi.get();
+        }
+        formsScope.emplace(DQWindowHostWith([forms](TDQWindowHost &Host) { Host.FormsUi = forms; }));
         if (!report.LoadFromFile(file))
             return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
         report.ShowReport();

@@ -311,7 +311,7 @@ const std::vector<Command> &Commands()
          "        [--press ok|cancel] [--interactive] [--save OUT.dqf]: the dictionary editor on the template's report\n"
          "                              (variables, data-set aliases, styles; --tab: the page shown)",
          DQTOOL_WINDOW([](const QStringList &a) { return DQToolEditor(a, Out()); })},
-        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--rulers px|in|mm|thou] [--border] [--design] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it; --rulers and --border set the report's preview options, --design shows the design button); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQTOOL_WINDOW(DQToolPreview)},
+        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--rulers px|in|mm|thou] [--border] [--design] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it; --rulers and --border set the report's preview options, --design shows the design button); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question; no one answers a script's boxes: each message box is answered Cancel and says so on standard error, and an input box, a modal form or a common dialog fails the build with an error naming the script's line", DQTOOL_WINDOW(DQToolPreview)},
     };
     return commands;
 }
