@@ -297,7 +297,7 @@ TEST(UiServices, QtFontDialogKeepsAMissingFamilysName)
         static_cast<QDialog *>(dialog)->accept();
     });
     ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
-    if (picked.compare(shown, Qt::CaseInsensitive) == 0)
-        GTEST_SKIP() << "one font family on this machine";
+    // The setup installs several families, so the dialog always has another.
+    ASSERT_NE(picked.compare(shown, Qt::CaseInsensitive), 0) << "no other font family to pick";
     EXPECT_EQ(font.Name(), picked);
 }
