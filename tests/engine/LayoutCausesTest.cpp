@@ -23,20 +23,7 @@ QList<QList<Variant>> CauseRows(const QStringList &aRegions)
 
 } // namespace
 
-class LayoutCauses : public EngineTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-    }
-    void TearDown() override
-    {
-        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-        EngineTest::TearDown();
-    }
-};
+using LayoutCauses = EngineFunctionsTest;
 
 // A band that may split, not stretched, meets the page's end with 2 mm left:
 // its one-line text goes on whole to the next page, not as two parts of no

@@ -80,21 +80,7 @@ bool AllKnown(const TLayout &aLayout, const QStringList &aFaults, QSet<int> &aCa
 
 } // namespace
 
-// The totals need the standard function library.
-class LayoutMatrix : public EngineTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-    }
-    void TearDown() override
-    {
-        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
-        EngineTest::TearDown();
-    }
-};
+using LayoutMatrix = EngineFunctionsTest;
 
 TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
 {
