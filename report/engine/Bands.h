@@ -397,6 +397,8 @@ private:
     int32_t FSaveMaxY = 0;
     // CheckSpace found the band taller than the empty column it stands in.
     bool FColumnEmpty = false;
+    // CheckSpace found the band's lines on the page used up (LinesPerPage).
+    bool FLineLimited = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -422,9 +424,17 @@ private:
         // Rows included since the last reset: the divisor of AVG and the
         // "no value yet" mark of MIN, MAX and AVG.
         int32_t Included = 0;
+        // Read by a column or page footer, which restarts at every break
+        // (-1 until asked).
+        int8_t PageTotal = -1;
     };
     std::vector<TAggrSlot> FAggrSlots;
     TAggrSlot *FindAggrSlot(const QString &aKey);
+    // The slot restarts with the page or column (its texts stand in a
+    // column or page footer).
+    bool IsPageTotal(TAggrSlot &aSlot);
+    // Takes one included row's value into the slot.
+    static void AddToSlot(TAggrSlot &aSlot, const Variant &aValue);
     // The totals of the columns aFrom to aTo (positions) kept under the
     // column keys ending in aTail, taken together as one (a cross footer's
     // or cross group footer's total over the rows of its columns).

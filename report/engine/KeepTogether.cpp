@@ -3,6 +3,7 @@
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Rounding.h"
 #include "platform/core/ScopeGuard.h"
@@ -139,6 +140,9 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_Stream.reset();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    FKeepPage_MovingTotalRows.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -147,6 +151,48 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Stream.reset();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    FKeepPage_MovingTotalRows.clear();
+}
+
+void TDQPageGenerator::SavePageTotals()
+{
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : FPage.Bands(t))
+            for (TDQBand::TAggrSlot &slot : b->FAggrSlots)
+                if (slot.Valid && b->IsPageTotal(slot))
+                    FKeepPage_Totals.append({b, slot.Key, slot.Value, slot.Included});
+}
+
+void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue)
+{
+    FKeepPage_TotalRows.append({aBand, aKey, aValue});
+}
+
+void TDQPageGenerator::TakePageTotalsAlong()
+{
+    for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
+        if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
+            slot->Value = t.Value;
+            slot->Included = t.Included;
+        }
+    FKeepPage_MovingTotalRows += FKeepPage_TotalRows;
+    FKeepPage_TotalRows.clear();
+}
+
+void TDQPageGenerator::LandPageTotals()
+{
+    // The footers of the page left behind have restarted the totals: the
+    // part's rows are the first of the page it lands on. They stay the
+    // part's, should it move on again.
+    const QList<TKeptTotalRow> rows = std::exchange(FKeepPage_MovingTotalRows, {});
+    for (const TKeptTotalRow &r : rows)
+        if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
+            TDQBand::AddToSlot(*slot, r.Value);
+    FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -157,6 +203,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    SavePageTotals();
 }
 
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
@@ -183,6 +230,9 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_Blind = false;
         if (FKeepPage_Stream)
             FKeepPage_Stream->Clear();
+        FKeepPage_Totals.clear();
+        FKeepPage_TotalRows.clear();
+        FKeepPage_MovingTotalRows.clear();
     }
 }
 
@@ -215,6 +265,7 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_PageNo = -1;
         FKeepPage_MovingOutLines += FKeepPage_OutLines;
         FKeepPage_OutLines.clear();
+        TakePageTotalsAlong();
         return;
     }
     if (FKeepPage_SavePos < 0 || FKeepPage_SavePos >= end) {
@@ -234,9 +285,11 @@ void TDQPageGenerator::TransferToCachePage()
     saved->SetSize(FKeepPage_SavePos);
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_PageNo = -1;
-    // What the cut part's bands entered in the outline goes with it.
+    // What the cut part's bands entered in the outline goes with it, and
+    // their rows' share of the page's totals.
     FKeepPage_MovingOutLines += FKeepPage_OutLines;
     FKeepPage_OutLines.clear();
+    TakePageTotalsAlong();
 }
 
 bool TDQPageGenerator::KeptPartMoving() const
@@ -260,6 +313,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
     KeepAnchor(FEmptyPageFlag);
+    LandPageTotals();
     if (FKeepPage_Blind && !moving) {
         // A part of the first pass, which placed nothing: it takes its room.
         FKeepPage_Blind = false;

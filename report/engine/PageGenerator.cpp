@@ -300,7 +300,9 @@ void TDQBand::DoPrint()
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        // A row past the page's line count moves on whole: it has no
+        // part to leave here.
+        const bool splitHere = !FLineLimited && (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty);
         const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
                                              (PrintColumns() > 1 && !GetPrintColumnFirst()));
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
@@ -345,6 +347,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         return false;
     const int32_t columns = PrintColumns();
     FColumnEmpty = false;
+    FLineLimited = false;
     int32_t bottom = gen->FmmCurrentBottomY;
     if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
@@ -356,6 +359,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
                                Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
         if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
+        FLineLimited = lineLimit;
         if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
             return true;
         // Taller than any column of any page: in a column that holds nothing
@@ -1459,8 +1463,9 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     if (changed->GetNewPageAfter())
         NewPage();
     OpenGroups(changed, aStack);
-    ResetPosition(aBand, 0);
-    aBand->Run().FNowLine = 0;
+    // The rows of the new group number from 1, but the page's line count
+    // goes on: LinesPerPage counts the rows on the page, whatever group.
+    aBand->Run().FPositions[0] = 0;
     return true;
 }
 

@@ -202,3 +202,45 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
 }
+
+// A kept group that moves to the next page takes its rows out of the page's
+// totals: the column and page footers of each page add up the rows printed
+// on that page.
+TEST_F(LayoutCauses, AMovedKeptGroupTakesItsRowsToTheNextPagesTotals)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "A", "B", "B", "B"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "[Sales.Amount]");
+    w.Memo(w.Band<TDQBandColumnFooter>("CF", 40, 5), "cf", "[SUM([Sales.Amount], M)]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 60, 5), "pf", "[SUM([Sales.Amount], M)]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // Group B does not fit below group A: all of it goes to page 2.
+    EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3|4,5,6");
+    EXPECT_EQ(w.Texts("cf").toStdString(), "6|15");
+    EXPECT_EQ(w.Texts("pf").toStdString(), "6|15");
+}
+
+// LinesPerPage counts the rows on the page whatever group they belong to,
+// and a row past the count moves on whole, also one that may split.
+TEST_F(LayoutCauses, LinesPerPageCountsTheRowsOfEveryGroupOnThePage)
+{
+    for (const bool split : {false, true}) {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "C", "D"}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(2);
+        m->SetAllowSplit(split);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1,2|3,4|5") << "AllowSplit " << split;
+    }
+}
