@@ -1647,6 +1647,15 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         // The kept part stays on this page, and the restart it carries.
         FRestartCarried = false;
         DrawColumnFooter(false);
+        // The next page column starts at the left of the band's first
+        // column, and at the top of the page column: the rows of the band
+        // columns just closed are no place to go on below.
+        for (TDQBand *b : going)
+            if (b->Run().FCurrentColumn > 1) {
+                FmmCurrentX = b->FSaveXAdjust;
+                b->Run().FCurrentColumn = 1;
+            }
+        FLastPrintBand = nullptr;
         ++FCurPageColumn;
         FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
         FmmCurrentY = FmmLastStaticColumnY;
