@@ -245,6 +245,8 @@ TEST_F(LayoutCauses, LinesPerPageCountsTheRowsOfEveryGroupOnThePage)
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("row").toStdString(), "1,2|3,4|5") << "AllowSplit " << split;
+    }
+}
 
 namespace {
 
