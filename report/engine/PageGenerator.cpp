@@ -539,9 +539,18 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     for (TDQView *v : Run().FObjects) {
         if (report && MasterOf(report)->FTerminated)
             break;
-        if (v->Typ == 2)
-            continue;
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
+        if (v->Typ == 2) {
+            // A child sub-report in a band that splits prints once the
+            // band's parts are placed, from the page its object reached.
+            if (FInPageBreakFlag && rv && rv->FNeedPrint && Run().FSubReports.contains(v) &&
+                std::none_of(FSplitSubReports.begin(), FSplitSubReports.end(),
+                             [v](const TSubReportStart &s) { return s.View == v; }))
+                if (TDQReportPage *page = ReportPage(); page && page->Generator())
+                    FSplitSubReports.append({v, MasterOf(report)->Build().FPageNo, page->Generator()->FmmCurrentX,
+                                             FmmTop + v->FmmTop});
+            continue;
+        }
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
         if (FmmColumnOffset > 0 && Run().FCurrentColumn > 1 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
@@ -568,9 +577,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     }
     if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
         PlaceDrillDownBand();
-    // A band split over pages prints its child sub-reports once, with its
-    // first page's part.
-    if (FFirstPage && !(report && MasterOf(report)->FTerminated))
+    if (FFirstPage && !FInPageBreakFlag && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
 
@@ -722,6 +729,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
 
     MakeOutlineText();
     FInPageBreakFlag = true;
+    FSplitSubReports.clear();
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
@@ -886,6 +894,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = false;
     if (FNeedChangeHeight)
         gen->FmmCurrentY += FMaxY;
+    PrintSplitSubReports();
 }
 
 bool TDQBand::DrillDownVisible() const
@@ -1589,6 +1598,10 @@ void TDQPageGenerator::NewPage()
             ShowBandByType(dqbtPageHeader);
             FmmLastStaticColumnY = FmmCurrentY;
             ShowBandByType(dqbtColumnHeader);
+            // A child sub-report of a band that split onto this page goes
+            // on below its headers.
+            if (TDQEndPage *p = added && pages ? pages->Pages(master->Build().FPageNo) : nullptr)
+                p->FmmSaveCurrentY = FmmCurrentY;
         } else if (added) {
             flow->FmmCurrentY = FmmCurrentY;
             flow->ShowBandByType(dqbtPageHeader);
