@@ -93,10 +93,17 @@ TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
 
 TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
 {
-    const std::vector<TLayout> layouts = CoveringLayouts(1995, 120);
+    std::vector<TLayout> layouts = CoveringLayouts(1995, 120);
+    // DQ_LAYOUT="paper=short rows=7 ..." runs that one layout alone (with
+    // DQ_LAYOUT_DUMP=1 its pages are printed).
+    if (const QString only = qEnvironmentVariable("DQ_LAYOUT"); !only.isEmpty()) {
+        TLayout l;
+        ASSERT_TRUE(ParseLayout(only, l)) << only.toStdString();
+        layouts = {l};
+    }
     int failing = 0, known = 0;
     QSet<int> used;
-    for (size_t n = 0; n < layouts.size(); ++n) {
+    for (size_t n = qEnvironmentVariableIntValue("DQ_LAYOUT_FROM"); n < layouts.size(); ++n) {
         const TLayout &l = layouts[n];
         if (qEnvironmentVariableIsSet("DQ_LAYOUT_TRACE"))
             std::fprintf(stderr, "layout %d %s\n", int(n), qPrintable(Describe(l)));
@@ -124,7 +131,9 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
     RecordProperty("layouts", int(layouts.size()));
     RecordProperty("known", known);
     // A cause no layout shows any more leaves the list.
-    for (const TKnownFailure &k : KnownFailures())
-        EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
+    if (layouts.size() > 1) {
+        for (const TKnownFailure &k : KnownFailures())
+            EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
+    }
     EXPECT_EQ(failing, 0) << "of " << layouts.size() << " layouts";
 }
