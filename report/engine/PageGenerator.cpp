@@ -1604,6 +1604,15 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
         DrawColumnFooter(false);
+        // The next page column starts at the left of the band's first
+        // column, and at the top of the page column: the rows of the band
+        // columns just closed are no place to go on below.
+        for (TDQBand *b : going)
+            if (b->Run().FCurrentColumn > 1) {
+                FmmCurrentX = b->FSaveXAdjust;
+                b->Run().FCurrentColumn = 1;
+            }
+        FLastPrintBand = nullptr;
         ++FCurPageColumn;
         FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
         FmmCurrentY = FmmLastStaticColumnY;

@@ -1,8 +1,9 @@
 // The smallest layouts that showed a layout fault, each checked against its
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
-// forced break, a tall band in columns printed downwards, page totals of
-// two passes with a kept group, and page numbers restarted in two passes.
+// forced break, a tall band in columns printed downwards, band columns in
+// page columns, page totals of two passes with a kept group, and page
+// numbers restarted in two passes.
 #include <gtest/gtest.h>
 
 #include "report/engine/StdFunctions.h"
@@ -201,4 +202,36 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     w.Memo(m, "row", "[Sales.Amount]");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+}
+
+// Two page columns of two band columns each, across and down: the rows
+// fill the band columns of the first page column, then those of the
+// second, which starts at its top below its own column header; then the
+// next page.
+TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
+{
+    const struct
+    {
+        bool Across;
+        const char *Expected;
+    } cases[] = {
+        {true, "CH@1,0 R1@1,5 R2@21,5 R3@1,25 R4@21,25 R5@1,45 R6@21,45 "
+               "CH@41,0 R7@41,5 R8@61,5 R9@41,25 R10@61,25 R11@41,45 R12@61,45 | CH@1,0 R13@1,5 R14@21,5"},
+        {false, "CH@1,0 R1@1,5 R2@1,25 R3@1,45 R4@21,5 R5@21,25 R6@21,45 "
+                "CH@41,0 R7@41,5 R8@41,25 R9@41,45 R10@61,5 R11@61,25 R12@61,45 | CH@1,0 R13@1,5 R14@1,25"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        w.Page->SetColumnCount(2);
+        w.Page->FmmColumnGap = 0;
+        w.Memo(w.Band<TDQBandColumnHeader>("CH", 0, 5), "ch", "CH");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 20);
+        m->SetDataSetName("14");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(c.Across);
+        w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
+    }
 }
