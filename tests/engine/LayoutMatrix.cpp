@@ -707,11 +707,16 @@ QStringList TLayoutReport::Check()
             if (i.Name == "child" && !i.Lines.isEmpty() && i.Text() != "C") {
                 got << i.Lines.first();
                 const int id = i.Lines.first().mid(1).toInt();
-                // Right after its row: nothing of the data between them.
-                for (int k = rowLast.value(id, i.Index) + 1; k < i.Index; ++k)
+                // Right after its row: nothing of the data between them but
+                // the group headers printed again at the top of a new page
+                // or page column.
+                const int rowAt = rowLast.value(id, i.Index);
+                for (int k = rowAt + 1; k < i.Index; ++k)
                     if (QSet<QString>{"row", "det", "part", "gh1", "gh2", "gf1", "gf2", "ftr", "sum"}.contains(
                             items[k].Name) &&
-                        !items[k].Lines.isEmpty()) {
+                        !items[k].Lines.isEmpty() &&
+                        !(items[k].Name.startsWith(u"gh") && std::make_pair(items[k].Page, pageColumn(items[k])) >
+                                                                  std::make_pair(items[rowAt].Page, pageColumn(items[rowAt])))) {
                         fault(QStringLiteral("child %1 not right after its row: '%2' between at %3")
                                   .arg(i.Lines.first(), items[k].Text().left(20), at(i)));
                         break;
