@@ -1330,6 +1330,12 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
     MarkRestart(aFrom);
     DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
+    // A group is open from its first record on, also while its header waits
+    // for a row that prints (a master row without details may print
+    // nothing): the next record of the same group is no new group.
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        g->Run().FLastGroupValue =
+            g->FGroupCondition.isEmpty() ? Variant::Null() : FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
 }
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)

@@ -449,3 +449,31 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
     }
 }
+
+// Masters without PrintIfSubsetEmpty, a group's first row with no detail
+// row: the row prints nothing, and its group goes on with the next row
+// (one header, one footer), not closed and opened again around nothing.
+TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "B", "B", "C"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    // Row 2 (the first of group B) has no detail: it prints nothing.
+    auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
+    d->SetDataSetName("1");
+    d->SetMasterBand("M");
+    d->FGroupCondition = "[Sales.Amount] <> 2";
+    w.Memo(d, "det", "D[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 30, 5);
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
+}
