@@ -42,8 +42,8 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows break the page themselves: its numbers read empty",
-         [](const TLayout &l) { return Has(l, fBlank, {1}); }, "page number '[PQ]/'|'Q/' over"},
+        {6, "blank rows break the page themselves: its numbers and the column footer's total read empty",
+         [](const TLayout &l) { return Has(l, fBlank, {1}); }, "page number '[PQ]/'|'Q/' over|^column footer 'K S= "},
         {9, "a column footer below the printable bottom or over the page footer",
          [](const TLayout &l) { return Has(l, fColumnBands, {1}); }, "^cf '.*off the printable|over 'K S="},
         {9, "a column footer the summary left no room for keeps its total from before",
@@ -60,8 +60,6 @@ const std::vector<TKnownFailure> &KnownFailures()
         {12, "KeepTogether or KeepFooter with NewPageAfter leaves a page of headers",
          [](const TLayout &l) { return Has(l, fBreak, {1}) && Kept(l); },
          "^kept header of group|holds no content of its own"},
-        {19, "a kept block that moves stays in the column footer's total",
-         [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
         {21, "a title running over pages (a child sub-report in it) with a kept master in page columns: a "
              "detail row prints empty across the page break",
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
@@ -73,8 +71,6 @@ const std::vector<TKnownFailure> &KnownFailures()
              "(a child band, a group header or footer), by the master's NewPageAfter, or in a new band column",
          [](const TLayout &l) { return Has(l, fDataHeader, {2, 3}) || Has(l, fGroupOpt, {5}); },
          "^no '(hdr|gh1)' above the rows"},
-        {27, "LinesPerPage is not kept by a band that may split",
-         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fLinesPerPage, {1}); }, "LinesPerPage"},
         {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
