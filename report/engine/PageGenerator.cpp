@@ -53,6 +53,16 @@ void ResetRepeatedValues(TDQReportPage *aPage)
                     m->ResetRepeatedValue();
 }
 
+// A child sub-report of the band may run on to further pages.
+bool HoldsChildSubReports(TDQBand *aBand)
+{
+    const QList<TDQView *> &subs = aBand->Run().FSubReports;
+    return std::any_of(subs.begin(), subs.end(), [](TDQView *v) {
+        auto *sub = dynamic_cast<TDQSubReportView *>(v);
+        return sub && sub->SubReportType() == dqstChild;
+    });
+}
+
 // Moves past the records the print condition leaves out. Group breaks and
 // the end of the data are then judged on the records that print, so a
 // group whose last records are left out still closes.
@@ -154,8 +164,6 @@ void TDQBand::Print()
     report->Build().FCurrentBand = this;
     TDQReport *master = MasterOf(report);
     report->FOnBeginBand(this);
-    if (FBandType == dqbtGroupHeader && GetResetPageNo())
-        master->Build().FStartPageNo = master->Build().FPageNo;
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
         gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
@@ -171,6 +179,12 @@ void TDQBand::Print()
     // Headers printed again on a new page (scripts off) or a new column.
     const bool reprint = scriptsOff || gen->FDrawRepeatHeader;
     TRestoreValue reprinting(FReprinting, reprint);
+    // The group's numbers restart where its header lands (a header printed
+    // again on a later page restarts nothing).
+    if (FBandType == dqbtGroupHeader && GetResetPageNo() && !reprint) {
+        gen->FRestartBand = this;
+        gen->FRestartPending = true;
+    }
     if (!scriptsOff)
         FOnBeforePrint(this);
     if (master->FTerminated)
@@ -247,6 +261,9 @@ void TDQBand::Print()
             DoAggregate(this);
     }
     FmmTop = designTop;
+    // A header that placed nothing restarts the numbers where it stood.
+    if (gen->FRestartBand == this)
+        gen->RestartPageNumbers();
     if (FBandType == dqbtGroupFooter)
         for (TDQBand *header : page->Bands(dqbtGroupHeader))
             if (header->Run().FFooterBand == this && header->FNeedDecKeepPageCount) {
@@ -374,7 +391,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columns = PrintColumns();
     FColumnEmpty = false;
     int32_t bottom = gen->FmmCurrentBottomY;
-    if (gen->FDisableRepeatHeader)
+    // The last page has no page footer: its room is free, unless pages
+    // still follow (a fixed sub-report's, or a child sub-report's of this
+    // band), which make this page one with a footer after all.
+    if (gen->FDisableRepeatHeader && !HoldsChildSubReports(this) &&
+        !gen->HaveFixedSubReportEndPage(MasterOf(DQ_KIND_CAST(TDQReport, FParentReport))->Build().FPageNo + 1 -
+                                        gen->FChildPageBegin))
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
             bottom += pf->FmmHeight;
     const int32_t columnFooter = ColumnFooterRoom(this, page);
@@ -540,12 +562,23 @@ void TDQBand::PrintObjects(bool aPendingOnly)
 {
     auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     FMaxY = 0;
+    if (TDQPageGenerator *gen = ReportPage()->Generator(); gen && gen->FRestartBand == this)
+        gen->RestartPageNumbers();
     for (TDQView *v : Run().FObjects) {
         if (report && MasterOf(report)->FTerminated)
             break;
-        if (v->Typ == 2)
-            continue;
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
+        if (v->Typ == 2) {
+            // A child sub-report in a band that splits prints once the
+            // band's parts are placed, from the page its object reached.
+            if (FInPageBreakFlag && rv && rv->FNeedPrint && Run().FSubReports.contains(v) &&
+                std::none_of(FSplitSubReports.begin(), FSplitSubReports.end(),
+                             [v](const TSubReportStart &s) { return s.View == v; }))
+                if (TDQReportPage *page = ReportPage(); page && page->Generator())
+                    FSplitSubReports.append({v, MasterOf(report)->Build().FPageNo, page->Generator()->FmmCurrentX,
+                                             FmmTop + v->FmmTop});
+            continue;
+        }
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
         if (FmmColumnOffset > 0 && Run().FCurrentColumn > 1 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
@@ -572,9 +605,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     }
     if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
         PlaceDrillDownBand();
-    // A band split over pages prints its child sub-reports once, with its
-    // first page's part.
-    if (FFirstPage && !(report && MasterOf(report)->FTerminated))
+    if (FFirstPage && !FInPageBreakFlag && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
 
@@ -726,6 +757,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
 
     MakeOutlineText();
     FInPageBreakFlag = true;
+    FSplitSubReports.clear();
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
@@ -890,6 +922,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = false;
     if (FNeedChangeHeight)
         gen->FmmCurrentY += FMaxY;
+    PrintSplitSubReports();
 }
 
 bool TDQBand::DrillDownVisible() const
@@ -1144,6 +1177,9 @@ void TDQPageGenerator::PrintPage()
         }
     FEmptyPageFlag = true;
     FBaseOutlineLevel = 0;
+    FRestartBand = nullptr;
+    FRestartPending = FRestartCarried = false;
+    FRestartPageNo = -1;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
@@ -1307,6 +1343,7 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
 
 void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
+    MarkRestart(aFrom);
     DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
 }
 
@@ -1483,6 +1520,8 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         ds->Next();
     if (atEnd)
         return true;
+    // The page the break begins is the first of the groups opening now.
+    MarkRestart(changed);
     if (changed->GetNewPageAfter())
         NewPage();
     OpenGroups(changed, aStack);
@@ -1501,6 +1540,10 @@ void TDQPageGenerator::NewPage()
     const int32_t pageNo = master->Build().FPageNo;
     const int32_t pageColumn = FCurPageColumn;
     TransferToCachePage();
+    // A restart the kept part carries off this page leaves it its numbers.
+    const bool restartCarried = std::exchange(FRestartCarried, false);
+    if (restartCarried)
+        master->Build().FStartPageNo = FRestartPrevStart;
     // A child sub-report's page breaks the page of the flow it prints in.
     TDQPageGenerator *flow = FlowGenerator();
     if (flow)
@@ -1540,7 +1583,20 @@ void TDQPageGenerator::NewPage()
         FmmCurrentX = FLastPrintBand->FSaveXAdjust - PageColumnOffset(pageColumn);
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
+    FmmCurrentY = 0;
+    // The page begins a group that restarts the numbers: its headers and
+    // overlay read them restarted.
+    if (restartCarried || FRestartPending)
+        RestartPageNumbers();
     ShowBandByType(dqbtOverlay);
+    // A page a child sub-report adds is a page of the flow: it shows the
+    // flow's overlay (forms, watermarks) as the flow's own pages do.
+    if (flow && added) {
+        TRestoreValue keepLast(flow->FLastPrintBand);
+        TRestoreValue keepX(flow->FmmCurrentX, 0);
+        TRestoreValue keepY(flow->FmmCurrentY, 0);
+        flow->ShowBandByType(dqbtOverlay);
+    }
     FmmCurrentY = 0;
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
     if (!FInDrawPageHeader) {
@@ -1548,6 +1604,10 @@ void TDQPageGenerator::NewPage()
             ShowBandByType(dqbtPageHeader);
             FmmLastStaticColumnY = FmmCurrentY;
             ShowBandByType(dqbtColumnHeader);
+            // A child sub-report of a band that split onto this page goes
+            // on below its headers.
+            if (TDQEndPage *p = added && pages ? pages->Pages(master->Build().FPageNo) : nullptr)
+                p->FmmSaveCurrentY = FmmCurrentY;
         } else if (added) {
             flow->FmmCurrentY = FmmCurrentY;
             flow->ShowBandByType(dqbtPageHeader);
@@ -1624,10 +1684,21 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
+        // The kept part stays on this page, and the restart it carries.
+        FRestartCarried = false;
         // After the data the column has had its footer already, unless the
         // footer follows the summary.
         if (!FDisableRepeatHeader || FColumnFooterDue)
             DrawColumnFooter(false);
+        // The next page column starts at the left of the band's first
+        // column, and at the top of the page column: the rows of the band
+        // columns just closed are no place to go on below.
+        for (TDQBand *b : going)
+            if (b->Run().FCurrentColumn > 1) {
+                FmmCurrentX = b->FSaveXAdjust;
+                b->Run().FCurrentColumn = 1;
+            }
+        FLastPrintBand = nullptr;
         ++FCurPageColumn;
         FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
         FmmCurrentY = FmmLastStaticColumnY;
@@ -1689,6 +1760,33 @@ int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const
 {
     const int64_t x = int64_t(aColumn) * (int64_t(FPage.FmmColumnWidth) + FPage.FmmColumnGap);
     return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+void TDQPageGenerator::MarkRestart(TDQBand *aFrom)
+{
+    QList<TDQBand *> seen;
+    for (TDQBand *g = aFrom; g && !seen.contains(g); g = g->Run().FNextGroup) {
+        seen << g;
+        FRestartPending = FRestartPending || g->GetResetPageNo();
+    }
+}
+
+void TDQPageGenerator::RestartPageNumbers()
+{
+    TDQBuildState &state = State();
+    // Applied again on the same page (the page began it, then the header
+    // printed), the numbers of the page before stay the ones to go back to.
+    if (FRestartPageNo != state.FPageNo) {
+        FRestartPrevStart = state.FStartPageNo;
+        FRestartPageNo = state.FPageNo;
+    }
+    state.FStartPageNo = state.FPageNo;
+    FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
+                      ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
+                      : 0;
+    FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    FRestartBand = nullptr;
+    FRestartPending = false;
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

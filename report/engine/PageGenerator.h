@@ -92,6 +92,24 @@ public:
     // ... and writes it onto the new page or column (at the current Y when
     // asked, which then moves below it); keeping goes on from there.
     void TransferFromCachePage(bool aAtCurrentY);
+    // --- page numbers --------------------------------------------------------------
+    // A group that restarts the page numbers (ResetPageNo) restarts them on
+    // the page its header prints on. A header still to print (waiting on
+    // the pending stack, or moving on because it found no room) restarts
+    // them as the next page begins, before that page's headers read them;
+    // a kept part that carries the header off its page carries the restart
+    // with it, and the page left keeps the numbers it had.
+    // The groups from aFrom inward that restart the numbers wait to print.
+    void MarkRestart(TDQBand *aFrom);
+    // The numbers start again from the current page.
+    void RestartPageNumbers();
+    TDQBand *FRestartBand = nullptr;
+    bool FRestartPending = false;
+    bool FRestartCarried = false;
+    int32_t FRestartPageNo = -1;
+    int64_t FRestartPos = 0;
+    int32_t FRestartTop = 0;
+    int32_t FRestartPrevStart = 0;
     // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
     void MakePageOutline();
     // Centres the objects of generated page aPageIndex in the printable

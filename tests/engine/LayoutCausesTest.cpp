@@ -1,9 +1,12 @@
 // The smallest layouts that showed a layout fault, each checked against its
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
-// forced break, a tall band in columns printed downwards, page totals of
-// two passes with a kept group, page numbers restarted in two passes, and
-// blank rows, column footers and summaries at the end of the room.
+// forced break, a tall band in columns printed downwards, band columns in
+// page columns, page totals of two passes with a kept group, page numbers
+// restarted in two passes and on the page a group's header lands on,
+// overlays on the pages a child sub-report begins, a summary that pages
+// of a fixed sub-report follow, and blank rows, column footers and
+// summaries at the end of the room.
 #include <gtest/gtest.h>
 
 #include "report/engine/CalcMemoView.h"
@@ -203,6 +206,185 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     w.Memo(m, "row", "[Sales.Amount]");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+}
+
+namespace {
+
+// A group per region restarting the page numbers, on the 80 mm page of the
+// text world: "P<n>" in the page header (10 mm), "F<n>" in the page footer
+// (10 mm), the group header "G" and rows of 10 mm each.
+struct RestartWorld
+{
+    explicit RestartWorld(const QStringList &aRegions) : Data(CauseRows(aRegions))
+    {
+        W.Memo(W.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        Group = W.Band<TDQBandGroupHeader>("G", 20, 10);
+        Group->FGroupCondition = "[Sales.Region]";
+        Group->SetResetPageNo(true);
+        W.Memo(Group, "g", "[Sales.Region]");
+        Master = W.Band<TDQBandMasterData>("M", 40, 10);
+        Master->SetDataSetName("Sales");
+        Row = W.Memo(Master, "row", "[Sales.Region][Sales.Amount]");
+        W.Memo(W.Band<TDQBandPageFooter>("PF", 70, 10), "pf", "F[_DQ_Page]");
+    }
+    TextWorld W;
+    Sales Data;
+    TDQBandGroupHeader *Group;
+    TDQBandMasterData *Master;
+    TDQMemoView *Row;
+};
+
+} // namespace
+
+// A group restarts the page numbers on the page its header prints on, and
+// the page header of that page reads the restarted number already:
+// - a break after every row leaves the next group's header to the new page;
+// - a header that finds no room below the last group's rows moves on;
+// - a group breaking the page after itself starts its successor on a page
+//   of its own;
+// - a header kept with its group footer moves with its row when the
+//   footer finds no room.
+// The page being left keeps the numbers of the group printed on it; the
+// first pass of two, which places nothing, moves the restart as the last.
+TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
+{
+    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter };
+    const struct
+    {
+        const char *Name;
+        TBreak How;
+        QStringList Regions;
+        const char *Headers, *Footers;
+    } cases[] = {
+        {"a break after every row", AfterEveryRow, {"A", "A", "B", "B"}, "P1|P2|P1|P2", "F1|F2|F1|F2"},
+        {"the header moves on", HeaderMovesOn, {"A", "A", "A", "A", "A", "B", "B"}, "P1|P1", "F1|F1"},
+        {"the group breaks after itself", GroupBreaksAfter, {"A", "A", "B", "C"}, "P1|P1|P1", "F1|F1|F1"},
+        {"kept with its footer", KeptWithFooter, {"A", "B"}, "P1|P1", "F1|F1"},
+    };
+    for (const auto &c : cases)
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
+            RestartWorld t(c.Regions);
+            t.W.Report.FDoublePass = twoPasses;
+            switch (c.How) {
+            case AfterEveryRow:
+                t.Master->SetNewPageAfter(true);
+                break;
+            case HeaderMovesOn:
+                break;
+            case GroupBreaksAfter:
+                t.Group->SetNewPageAfter(true);
+                break;
+            case KeptWithFooter: {
+                // Rows of three lines (15 mm) against a design height of
+                // 5 mm: the keep rule, which counts design heights, lets
+                // B's header start where its footer then finds no room.
+                t.Group->SetKeepFooter(true);
+                t.Master->SetStretched(true);
+                t.Master->FmmHeight = 5000;
+                t.Row->SetStretched(true);
+                for (QList<Variant> &r : t.Data.Rows)
+                    r[1] = Variant(r[1].AsString() + "\r\n2\r\n3");
+                auto *f = t.W.Band<TDQBandGroupFooter>("GF", 55, 10);
+                f->SetGroupHeaderBandName("G");
+                t.W.Memo(f, "gf", "end");
+                break;
+            }
+            }
+            ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(t.W.Texts("ph").toStdString(), c.Headers) << t.W.Texts("").toStdString();
+            EXPECT_EQ(t.W.Texts("pf").toStdString(), c.Footers) << t.W.Texts("").toStdString();
+        }
+}
+
+namespace {
+
+// The text world's page with a second page (index 1) that sub-report
+// objects embed: rows "S1".."S<n>" of 10 mm.
+struct SubWorld
+{
+    explicit SubWorld(int aSubRows)
+    {
+        Sub = templateparts::AddPage(W.Report);
+        auto *s = templateparts::AddBand<TDQBandMasterData>(Sub, "S", 0, 10);
+        s->SetDataSetName(QString::number(aSubRows));
+        templateparts::AddMemo(Sub, s, "s", "S[_DQ_Line]");
+    }
+    TextWorld W;
+    TDQReportPage *Sub;
+};
+
+} // namespace
+
+// Pages a child sub-report begins show the page's overlay as every other
+// page does: once each.
+TEST_F(LayoutCauses, PagesAChildSubReportBeginsShowTheOverlay)
+{
+    SubWorld t(20);
+    auto *o = t.W.Band<TDQBandOverlay>("O", 60, 10);
+    t.W.Memo(o, "ov", "OVERLAY", 45);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("1");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 20, 30, 10);
+    ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(t.W.Texts("s").count(u'|'), 2) << t.W.Texts("s").toStdString();
+    EXPECT_EQ(t.W.Texts("ov").toStdString(), "OVERLAY|OVERLAY|OVERLAY");
+}
+
+// A summary that would take the room of the page footer (the footer leaves
+// the last page out) does not when a fixed sub-report adds pages after the
+// content: the page stops being the last and prints its footer, so the
+// summary goes on to the next page, above that one's footer.
+TEST_F(LayoutCauses, ASummaryLeavesThePageFooterItsRoomWhenAFixedSubReportAddsPages)
+{
+    SubWorld t(6);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("7");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    t.W.Memo(t.W.Band<TDQBandReportSummary>("Z", 20, 10), "z", "Z");
+    auto *pf = t.W.Band<TDQBandPageFooter>("PF", 70, 10);
+    pf->SetPrintOnLastPage(false);
+    t.W.Memo(pf, "pf", "F[_DQ_Page]");
+    // Two rows of the sub-report a page: three pages.
+    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 30);
+    ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(t.W.Texts("s").toStdString(), "S1,S2|S3,S4|S5,S6");
+    EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F2|");
+    EXPECT_EQ(t.W.Texts("z").toStdString(), "|Z|");
+    EXPECT_EQ(t.W.Cells("z").toStdString(), "0+5");
+}
+
+// Two page columns of two band columns each, across and down: the rows
+// fill the band columns of the first page column, then those of the
+// second, which starts at its top below its own column header; then the
+// next page.
+TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
+{
+    const struct
+    {
+        bool Across;
+        const char *Expected;
+    } cases[] = {
+        {true, "CH@1,0 R1@1,5 R2@21,5 R3@1,25 R4@21,25 R5@1,45 R6@21,45 "
+               "CH@41,0 R7@41,5 R8@61,5 R9@41,25 R10@61,25 R11@41,45 R12@61,45 | CH@1,0 R13@1,5 R14@21,5"},
+        {false, "CH@1,0 R1@1,5 R2@1,25 R3@1,45 R4@21,5 R5@21,25 R6@21,45 "
+                "CH@41,0 R7@41,5 R8@41,25 R9@41,45 R10@61,5 R11@61,25 R12@61,45 | CH@1,0 R13@1,5 R14@1,25"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        w.Page->SetColumnCount(2);
+        w.Page->FmmColumnGap = 0;
+        w.Memo(w.Band<TDQBandColumnHeader>("CH", 0, 5), "ch", "CH");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 20);
+        m->SetDataSetName("14");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(c.Across);
+        w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
+    }
 }
 
 namespace {
