@@ -110,6 +110,18 @@ public:
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
     int32_t FRestartPrevStart = 0;
+    // --- a title running over pages ---------------------------------------------
+    // A title that may run over pages (it splits, or a child sub-report in
+    // it goes on) prints with room kept free for the page header below it.
+    // When it does run over, the first page's break puts the page header
+    // at that page's top and the title's part below it, as on the pages
+    // after; otherwise the page header prints below the title.
+    int32_t FTitleReserve = 0;
+    int FTitlePageNo = -1;
+    int64_t FTitlePos = 0;
+    // The first page of a running title breaks (aClosing: the generator
+    // whose break it is): the page header goes above the title's part.
+    void HeaderAboveTitle(TDQPageGenerator *aClosing);
     // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
     void MakePageOutline();
     // Centres the objects of generated page aPageIndex in the printable
@@ -249,6 +261,10 @@ private:
     // Set while NewColumn runs: its page break leaves writing the kept part
     // back to it.
     bool FInColumnBreak = false;
+    // After the data the page column has had its footer already (unless
+    // the footer follows the summary); a child sub-report's page asks the
+    // flow it prints in, whose column footer it prints.
+    bool ColumnFooterDone() const;
     // Room the bands after the last row of aBand's data take: its footer
     // and, for the last data band of its kind, the report summary.
     int32_t EndOfDataReserve(TDQBand *aBand) const;
