@@ -1273,13 +1273,16 @@ void TDQPageGenerator::PrintPage()
     FCurPageColumn = 0;
     // The last rows' cross columns may have run on to further pages: the
     // page ends after them.
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     const bool crossRun = !FCrossPagesOpen.isEmpty();
+    const int32_t flowPage = pageNo;
     if (!manual)
         DrawPageFooters(true);
     if (crossRun)
         pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
+    AutoCenterCrossRun(flowPage, crossPages);
     // The flow a child sub-report prints in has not ended its page; a
     // page whose footer has ended it does not end a second time.
     if (!child && !FPageEnded)
@@ -1541,6 +1544,7 @@ void TDQPageGenerator::NewPage()
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const int32_t pageColumn = FCurPageColumn;
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
@@ -1564,6 +1568,7 @@ void TDQPageGenerator::NewPage()
         for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
             g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
+        AutoCenterCrossRun(pageNo, crossPages);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
     // Stopped while the page closed (the progress lets the user's Cancel
