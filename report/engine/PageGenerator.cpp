@@ -202,9 +202,14 @@ void TDQBand::Print()
 
     if (GetAlignToBottom() && FVisible) {
         const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
-        if (gen->FmmCurrentY + FmmHeight + reserve > gen->FmmCurrentBottomY)
+        // Where it moves on to, a kept part written back may take the room
+        // again: it moves on until it stands on a page or column that
+        // holds nothing yet. It never goes above what printed before it.
+        for (int moves = 0; moves < 3 && int64_t(gen->FmmCurrentY) + FmmHeight + reserve > gen->FmmCurrentBottomY &&
+                            (moves == 0 || !gen->FEmptyPageFlag);
+             ++moves)
             MakeSpace();
-        gen->FmmCurrentY = gen->FmmCurrentBottomY - FmmHeight - reserve;
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, gen->FmmCurrentBottomY - FmmHeight - reserve);
     }
 
     // A group is kept from its header to its footer; a header printed again
@@ -1268,13 +1273,16 @@ void TDQPageGenerator::PrintPage()
     FCurPageColumn = 0;
     // The last rows' cross columns may have run on to further pages: the
     // page ends after them.
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     const bool crossRun = !FCrossPagesOpen.isEmpty();
+    const int32_t flowPage = pageNo;
     if (!manual)
         DrawPageFooters(true);
     if (crossRun)
         pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
+    AutoCenterCrossRun(flowPage, crossPages);
     // The flow a child sub-report prints in has not ended its page; a
     // page whose footer has ended it does not end a second time.
     if (!child && !FPageEnded)
@@ -1536,6 +1544,7 @@ void TDQPageGenerator::NewPage()
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const int32_t pageColumn = FCurPageColumn;
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
@@ -1559,6 +1568,7 @@ void TDQPageGenerator::NewPage()
         for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
             g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
+        AutoCenterCrossRun(pageNo, crossPages);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
     // Stopped while the page closed (the progress lets the user's Cancel

@@ -127,6 +127,10 @@ public:
     // Centres the objects of generated page aPageIndex in the printable
     // area as one block (AutoHCenter, AutoVCenter; final pass only).
     void AutoCenterObjects(int aPageIndex);
+    // Centres the page a row flowed on and the pages its cross columns
+    // ran on to, once all of them are finished (the last is centred by
+    // the caller).
+    void AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t> &aCrossPages);
 
     // --- sub-reports --------------------------------------------------------------
     // Generates the pages of the page's fixed sub-reports into their own
@@ -176,6 +180,12 @@ public:
     bool FFlag_ColumnNewPage = false;
     // Pages the cross columns opened whose footers are still to print.
     QList<int32_t> FCrossPagesOpen;
+    // Printing into a sub-report's stream no page can be opened: columns
+    // that do not fit across go on in strips, each laid out under the one
+    // before when the stream is read back. The strip of the current row's
+    // column, and where in the stream each object of a later strip begins.
+    int32_t FCrossStrip = 0;
+    QList<std::pair<int64_t, int32_t>> FCrossStripMarks;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
     int32_t FSavePageNo = 0;
