@@ -316,8 +316,9 @@ void TDQBand::DoPrint()
         // page are taken.
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
+        // A row past the line limit has no part on this page either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
         const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
                                              (PrintColumns() > 1 && !GetPrintColumnFirst()));
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
@@ -374,8 +375,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
     int32_t top = aTop;
     for (;;) {
-        const bool lineLimit = FLinesPerPage > 0 &&
-                               Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
+        const bool lineLimit = LineLimitReached();
         if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
         if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
@@ -401,6 +401,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         ResetRepeatedValues(page);
         top = gen->FmmCurrentY;
     }
+}
+
+bool TDQBand::LineLimitReached() const
+{
+    return FLinesPerPage > 0 &&
+           Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage);
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const

@@ -412,3 +412,17 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
                   .toStdString(),
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
+
+// A band that may split, three rows a page: the fourth row goes to the next
+// page whole, the line count holds as for any band.
+TEST_F(LayoutCauses, LinesPerPageHoldsForABandThatMaySplit)
+{
+    TextWorld w;
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("8");
+    m->SetAllowSplit(true);
+    m->SetLinesPerPage(3);
+    w.Memo(m, "row", "R[_DQ_Line]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3|R4,R5,R6|R7,R8");
+}

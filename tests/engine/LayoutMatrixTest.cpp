@@ -73,8 +73,6 @@ const std::vector<TKnownFailure> &KnownFailures()
              "(a child band, a group header or footer), by the master's NewPageAfter, or in a new band column",
          [](const TLayout &l) { return Has(l, fDataHeader, {2, 3}) || Has(l, fGroupOpt, {5}); },
          "^no '(hdr|gh1)' above the rows"},
-        {27, "LinesPerPage is not kept by a band that may split",
-         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fLinesPerPage, {1}); }, "LinesPerPage"},
         {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
