@@ -1328,16 +1328,44 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
+    // The bands waiting print first; a header among them prints once.
+    const QList<TDQBand *> pending(aStack.begin(), aStack.end());
     ShowStack(aStack);
-    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
-        h->FDisableBandScript = true;
-        h->Run().FCurrentColumn = 1;
-        ShowBand(h);
+    RepeatHeaders(pending, aBand);
+}
+
+void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
+{
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
+        if (aSkip.contains(g))
+            continue;
+        // A kept group's header moves with its part: printing it again
+        // here would show it twice.
+        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
+            continue;
+        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
+            g->FDisableBandScript = true;
+            g->Run().FCurrentColumn = 1;
+            ShowBand(g);
+        }
+    }
+    QList<TDQBand *> chain, seen;
+    for (TDQBand *b = aData; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
+        seen << b;
+        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h))
+            chain.prepend(b);
+    }
+    for (TDQBand *b : chain) {
+        b->Run().FHeaderBand->FDisableBandScript = true;
+        b->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        ShowBand(b->Run().FHeaderBand);
     }
 }
 
 void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
 {
+    FRecordBands.append(aBand);
+    TScopeExit done([this] { FRecordBands.removeLast(); });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
     bool groupChanged = false;
@@ -1507,8 +1535,14 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         return true;
     // The page the break begins is the first of the groups opening now.
     MarkRestart(changed);
-    if (changed->GetNewPageAfter())
+    if (changed->GetNewPageAfter()) {
         NewPage();
+        // The group and those inside it open again below.
+        QList<TDQBand *> opening;
+        for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
+            opening << g;
+        RepeatHeaders(opening, aBand);
+    }
     OpenGroups(changed, aStack);
     ResetPosition(aBand, 0);
     aBand->Run().FNowLine = 0;
@@ -1698,33 +1732,13 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             b->Run().FCurrentColumn = 1;
         }
     }
-    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
-        if (g == aBand)
-            continue;
-        g->Run().FNowLine = 0;
-        // A kept group's header moves with its part: printing it again
-        // here would show it twice.
-        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
-            continue;
-        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
-            g->FDisableBandScript = true;
-            g->Run().FCurrentColumn = 1;
-            ShowBand(g);
-        }
-    }
-    if (aBand && IsDataBand(aBand)) {
-        QList<TDQBand *> chain, seen;
-        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
-            seen << b;
-            if (b->Run().FHeaderBand && b->Run().FHeaderBand->GetReprintOnNewPage())
-                chain.prepend(b);
-        }
-        for (TDQBand *b : chain) {
-            b->Run().FHeaderBand->FDisableBandScript = true;
-            b->Run().FHeaderBand->Run().FCurrentColumn = 1;
-            ShowBand(b->Run().FHeaderBand);
-        }
-    }
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
+        if (g != aBand)
+            g->Run().FNowLine = 0;
+    // A child band, a group header or footer that begins the page belongs
+    // to the records printing: their headers come again as for a row.
+    TDQBand *data = aBand && IsDataBand(aBand) ? aBand : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
+    RepeatHeaders({aBand}, data);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     TransferFromCachePage(true);
