@@ -426,3 +426,52 @@ TEST_F(LayoutCauses, LinesPerPageHoldsForABandThatMaySplit)
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3|R4,R5,R6|R7,R8");
 }
+
+// Headers with ReprintOnNewPage come again at the top of every page the
+// records go on to, whichever band begins it: a child band, a group header,
+// the master's NewPageAfter (for a group header), a group's NewPageAfter
+// (for the data header).
+TEST_F(LayoutCauses, HeadersComeAgainOnEveryPageTheRecordsGoOnTo)
+{
+    const struct
+    {
+        const char *Name;
+        bool Child, Groups, GroupReprints, MasterBreaks, GroupBreaks;
+        QStringList Rows;
+        const char *Expected;
+    } cases[] = {
+        {"a child band begins the page", true, false, false, false, false, {"A", "A", "A", "A", "A"},
+         "H,1,C1,2,C2,3,C3,4|H,C4,5,C5"},
+        {"a group header begins the page", false, true, false, false, false, {"A", "A", "A", "B", "B", "C"},
+         "GA,H,1,2,3,GB,4,5|H,GC,6"},
+        {"the master breaks the page", false, true, true, true, false, {"A", "A", "B"}, "GA,1|GA,2|GB,3"},
+        {"a group breaks the page", false, true, false, false, true, {"A", "A", "B"}, "GA,H,1,2|H,GB,3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows(c.Rows));
+        if (!c.GroupReprints) {
+            auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+            h->SetReprintOnNewPage(true);
+            w.Memo(h, "h", "H");
+        }
+        if (c.Groups) {
+            auto *g = w.Band<TDQBandGroupHeader>("G", 10, 10);
+            g->FGroupCondition = "[Sales.Region]";
+            g->SetReprintOnNewPage(c.GroupReprints);
+            g->SetNewPageAfter(c.GroupBreaks);
+            w.Memo(g, "g", "G[Sales.Region]");
+        }
+        auto *m = w.Band<TDQBandMasterData>("M", 30, 10);
+        m->SetDataSetName("Sales");
+        m->SetNewPageAfter(c.MasterBreaks);
+        w.Memo(m, "row", "[Sales.Amount]");
+        if (c.Child) {
+            m->SetChildBandName("C");
+            w.Memo(w.Band<TDQBandChild>("C", 50, 10), "c", "C[Sales.Amount]");
+        }
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
+}
