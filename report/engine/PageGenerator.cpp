@@ -202,9 +202,14 @@ void TDQBand::Print()
 
     if (GetAlignToBottom() && FVisible) {
         const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
-        if (gen->FmmCurrentY + FmmHeight + reserve > gen->FmmCurrentBottomY)
+        // Where it moves on to, a kept part written back may take the room
+        // again: it moves on until it stands on a page or column that
+        // holds nothing yet. It never goes above what printed before it.
+        for (int moves = 0; moves < 3 && int64_t(gen->FmmCurrentY) + FmmHeight + reserve > gen->FmmCurrentBottomY &&
+                            (moves == 0 || !gen->FEmptyPageFlag);
+             ++moves)
             MakeSpace();
-        gen->FmmCurrentY = gen->FmmCurrentBottomY - FmmHeight - reserve;
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, gen->FmmCurrentBottomY - FmmHeight - reserve);
     }
 
     // A group is kept from its header to its footer; a header printed again

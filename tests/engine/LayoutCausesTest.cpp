@@ -4,8 +4,9 @@
 // forced break, a tall band in columns printed downwards, band columns in
 // page columns, page totals of two passes with a kept group, page numbers
 // restarted in two passes and on the page a group's header lands on,
-// overlays on the pages a child sub-report begins, and a summary that
-// pages of a fixed sub-report follow.
+// overlays on the pages a child sub-report begins, a summary that pages of
+// a fixed sub-report follow, a title running over pages, and a footer
+// aligned to the bottom after a kept row.
 #include <gtest/gtest.h>
 
 #include "report/engine/StdFunctions.h"
@@ -476,4 +477,32 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
                   w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
                   .toStdString(),
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
+}
+
+// A footer aligned to the bottom after a row kept with it: the row moves to
+// the next page column and fills it, so the footer goes on to the next
+// page, at its bottom, and never prints over the row.
+TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    QStringList lines;
+    for (int i = 1; i <= 17; ++i)
+        lines << QString::number(i);
+    Sales data(CauseRows({lines.join("\r\n")}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetStretched(true);
+    m->SetKeepFooter(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    auto *f = w.Band<TDQBandFooter>("F", 40, 10);
+    f->SetDataBandName("M");
+    f->SetAlignToBottom(true);
+    w.Memo(f, "ftr", "END");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
+    EXPECT_EQ(w.Texts("ftr").toStdString(), "|END");
+    EXPECT_EQ(w.Cells("ftr").toStdString(), "70+5");
 }

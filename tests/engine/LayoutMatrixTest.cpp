@@ -66,8 +66,6 @@ const std::vector<TKnownFailure> &KnownFailures()
              "detail row prints empty across the page break",
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
          "^detail rows differ|^rows in reading order"},
-        {23, "an aligned data footer moves up over the band printed before it",
-         [](const TLayout &l) { return Has(l, fDataFooter, {2}); }, "^'T S=.*' over '"},
         // Found by the matrix's later choices.
         {26, "a header with ReprintOnNewPage is left out on a page begun by another band than its data band "
              "(a child band, a group header or footer), by the master's NewPageAfter, or in a new band column",
