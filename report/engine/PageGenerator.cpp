@@ -1731,6 +1731,8 @@ void TDQPageGenerator::NewCrossPage()
     if (master->Build().FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(&owner->FPage);
     owner->FCrossPagesOpen.append(master->Build().FPageNo);
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0)
+        FKeepPage_CrossOpened.append(master->Build().FPageNo);
     // The headers print on the new page without taking the row's place in
     // the flow or its column count.
     TRestoreValue keepLast(owner->FLastPrintBand);

@@ -224,6 +224,20 @@ public:
     bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    // The pages after the kept part's page that its rows' cross columns
+    // ran on to, and those columns while a break moves them (one stream a
+    // page, in order).
+    int32_t FKeepPage_CrossStrips = 0;
+    // Pages the kept part's columns opened: nothing else prints on them,
+    // so they go when the part moves.
+    QList<int32_t> FKeepPage_CrossOpened;
+    std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
+    // A break moves the kept part: the cross columns of its rows go from
+    // the pages after aFlowPage into the buffer, and from there onto the
+    // pages after the page the part lands on (opened when missing), moved
+    // as the part is.
+    void TakeKeptCrossColumns(int32_t aFlowPage);
+    void PutKeptCrossColumns(int32_t aStrips, int32_t aShiftX, int32_t aShiftY);
     struct TKeptOutline
     {
         QString Caption;
