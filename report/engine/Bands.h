@@ -414,8 +414,6 @@ private:
     int32_t FSaveMaxY = 0;
     // CheckSpace found the band taller than the empty column it stands in.
     bool FColumnEmpty = false;
-    // CheckSpace found the band's lines on the page used up (LinesPerPage).
-    bool FLineLimited = false;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -492,6 +490,9 @@ private:
     bool ApplyKeepRules(int32_t aHeight);
     // Page X of band column aColumn (from 1).
     int32_t ColumnX(int32_t aColumn) const;
+    // The band printed as many rows as LinesPerPage allows in its page or
+    // column.
+    bool LineLimitReached() const;
     void MakeColumns();
     void DrawRepeatHeader();
     // aReport: the band's report, aReportView: the object as a report
