@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 
 namespace {
 
@@ -50,20 +51,23 @@ void TakeNowAndAfter(QWidget *Window, QWidget *Target, QWidget *WindowFocus, boo
     QPointer<QWidget> window(Window), target(Target), windowFocus(WindowFocus);
     auto take = [window, target, windowFocus, CheckFocus] { Take(window, target, windowFocus, CheckFocus); };
     // While the closed window still counts as the active one a request to
-    // activate another is dropped, and the window system may hand the
-    // activation elsewhere only after the modal loop has returned: take
-    // the keys once the loop is left, and again if the activation moves to
-    // another window right after.
+    // activate another is dropped, and the window system (and the toolkit
+    // itself) may hand the activation elsewhere, more than once, only after
+    // the modal loop has returned: take the keys once the loop is left,
+    // and again each time the activation moves to another window right
+    // after (a few times at most, never fighting a window that insists).
     QTimer::singleShot(0, Window, take);
     auto *moved = new QObject(Window);
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, moved, [window, take, moved](QWindow *now) {
+    auto takes = std::make_shared<int>(0);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, moved, [window, take, moved, takes](QWindow *now) {
         if (!now || !window || now == window->windowHandle())
             return;
-        moved->deleteLater();
         // Another dialog or a pop-up opening is no hand-over to take back
         // from.
-        if (now->type() == Qt::Popup || Blocked(window))
+        if (now->type() == Qt::Popup || Blocked(window) || ++*takes > 3) {
+            moved->deleteLater();
             return;
+        }
         take();
     });
     QTimer::singleShot(250, moved, [moved] { moved->deleteLater(); });

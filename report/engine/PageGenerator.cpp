@@ -1191,6 +1191,10 @@ void TDQPageGenerator::PrintPage()
             FmmCurrentY = 0;
         }
         FmmCurrentBottomY = FPage.GetCurrentBottomY();
+        // On the flow's page, where the flow's bands may stop (the room a
+        // running title keeps for the page header).
+        if (TDQPageGenerator *flow = FlowGenerator(); child && flow)
+            FmmCurrentBottomY = std::min(FmmCurrentBottomY, flow->FmmCurrentBottomY);
         if (!child && state.FPageNo >= FCurrentEndPages->PageCount())
             FCurrentEndPages->AddPage(&FPage);
         if (ordinary)
@@ -1209,8 +1213,22 @@ void TDQPageGenerator::PrintPage()
     if (manual) {
         FParentReport->FOnManualBuild(&FPage);
     } else {
-        ShowBandByType(dqbtReportTitle);
-        if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
+        TDQBand *ph = FPage.BandByType(dqbtPageHeader);
+        TDQBand *title = FPage.BandByType(dqbtReportTitle);
+        const bool firstHeader = ph && ph->GetPrintOnFirstPage();
+        const int32_t titlePage = state.FPageNo;
+        if (ordinary && !append && firstHeader && title && title->Visible() &&
+            (HoldsChildSubReports(title) || title->GetAllowSplit() || title->GetStretched())) {
+            FTitleReserve = ph->FmmHeight;
+            FTitlePageNo = titlePage;
+            FTitlePos = FCurrentEndPages->PageStream(titlePage)->Size();
+            FmmCurrentBottomY -= FTitleReserve;
+        }
+        ShowBand(title);
+        // The title stayed on its page: the page header below it.
+        FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
+        // A title that ran over pages left its page header on each of them.
+        if (firstHeader && state.FPageNo == titlePage)
             ShowBand(ph);
         FmmLastStaticColumnY = FmmCurrentY;
         ShowBandByType(dqbtColumnHeader);
@@ -1250,13 +1268,16 @@ void TDQPageGenerator::PrintPage()
     FCurPageColumn = 0;
     // The last rows' cross columns may have run on to further pages: the
     // page ends after them.
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     const bool crossRun = !FCrossPagesOpen.isEmpty();
+    const int32_t flowPage = pageNo;
     if (!manual)
         DrawPageFooters(true);
     if (crossRun)
         pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
+    AutoCenterCrossRun(flowPage, crossPages);
     // The flow a child sub-report prints in has not ended its page; a
     // page whose footer has ended it does not end a second time.
     if (!child && !FPageEnded)
@@ -1312,6 +1333,12 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
     MarkRestart(aFrom);
     DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
+    // A group is open from its first record on, also while its header waits
+    // for a row that prints (a master row without details may print
+    // nothing): the next record of the same group is no new group.
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        g->Run().FLastGroupValue =
+            g->FGroupCondition.isEmpty() ? Variant::Null() : FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
 }
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
@@ -1512,6 +1539,10 @@ void TDQPageGenerator::NewPage()
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const int32_t pageColumn = FCurPageColumn;
+    const QList<int32_t> crossPages = FCrossPagesOpen;
+    if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
+        owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
+        owner->HeaderAboveTitle(this);
     TransferToCachePage();
     // A restart the kept part carries off this page leaves it its numbers.
     const bool restartCarried = std::exchange(FRestartCarried, false);
@@ -1532,6 +1563,7 @@ void TDQPageGenerator::NewPage()
         for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
             g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
+        AutoCenterCrossRun(pageNo, crossPages);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
     // Stopped while the page closed (the progress lets the user's Cancel
@@ -1726,6 +1758,37 @@ int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const
 {
     const int64_t x = int64_t(aColumn) * (int64_t(FPage.FmmColumnWidth) + FPage.FmmColumnGap);
     return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+void TDQPageGenerator::HeaderAboveTitle(TDQPageGenerator *aClosing)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
+    TStream *page = FCurrentEndPages->PageStream(FTitlePageNo);
+    const int64_t end = page->Size();
+    TMemoryStream title;
+    if (FTitlePos < end) {
+        page->SetPosition(FTitlePos);
+        title.CopyFrom(page, end - FTitlePos);
+        page->SetSize(FTitlePos);
+        page->SetPosition(FTitlePos);
+    }
+    int32_t shift = 0;
+    {
+        TRestoreValue keepX(FmmCurrentX, 0);
+        TRestoreValue keepY(FmmCurrentY, 0);
+        TRestoreValue keepLast(FLastPrintBand);
+        ShowBandByType(dqbtPageHeader);
+        shift = FmmCurrentY;
+    }
+    title.SetPosition(0);
+    TStream *target = FCurrentEndPages->PageStream(FTitlePageNo);
+    DQReadPlacedObjects(&title, master, [&](TDQView *view, uint8_t code, const QString &className) {
+        view->FmmTop += shift;
+        view->Memo1()->Assign(view->Memo());
+        DQWritePlacedObject(target, view, code, className);
+    });
+    aClosing->FmmCurrentY += shift;
 }
 
 void TDQPageGenerator::MarkRestart(TDQBand *aFrom)

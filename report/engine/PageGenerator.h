@@ -110,11 +110,27 @@ public:
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
     int32_t FRestartPrevStart = 0;
+    // --- a title running over pages ---------------------------------------------
+    // A title that may run over pages (it splits, or a child sub-report in
+    // it goes on) prints with room kept free for the page header below it.
+    // When it does run over, the first page's break puts the page header
+    // at that page's top and the title's part below it, as on the pages
+    // after; otherwise the page header prints below the title.
+    int32_t FTitleReserve = 0;
+    int FTitlePageNo = -1;
+    int64_t FTitlePos = 0;
+    // The first page of a running title breaks (aClosing: the generator
+    // whose break it is): the page header goes above the title's part.
+    void HeaderAboveTitle(TDQPageGenerator *aClosing);
     // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
     void MakePageOutline();
     // Centres the objects of generated page aPageIndex in the printable
     // area as one block (AutoHCenter, AutoVCenter; final pass only).
     void AutoCenterObjects(int aPageIndex);
+    // Centres the page a row flowed on and the pages its cross columns
+    // ran on to, once all of them are finished (the last is centred by
+    // the caller).
+    void AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t> &aCrossPages);
 
     // --- sub-reports --------------------------------------------------------------
     // Generates the pages of the page's fixed sub-reports into their own
@@ -164,6 +180,12 @@ public:
     bool FFlag_ColumnNewPage = false;
     // Pages the cross columns opened whose footers are still to print.
     QList<int32_t> FCrossPagesOpen;
+    // Printing into a sub-report's stream no page can be opened: columns
+    // that do not fit across go on in strips, each laid out under the one
+    // before when the stream is read back. The strip of the current row's
+    // column, and where in the stream each object of a later strip begins.
+    int32_t FCrossStrip = 0;
+    QList<std::pair<int64_t, int32_t>> FCrossStripMarks;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
     int32_t FSavePageNo = 0;

@@ -381,6 +381,8 @@ int32_t TDQBand::RenderStretchSubReports()
     int32_t bottom = 0;
     for (const auto &[v, subPage] : subs) {
         TStretchOutput out(master);
+        QList<std::pair<int64_t, int32_t>> stripMarks;
+        int32_t flowEnd = 0;
         TakePaperOf(subPage, page);
         // Placed with the band, which adds the page's current X; the
         // sub-report's rows start at the object's place in the band.
@@ -397,12 +399,42 @@ int32_t TDQBand::RenderStretchSubReports()
             subPage->PageBuild().FPrintChildTypeSubReportPage = false;
             report->Build().FCurrentPage = subPage;
             subGen.PrintPage();
+            stripMarks = subGen.FCrossStripMarks;
+            flowEnd = subGen.FmmCurrentY;
         }
 
         out.Stream.SetPosition(0);
         uint8_t code = 0;
         QString className;
-        while (std::unique_ptr<TDQView> view = DQReadPlacedObject(&out.Stream, report, code, className)) {
+        // Cross columns that did not fit across went on in strips: each
+        // strip stands under everything the sub-report printed before it.
+        std::vector<std::pair<std::unique_ptr<TDQView>, int32_t>> read;
+        qsizetype nextMark = 0;
+        for (;;) {
+            const int64_t at = out.Stream.Position();
+            std::unique_ptr<TDQView> view = DQReadPlacedObject(&out.Stream, report, code, className);
+            if (!view)
+                break;
+            // The marks were made in stream order.
+            while (nextMark < stripMarks.size() && stripMarks[nextMark].first < at)
+                ++nextMark;
+            const bool marked = nextMark < stripMarks.size() && stripMarks[nextMark].first == at;
+            read.emplace_back(std::move(view), marked ? stripMarks[nextMark].second : 0);
+        }
+        if (!stripMarks.isEmpty()) {
+            int64_t stripTop = INT64_MAX, allBottom = flowEnd;
+            for (const auto &[view, strip] : read) {
+                allBottom = std::max(allBottom, int64_t(view->FmmTop) + view->FmmHeight);
+                if (strip > 0)
+                    stripTop = std::min<int64_t>(stripTop, view->FmmTop);
+            }
+            const int64_t step = allBottom - stripTop;
+            for (auto &[view, strip] : read)
+                if (strip > 0)
+                    view->FmmTop = int32_t(std::clamp<int64_t>(view->FmmTop + strip * step, INT32_MIN, INT32_MAX));
+        }
+        for (auto &[owned, strip] : read) {
+            std::unique_ptr<TDQView> view = std::move(owned);
             view->FParentPage = page;
             view->ParentBand = this;
             if (auto *rv = dynamic_cast<TDQReportView *>(view.get())) {

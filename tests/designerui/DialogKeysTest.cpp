@@ -9,15 +9,18 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
 
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/AddinToolbar.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/NewReportDialog.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/ScriptPage.h"
@@ -25,6 +28,7 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/editor/CodeEdit.h"
 #include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
@@ -74,6 +78,7 @@ public:
         AddMemo(Page, master, QStringLiteral("Memo1"), QStringLiteral("abc"));
         AddBand<TDQBandGroupHeader>(Page, QStringLiteral("GroupHeader1"), 60, 10);
         Add<TDQPictureView>(Page, QStringLiteral("Picture1"), 60, 61, 20, 8);
+        Add<TDQCalcMemoView>(Page, QStringLiteral("Total1"), 10, 61, 30, 6);
         // A third page, so that deleting one asks first.
         AddPage(*Report)->CreateName(false);
     }
@@ -122,6 +127,7 @@ public:
         });
     }
     QPointer<QWidget> HandOver;
+    TRealModals *Modals = nullptr;
     TCustomCodeEdit *Script() const { return Form->ScriptPage()->Editor()->Core(); }
 };
 
@@ -187,6 +193,32 @@ const TDialogCase *Cases(int &Count)
          [](B &b) { b.PageEditor()->ShowEditor(); }},
         {"group editor", TWhere::Page, "GroupHeader1", nullptr, mrOk, [](B &b) { b.PageEditor()->ShowEditor(); }},
         {"picture editor", TWhere::Page, "Picture1", nullptr, mrCancel, [](B &b) { b.PageEditor()->ShowEditor(); }},
+        {"calculated text editor", TWhere::Page, "Total1", nullptr, mrCancel,
+         [](B &b) { b.ChoosePopupEntry(47356); }},
+        {"band chooser cancelled", TWhere::Page, "Memo1", nullptr, mrCancel,
+         [](B &b) {
+             b.PageEditor()->ChooseTool(dqtlBand);
+             QWidget *ws = b.Form->PageView()->WorkSpace();
+             QTest::mouseClick(ws, Qt::LeftButton, Qt::NoModifier, QPoint(40, ws->height() - 20));
+         }},
+        {"new page's setup cancelled", TWhere::Page, "Memo1", nullptr, mrCancel,
+         [](B &b) { RunCommand(b, dqcmAddReportPage); }},
+        // A colour dialog and a refused grid size's box over the dialog.
+        {"boxes over the designer options", TWhere::Page, "Memo1", nullptr, mrOk,
+         [](B &b) {
+             b.Modals->WhileShown = [](QDialog *d) {
+                 auto *options = dynamic_cast<TDQDesOptionsForm *>(d);
+                 if (!options)
+                     return;
+                 options->ChooseColour(true);
+                 options->chkCM->setChecked(true);
+                 options->edtCM->setText(QStringLiteral("x"));
+                 EXPECT_FALSE(options->Confirm());
+                 options->edtCM->setText(QStringLiteral("0.5"));
+             };
+             b.Form->PageMenus()->Item(QStringLiteral("padOptions"))->trigger();
+             b.Modals->WhileShown = nullptr;
+         }},
         {"find and replace window closed", TWhere::Page, "Memo1", nullptr, mrOk,
          [](B &b) {
              b.Form->PageMenus()->Item(QStringLiteral("padEditReplace"))->trigger();
@@ -294,9 +326,11 @@ TEST_F(DialogKeys, EveryDialogGivesTheKeysBackWhereTheUserWas)
                 modals.Answer = c.Answer;
                 HandOver = docked ? nullptr : c.Where == TWhere::Grid ? static_cast<QWidget *>(Form) : insp;
                 modals.HandOverTo(HandOver);
+                Modals = &modals;
                 c.Open(*this);
                 Settle();
                 EXPECT_EQ(modals.Modals >= 1, !c.Modeless);
+                Modals = nullptr;
                 EXPECT_EQ(QApplication::activeModalWidget(), Form);
             }
             Settle();

@@ -109,23 +109,30 @@ private:
         if (!dialog || !dialog->isVisible() || FClosing.contains(dialog))
             return;
         FClosing << dialog;
-        QPointer<QDialog> guard(dialog);
-        if (WhileShown)
-            WhileShown(dialog);
-        if (!guard)
-            return;
-        ++Modals;
-        dialog->done(Answer);
-        FClosing.removeAll(dialog);
-        if (HandOverSet)
-            QTimer::singleShot(0, [this] {
-                if (QApplication::activeModalWidget())
-                    return;
-                if (HandOver)
-                    HandOver->activateWindow();
-                else
-                    QApplication::setActiveWindow(nullptr);
-            });
+        QObject::connect(dialog, &QObject::destroyed, &FWatch, [this, dialog] { FClosing.removeAll(dialog); });
+        // Out of the timer's own call, so that a dialog WhileShown opens
+        // is closed by the timer in turn.
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            QPointer<QDialog> guard(dialog);
+            if (WhileShown)
+                WhileShown(dialog);
+            FClosing.removeAll(dialog);
+            if (!guard)
+                return;
+            ++Modals;
+            dialog->done(Answer);
+            if (HandOverSet)
+                QTimer::singleShot(0, &FWatch, [this] {
+                    // Another dialog is up (the designer itself may run
+                    // modally: it is no dialog).
+                    if (qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                        return;
+                    if (HandOver)
+                        HandOver->activateWindow();
+                    else
+                        QApplication::setActiveWindow(nullptr);
+                });
+        });
     }
     TFakeUi &FFake;
     QTimer FWatch;

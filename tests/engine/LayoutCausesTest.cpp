@@ -314,6 +314,71 @@ struct SubWorld
 
 } // namespace
 
+// A title that may run over pages keeps room for the page header below it.
+// - A child sub-report in it runs over three pages: every page starts with
+//   its page header, the title's text stands below it on the first, the
+//   sub-report's rows follow in order, and no page of headers and footers
+//   alone trails the title (there is no main data); the same in two passes.
+// - Its sub-report ends on the first page: the page header follows the
+//   title as it always does.
+TEST_F(LayoutCauses, ATitleRunningOverPagesPrintsBelowThePageHeaders)
+{
+    const struct
+    {
+        const char *Name;
+        int SubRows;
+        bool TwoPasses;
+        const char *Expected;
+    } cases[] = {
+        // 60 mm of rows a page below the header: 5 + 6 + 5.
+        {"running over", 16, false,
+         "P1@1,0 TITLE@1,10 S1@41,15 S2@41,25 S3@41,35 S4@41,45 S5@41,55 F1@1,70 | "
+         "P2@1,0 S6@41,10 S7@41,20 S8@41,30 S9@41,40 S10@41,50 S11@41,60 F2@1,70 | "
+         "P3@1,0 S12@41,10 S13@41,20 S14@41,30 S15@41,40 S16@41,50 F3@1,70"},
+        {"running over, two passes", 16, true,
+         "P1@1,0 TITLE@1,10 S1@41,15 S2@41,25 S3@41,35 S4@41,45 S5@41,55 F1@1,70 | "
+         "P2@1,0 S6@41,10 S7@41,20 S8@41,30 S9@41,40 S10@41,50 S11@41,60 F2@1,70 | "
+         "P3@1,0 S12@41,10 S13@41,20 S14@41,30 S15@41,40 S16@41,50 F3@1,70"},
+        {"on one page", 3, false, "TITLE@1,0 S1@41,5 S2@41,15 S3@41,25 P1@1,35 F1@1,70"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SubWorld t(c.SubRows);
+        t.W.Report.FDoublePass = c.TwoPasses;
+        auto *title = t.W.Band<TDQBandReportTitle>("T", 20, 10);
+        t.W.Memo(title, "t", "TITLE");
+        templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 25, 30, 5);
+        t.W.Memo(t.W.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        t.W.Memo(t.W.Band<TDQBandPageFooter>("PF", 70, 10), "pf", "F[_DQ_Page]");
+        EXPECT_EQ(templateparts::BuildTextsAt(t.W.Report), c.Expected);
+    }
+}
+
+// A title split over pages (a long stretched text): each page starts with
+// its page header, once.
+TEST_F(LayoutCauses, ATitleSplitOverPagesPrintsBelowThePageHeaders)
+{
+    TextWorld w;
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QString::number(i);
+    Sales data(CauseRows({lines.join("\r\n")}));
+    auto *title = w.Band<TDQBandReportTitle>("T", 20, 5);
+    title->SetStretched(true);
+    title->SetAllowSplit(true);
+    title->FDataSetName.clear();
+    w.Memo(title, "t", "[Sales.Region]")->SetStretched(true);
+    w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+    auto *m = w.Band<TDQBandMasterData>("M", 40, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("ph").toStdString(), "P1|P2");
+    EXPECT_EQ(w.Cells("ph").toStdString(), "0+5 0+5");
+    // The title's lines follow the header on both pages.
+    EXPECT_EQ(w.Cells("t").section(u' ', 0, 0).section(u'+', 0, 0).toInt(), 10) << w.Cells("t").toStdString();
+}
+
 // Pages a child sub-report begins show the page's overlay as every other
 // page does: once each.
 TEST_F(LayoutCauses, PagesAChildSubReportBeginsShowTheOverlay)
@@ -383,4 +448,32 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
         w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
     }
+}
+
+// Masters without PrintIfSubsetEmpty, a group's first row with no detail
+// row: the row prints nothing, and its group goes on with the next row
+// (one header, one footer), not closed and opened again around nothing.
+TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "B", "B", "C"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    // Row 2 (the first of group B) has no detail: it prints nothing.
+    auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
+    d->SetDataSetName("1");
+    d->SetMasterBand("M");
+    d->FGroupCondition = "[Sales.Amount] <> 2";
+    w.Memo(d, "det", "D[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 30, 5);
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
