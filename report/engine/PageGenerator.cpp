@@ -30,6 +30,18 @@ bool IsDataBand(const TDQBand *b)
     return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData;
 }
 
+int64_t ChainHeight(const TDQBand *aBand, int32_t aOwnHeight);
+
+// Room a band leaves below it for the page column's footer: every band but
+// the summary, and the summary too when the column footer prints after it.
+int32_t ColumnFooterRoom(const TDQBand *aBand, const TDQReportPage *aPage)
+{
+    if (aBand->FBandType != dqbtReportSummary)
+        return aPage->ColumnFooterHeight();
+    const TDQBand *cf = aPage->BandByType(dqbtColumnFooter);
+    return cf && cf->GetPrintBeforeSummaryBand() ? cf->FmmHeight : 0;
+}
+
 // Text objects of the data bands that suppress or merge repeated values
 // forget their last value, so a new page or column starts with it printed.
 void ResetRepeatedValues(TDQReportPage *aPage)
@@ -201,7 +213,7 @@ void TDQBand::Print()
     FDisableBandScript = false;
 
     if (GetAlignToBottom() && FVisible) {
-        const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
+        const int32_t reserve = ColumnFooterRoom(this, page);
         // Where it moves on to, a kept part written back may take the room
         // again: it moves on until it stands on a page or column that
         // holds nothing yet. It never goes above what printed before it.
@@ -232,7 +244,9 @@ void TDQBand::Print()
             StretchObjects();
         }
         DoPrint();
-        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand)) {
+        // A blank row that found no room printed nothing, nor do its children.
+        const bool noRoom = gen->FBlankBand == this && gen->FBlankRowsFull;
+        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && !noRoom) {
             const bool saved = gen->FDrawRepeatHeader;
             gen->ShowBand(child);
             gen->FDrawRepeatHeader = saved;
@@ -264,8 +278,10 @@ void TDQBand::Print()
 
     // A header printed again belongs to the group it opened: the group's
     // values and the totals it resets stand until the group ends.
-    if (!reprint)
+    if (!reprint) {
         InitValues();
+        Run().FHeaderWaiting = false;
+    }
     if (!scriptsOff)
         FOnAfterPrint(this);
     report->FOnEndBand(this);
@@ -302,6 +318,18 @@ void TDQBand::DoPrint()
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
     const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
+    // A blank row prints only where it fits whole with its child bands (in
+    // this band column or a later one of the page column); where it would
+    // break the page, the blank rows end: the page it would start, its
+    // headers and footers would read no data.
+    if (gen->FBlankBand == this) {
+        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), true)) {
+            gen->FBlankRowsFull = true;
+            FmmTop = designTop;
+            return;
+        }
+        FmmTop = gen->FmmCurrentY;
+    }
     // Totals over the band's rows that its own texts show include the row
     // being printed.
     if (IsDataBand(this) && GetCalcPriority())
@@ -376,7 +404,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
                                         gen->FChildPageBegin))
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
             bottom += pf->FmmHeight;
-    const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
+    const int32_t columnFooter = ColumnFooterRoom(this, page);
     int32_t top = aTop;
     for (;;) {
         const bool lineLimit = FLinesPerPage > 0 &&
@@ -519,7 +547,7 @@ void TDQBand::DrawRepeatHeader()
     for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
         bands << g;
     for (TDQBand *b : bands) {
-        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns())
+        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting)
             continue;
         if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
@@ -1253,7 +1281,12 @@ void TDQPageGenerator::PrintPage()
     if (!manual) {
         TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
         if (cf && cf->GetPrintBeforeSummaryBand()) {
-            ShowBandByType(dqbtReportSummary);
+            {
+                // A summary that moves on closes the column it leaves with
+                // that column's footer.
+                TRestoreValue due(FColumnFooterDue, true);
+                ShowBandByType(dqbtReportSummary);
+            }
             DrawColumnFooter(true);
         } else {
             DrawColumnFooter(true);
@@ -1460,14 +1493,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
 
     if (aStack.empty() || nothingPrinted) {
         ShowStack(aStack);
-        if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
-            int32_t reserve = aBand->Run().FFooterBand ? aBand->Run().FFooterBand->FmmHeight : 0;
-            const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
-            TDQBand *summary = FPage.BandByType(dqbtReportSummary);
-            if (summary && !level.isEmpty() && level.last() == aBand)
-                reserve += summary->FmmHeight;
-            AppendBlankRows(aBand, bmEndOfData, reserve);
-        }
+        if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged))
+            AppendBlankRows(aBand, bmEndOfData, EndOfDataReserve(aBand));
         if (aBand->FBandType == dqbtDetailData)
             DoDetailHeaderAggrs(aBand->Run().FHeaderBand);
         ShowBand(aBand->Run().FFooterBand);
@@ -1500,13 +1527,13 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     DoGroupHeaderAggrs(changed);
     const bool atEnd = ds->Eof();
     if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
-        int32_t reserve = changed->Run().FFooterBand ? changed->Run().FFooterBand->FmmHeight : 0;
-        if (atEnd && aBand->Run().FFooterBand)
-            reserve += aBand->Run().FFooterBand->FmmHeight;
-        for (TDQBand *g = changed->Run().FNextGroup; g; g = g->Run().FNextGroup)
-            if (g->Run().FFooterBand)
-                reserve += g->Run().FFooterBand->FmmHeight;
-        AppendBlankRows(aBand, bmGroupBreak, reserve);
+        // The footers of the closing groups; after the last group also
+        // what ends the data (the data footer, the summary).
+        int64_t reserve = atEnd ? EndOfDataReserve(aBand) : 0;
+        for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
+            if (TDQBand *footer = g->Run().FFooterBand)
+                reserve += ChainHeight(footer, footer->FmmHeight);
+        AppendBlankRows(aBand, bmGroupBreak, int32_t(std::min<int64_t>(reserve, INT32_MAX / 4)));
     }
     // The closing footers see the last record of the finished group; at
     // the end of the data too, where the data set has no current record.
@@ -1557,7 +1584,7 @@ void TDQPageGenerator::NewPage()
     TDQPageGenerator *flow = FlowGenerator();
     if (flow)
         flow->FmmCurrentY = FmmCurrentY;
-    if (!FDisableRepeatHeader)
+    if (!ColumnFooterDone())
         DrawColumnFooter(false);
     DrawPageFooters(false);
     if (flow)
@@ -1696,7 +1723,8 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     if (FCurPageColumn < FPage.FColumnCount - 1) {
         // The kept part stays on this page, and the restart it carries.
         FRestartCarried = false;
-        DrawColumnFooter(false);
+        if (!ColumnFooterDone())
+            DrawColumnFooter(false);
         // The next page column starts at the left of the band's first
         // column, and at the top of the page column: the rows of the band
         // columns just closed are no place to go on below.
@@ -1730,6 +1758,10 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         // A kept group's header moves with its part: printing it again
         // here would show it twice.
         if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
+            continue;
+        // A group that has not printed its header yet (it waits to print
+        // after the band that broke) has nothing to repeat.
+        if (g->Run().FHeaderWaiting)
             continue;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
@@ -1940,17 +1972,46 @@ void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t a
 {
     TDQReport *master = MasterOf(FParentReport);
     const int32_t pageNo = master->Build().FPageNo;
-    while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
+    TRestoreValue blank(FBlankBand, aBand);
+    TRestoreValue full(FBlankRowsFull, false);
+    while (!Stopped() && !FBlankRowsFull && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->Run().FPositions[0];
             ++aBand->Run().FPositions[1];
             ShowBand(aBand);
+            // The row found no room and printed nothing.
+            if (FBlankRowsFull) {
+                --aBand->Run().FPositions[0];
+                --aBand->Run().FPositions[1];
+            }
         } else {
             ShowBand(aBand);
-            ++aBand->Run().FPositions[0];
-            ++aBand->Run().FPositions[1];
+            if (!FBlankRowsFull) {
+                ++aBand->Run().FPositions[0];
+                ++aBand->Run().FPositions[1];
+            }
         }
     }
+}
+
+bool TDQPageGenerator::ColumnFooterDone() const
+{
+    if (FDisableRepeatHeader && !FColumnFooterDue)
+        return true;
+    const TDQPageGenerator *flow = FlowGenerator();
+    return flow && flow != this && flow->ColumnFooterDone();
+}
+
+int32_t TDQPageGenerator::EndOfDataReserve(TDQBand *aBand) const
+{
+    int64_t reserve = 0;
+    if (TDQBand *footer = aBand->Run().FFooterBand)
+        reserve += ChainHeight(footer, footer->FmmHeight);
+    const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
+    TDQBand *summary = FPage.BandByType(dqbtReportSummary);
+    if (summary && !level.isEmpty() && level.last() == aBand)
+        reserve += ChainHeight(summary, summary->FmmHeight);
+    return int32_t(std::min<int64_t>(reserve, INT32_MAX / 4));
 }
 
 void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve)
@@ -1964,32 +2025,22 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
     TRestoreValue restore1(master->Build().FFlag_TableEmpty1);
     master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
     const int32_t columnFooter = FPage.ColumnFooterHeight();
-    int32_t total = aReserve + aBand->FmmHeight + columnFooter;
+    // A row takes its child bands with it.
+    const int32_t row = int32_t(std::min<int64_t>(ChainHeight(aBand, aBand->FmmHeight), INT32_MAX / 4));
+    int32_t total = aReserve + row + columnFooter;
     // Columns printed downwards: what follows them starts below the lowest
     // column, so every column leaves the footers their room.
     const bool downward = aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst();
     const int32_t lowest =
         downward && FLastPrintBand == aBand ? std::max(FmmCurrentY, aBand->FSaveMaxY) : FmmCurrentY;
-    if (aMode == bmGroupBreak && FmmCurrentBottomY - lowest < total - aBand->FmmHeight) {
-        total = aBand->FmmHeight + columnFooter;
-        // Rows kept with the footer go over with it: blank rows here would
-        // go over with them and overfill the next page.
+    if (aMode == bmGroupBreak && FmmCurrentBottomY - lowest < total - row) {
+        // The footers that close the group do not fit below: the page is
+        // filled up, and they go on to the next page (or column) as any band
+        // that does not fit, with the headers that repeat there. Rows kept
+        // with the footer go over with it: blank rows here would go over
+        // with them and overfill the next page.
         if (!KeptPartWouldMove())
-            FillBlankRows(aBand, aMode, total);
-        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = false;
-        const bool atEnd = ds->Eof();
-        if (!atEnd)
-            ds->Prior();
-        NewPage();
-        if (!atEnd)
-            ds->Next();
-        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
-        if (TDQBand *gf = FPage.BandByType(dqbtGroupFooter)) {
-            const int32_t pageNo = master->Build().FPageNo;
-            while (!Stopped() && master->Build().FPageNo == pageNo &&
-                   FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
-                ShowBand(aBand);
-        }
+            FillBlankRows(aBand, aMode, row + columnFooter);
         return;
     }
     if (downward) {
@@ -2000,7 +2051,7 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
             if (master->Build().FPageNo == pageNo)
                 FmmCurrentBottomY = bottom;
         });
-        FillBlankRows(aBand, aMode, aBand->FmmHeight + columnFooter);
+        FillBlankRows(aBand, aMode, row + columnFooter);
         return;
     }
     FillBlankRows(aBand, aMode, total);

@@ -153,6 +153,11 @@ public:
 
     // --- state of the run -----------------------------------------------------------
     bool FInDrawPageHeader = false;
+    // The band printing blank rows, and whether one found no room where it
+    // stands: blank rows only fill what is left, they never break the page
+    // or the page column themselves.
+    TDQBand *FBlankBand = nullptr;
+    bool FBlankRowsFull = false;
     TDQBand *FLastPrintBand = nullptr;
     // Set while the page renders a stretchable sub-report into a stream:
     // every band fits, objects are placed in every pass, and no page or
@@ -188,6 +193,9 @@ public:
     QList<std::pair<int64_t, int32_t>> FCrossStripMarks;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
+    // After the data, the page column's footer is still to print (it
+    // follows the summary): a break the summary makes prints it.
+    bool FColumnFooterDue = false;
     int32_t FSavePageNo = 0;
     int32_t FChildPageBegin = 0;
     IDQPageOutput *FCurrentEndPages = nullptr;
@@ -263,6 +271,13 @@ private:
     // Set while NewColumn runs: its page break leaves writing the kept part
     // back to it.
     bool FInColumnBreak = false;
+    // After the data the page column has had its footer already (unless
+    // the footer follows the summary); a child sub-report's page asks the
+    // flow it prints in, whose column footer it prints.
+    bool ColumnFooterDone() const;
+    // Room the bands after the last row of aBand's data take: its footer
+    // and, for the last data band of its kind, the report summary.
+    int32_t EndOfDataReserve(TDQBand *aBand) const;
     // The report's prepared pages seen as the output, when none was given.
     std::unique_ptr<IDQPageOutput> FOwnOutput;
     // The fixed sub-reports' own generated pages while the page prints.

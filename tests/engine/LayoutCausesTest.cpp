@@ -5,10 +5,12 @@
 // page columns, page totals of two passes with a kept group, page numbers
 // restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
-// a fixed sub-report follow, a title running over pages, and a footer
-// aligned to the bottom after a kept row.
+// a fixed sub-report follow, a title running over pages, a footer aligned
+// to the bottom after a kept row, and blank rows, column footers and
+// summaries at the end of the room.
 #include <gtest/gtest.h>
 
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
@@ -505,4 +507,172 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
     EXPECT_EQ(w.Texts("ftr").toStdString(), "|END");
     EXPECT_EQ(w.Cells("ftr").toStdString(), "70+5");
+}
+
+namespace {
+
+// Two levels of groups over (Region, City, Amount): A/a1 holds eleven rows,
+// which fill the page to its last 2 mm; A/a2, B/b1 and B/b2 one each. The
+// inner header prints again on new pages; the rows fill their groups up
+// with blank rows.
+struct TwoGroupLevels
+{
+    TwoGroupLevels()
+    {
+        QList<QList<Variant>> rows;
+        for (int amount : {1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+            rows << QList<Variant>{Variant("A"), Variant("a1"), Variant(amount)};
+        rows << QList<Variant>{Variant("A"), Variant("a2"), Variant(3)}
+             << QList<Variant>{Variant("B"), Variant("b1"), Variant(4)}
+             << QList<Variant>{Variant("B"), Variant("b2"), Variant(5)};
+        Data = std::make_unique<TableDataset>(nullptr, "Sales", QStringList{"Region", "City", "Amount"}, rows);
+        Data->SetAliasName("Sales");
+        auto *g1 = w.Band<TDQBandGroupHeader>("G1", 0, 6);
+        g1->FGroupCondition = "[Sales.Region]";
+        w.Memo(g1, "g1", "H1:[Sales.Region]");
+        G2 = w.Band<TDQBandGroupHeader>("G2", 10, 6);
+        G2->FGroupCondition = "[Sales.City]";
+        G2->SetReprintOnNewPage(true);
+        w.Memo(G2, "g2", "H2:[Sales.City]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 6);
+        m->SetDataSetName("Sales");
+        m->SetAutoAppendBlank(true);
+        w.Memo(m, "row", "[Sales.Amount]");
+        auto *f2 = w.Band<TDQBandGroupFooter>("F2", 30, 6);
+        f2->SetGroupHeaderBandName("G2");
+        w.Memo(f2, "f2", "F2:[Sales.City]");
+        auto *f1 = w.Band<TDQBandGroupFooter>("F1", 40, 6);
+        f1->SetGroupHeaderBandName("G1");
+        w.Memo(f1, "f1", "F1:[Sales.Region]");
+    }
+    TextWorld w;
+    std::unique_ptr<TableDataset> Data;
+    TDQBandGroupHeader *G2 = nullptr;
+};
+
+} // namespace
+
+// Blank rows fill only the room they find: a row that would not fit whole
+// (with the child band it takes along, in its page column) ends them
+// instead of breaking the page with no data left, where the page header
+// and footer would print without their numbers.
+TEST_F(LayoutCauses, BlankRowsStopWhereTheyWouldBreakThePage)
+{
+    const struct
+    {
+        const char *Name;
+        bool KeepChild;
+        int PageColumns;
+    } cases[] = {
+        {"child kept with its row", true, 1},
+        {"child in two page columns", false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "B"}));
+        w.Page->SetColumnCount(c.PageColumns);
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetAutoAppendBlank(true);
+        m->SetChildBandName("C");
+        m->SetKeepChild(c.KeepChild);
+        w.Memo(m, "row", "[Sales.Region]");
+        w.Memo(w.Band<TDQBandChild>("C", 30, 10), "child", "C[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 50, 5), "pf", "F[_DQ_Page]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        // Rows of 20 mm from 5 mm down to 75 mm: the two rows and one
+        // blank row, then 10 mm left.
+        EXPECT_EQ(w.Texts("ph").toStdString(), "P1");
+        EXPECT_EQ(w.Texts("pf").toStdString(), "F1");
+        EXPECT_EQ(w.Texts("row").toStdString(), "A,B,");
+        EXPECT_EQ(w.Texts("child").toStdString(), "C1,C2,C");
+    }
+}
+
+// Blank rows at a group break whose footers do not fit below: the page is
+// filled up and the footers go on to the next page as any band that does
+// not fit (the group's header printed again above them); no page of blank
+// rows only, and the next group's headers print outer first, once.
+TEST_F(LayoutCauses, GroupBreakBlankRowsFillOnlyThePageTheyStartOn)
+{
+    TwoGroupLevels r;
+    ASSERT_TRUE(r.w.Build()) << r.w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpTexts(r.w.Report).toStdString(),
+              "H1:A,H2:a1,1,2,11,12,13,14,15,16,17,18,19"
+              "|H2:a1,F2:a1,H2:a2,3,,,,,,,,F2:a2,F1:A"
+              "|H1:B,H2:b1,4,,,,,,,,,,F2:b1"
+              "|H2:b2,5,,,,,,,,,,F2:b2,F1:B");
+}
+
+// Totals of two passes in a group header printed again where blank rows
+// and footers go on: each print shows its own group's total.
+TEST_F(LayoutCauses, TwoPassHeaderTotalsStayWithTheirGroupAroundBlankRows)
+{
+    TwoGroupLevels r;
+    r.w.Report.FDoublePass = true;
+    auto *total = templateparts::Add<TDQCalcMemoView>(r.w.Page, "total", 40, 0, 30, 5);
+    total->FmmTop = r.G2->FmmTop;
+    total->Memo()->SetText("S=[Sales.Amount]");
+    total->CalcOptions()->SetCalcType(dqdcSum);
+    total->CalcOptions()->SetAggrBandName("M");
+    ASSERT_TRUE(r.w.Build()) << r.w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.w.Texts("g2").toStdString(), "H2:a1|H2:a1,H2:a2|H2:b1|H2:b2");
+    EXPECT_EQ(r.w.Texts("total").toStdString(), "S=138|S=138,S=3|S=4|S=5");
+}
+
+// The column footer after the data, then a summary that finds no room
+// below it: the summary goes on to the next column or page, and the column
+// it leaves keeps its one footer, inside the printable area. A column
+// footer printed after the summary (PrintBeforeSummaryBand) keeps its room
+// below the summary.
+TEST_F(LayoutCauses, ColumnFootersKeepTheirRoomAroundTheSummary)
+{
+    const struct
+    {
+        const char *Name;
+        int PageColumns;
+        bool FooterAfterSummary;
+        const char *Expected;
+    } cases[] = {
+        {"summary in the next page column", 2, false, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 Z@41,0"},
+        {"summary on the next page", 1, false, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 | Z@1,0"},
+        {"footer after the summary", 1, true, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 | Z@1,0 K @1,10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"1", "2", "3", "4", "5", "6", "7"}));
+        w.Page->SetColumnCount(c.PageColumns);
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Region]");
+        w.Memo(w.Band<TDQBandReportSummary>("S", 20, 10), "sum", "Z");
+        auto *cf = w.Band<TDQBandColumnFooter>("CF", 40, 10);
+        cf->SetPrintBeforeSummaryBand(c.FooterAfterSummary);
+        w.Memo(cf, "cf", "K [COUNT(M)]");
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected);
+    }
+}
+
+// Blank rows of the last group leave room for the summary as well as for
+// the group and data footers: the summary ends the last page of rows.
+TEST_F(LayoutCauses, LastGroupBlankRowsLeaveRoomForTheSummary)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B"}));
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("Sales");
+    m->SetAutoAppendBlank(true);
+    w.Memo(m, "row", "[Sales.Amount]");
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 40, 10);
+    gf->SetGroupHeaderBandName("G");
+    w.Memo(gf, "gf", "F[Sales.Region]");
+    w.Memo(w.Band<TDQBandReportSummary>("S", 60, 10), "sum", "Z[COUNT(M)]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 1@1,10 2@1,20 @1,30 @1,40 @1,50 @1,60 FA@1,70 | GB@1,0 3@1,10 @1,20 @1,30 @1,40 @1,50 FB@1,60 Z3@1,70");
 }

@@ -791,6 +791,20 @@ QStringList TLayoutReport::Check()
         }
     }
 
+    // An inner group's header follows the header of the group it lies in.
+    if (Layout[fGroups] == 2) {
+        QSet<int> outerSeen;
+        for (const TItem &i : items) {
+            if (i.Lines.isEmpty())
+                continue;
+            const int key = i.Lines.first().section(u' ', 0, 0).mid(2).toInt();
+            if (i.Name == "gh1")
+                outerSeen.insert(key);
+            else if (i.Name == "gh2" && !outerSeen.contains(key / 100))
+                fault(QStringLiteral("header of group B%1 before its outer group's at %2").arg(key).arg(at(i)));
+        }
+    }
+
     // --- totals of the data footer, the summary and the column footers ---------------------
     int total = 0;
     for (const TRow &r : printed)
@@ -951,7 +965,9 @@ QStringList TLayoutReport::Check()
         for (const TItem &i : items) {
             if (i.Page != p)
                 continue;
-            content = content || (!statics.contains(i.Name) && !(i.Name == "hdr" && Factor(fDataHeader, 2)) &&
+            // Blank rows (and their children) only fill a page of content.
+            const bool blank = i.Lines.isEmpty() || (i.Name == "child" && i.Text() == "C");
+            content = content || (!statics.contains(i.Name) && !blank && !(i.Name == "hdr" && Factor(fDataHeader, 2)) &&
                                   !(i.Name == "gh1" && Factor(fGroupOpt, 5)));
             overlays += i.Name == "ov";
             headers += i.Name == "ph";

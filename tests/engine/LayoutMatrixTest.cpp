@@ -42,17 +42,9 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows break the page themselves: its numbers read empty",
-         [](const TLayout &l) { return Has(l, fBlank, {1}); }, "page number '[PQ]/'|'Q/' over"},
-        {9, "a column footer below the printable bottom or over the page footer",
-         [](const TLayout &l) { return Has(l, fColumnBands, {1}); }, "^cf '.*off the printable|over 'K S="},
-        {9, "a column footer the summary left no room for keeps its total from before",
-         [](const TLayout &l) {
-             return Has(l, fColumnBands, {1}) && (!Has(l, fSummary, {0}) || Has(l, fSubReport, {3}));
-         },
-         "^column footer"},
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
-         [](const TLayout &l) { return Kept(l); }, "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at"},
+         [](const TLayout &l) { return Kept(l); },
+         "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         {15, "a kept group moved over downward band columns prints out of order",
