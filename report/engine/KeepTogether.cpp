@@ -137,6 +137,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_AtPageStart = false;
     FKeepPage_Blind = false;
     FKeepPage_Stream.reset();
+    FKeepPage_CrossStrips = 0;
+    FKeepPage_CrossStreams.clear();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
 }
@@ -157,6 +159,8 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    FKeepPage_CrossStrips = 0;
+    FKeepPage_CrossOpened.clear();
 }
 
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
@@ -213,6 +217,7 @@ void TDQPageGenerator::TransferToCachePage()
         // Nothing placed to compare: the part holds what printed below
         // where it began.
         FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_OffsetTop <= FRestartTop;
+        TakeKeptCrossColumns(FKeepPage_PageNo);
         FKeepPage_Height = height;
         FKeepPage_Blind = true;
         FKeepPage_PageNo = -1;
@@ -237,6 +242,7 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
     saved->SetPosition(FKeepPage_SavePos);
+    TakeKeptCrossColumns(FKeepPage_PageNo);
     FKeepPage_PageNo = -1;
     // What the cut part's bands entered in the outline goes with it.
     FKeepPage_MovingOutLines += FKeepPage_OutLines;
@@ -263,11 +269,13 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // The kept part starts here now: a later break moves it from here.
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
+    const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
     if (FKeepPage_Blind && !moving) {
         // A part of the first pass, which placed nothing: it takes its room.
         FKeepPage_Blind = false;
         FKeepPage_MovingOutLines.clear();
+        PutKeptCrossColumns(crossStrips, 0, 0);
         if (aAtCurrentY)
             FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
         FEmptyPageFlag = false;
@@ -277,6 +285,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     if (!moving) {
         // What was kept so far stays where it is from now on.
         FlushKeptOutlines(this);
+        FKeepPage_CrossStreams.clear();
         return;
     }
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
@@ -322,6 +331,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         }
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
+    PutKeptCrossColumns(crossStrips, shiftX, shift);
     if (aAtCurrentY)
         FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + FKeepPage_Height});
     FEmptyPageFlag = false;
