@@ -64,7 +64,8 @@ const std::vector<TKnownFailure> &KnownFailures()
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
          "^detail rows differ|^rows in reading order"},
         // Found by the matrix's later choices.
-        {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
+        {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
+             "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
     };
