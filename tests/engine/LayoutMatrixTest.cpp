@@ -42,10 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows with a kept master that breaks the page after each row: the pages they begin read no "
-            "page number",
-         [](const TLayout &l) { return Has(l, fBlank, {1}) && Kept(l) && Has(l, fBreak, {1}); },
-         "^page number '[PQ]/'"},
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
          [](const TLayout &l) { return Kept(l); },
          "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
