@@ -485,6 +485,9 @@ private:
     bool ApplyKeepRules(int32_t aHeight);
     // Page X of band column aColumn (from 1).
     int32_t ColumnX(int32_t aColumn) const;
+    // The band printed as many rows as LinesPerPage allows in its page or
+    // column.
+    bool LineLimitReached() const;
     void MakeColumns();
     void DrawRepeatHeader();
     // aReport: the band's report, aReportView: the object as a report

@@ -349,8 +349,9 @@ void TDQBand::DoPrint()
         // page are taken.
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
+        // A row past the line limit has no part on this page either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
         const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
                                              (PrintColumns() > 1 && !GetPrintColumnFirst()));
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
@@ -407,8 +408,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columnFooter = ColumnFooterRoom(this, page);
     int32_t top = aTop;
     for (;;) {
-        const bool lineLimit = FLinesPerPage > 0 &&
-                               Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
+        const bool lineLimit = LineLimitReached();
         if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
         if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
@@ -434,6 +434,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         ResetRepeatedValues(page);
         top = gen->FmmCurrentY;
     }
+}
+
+bool TDQBand::LineLimitReached() const
+{
+    return FLinesPerPage > 0 &&
+           Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage);
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const
@@ -1381,16 +1387,48 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
+    // The bands waiting print first; a header among them prints once.
+    const QList<TDQBand *> pending(aStack.begin(), aStack.end());
     ShowStack(aStack);
-    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
-        h->FDisableBandScript = true;
-        h->Run().FCurrentColumn = 1;
-        ShowBand(h);
+    RepeatHeaders(pending, aBand);
+}
+
+void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
+{
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
+        if (aSkip.contains(g))
+            continue;
+        // A kept group's header moves with its part: printing it again
+        // here would show it twice.
+        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
+            continue;
+        // A group that has not printed its header yet (it waits to print
+        // after the band that broke) has nothing to repeat.
+        if (g->Run().FHeaderWaiting)
+            continue;
+        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
+            g->FDisableBandScript = true;
+            g->Run().FCurrentColumn = 1;
+            ShowBand(g);
+        }
+    }
+    QList<TDQBand *> chain, seen;
+    for (TDQBand *b = aData; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
+        seen << b;
+        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h))
+            chain.prepend(b);
+    }
+    for (TDQBand *b : chain) {
+        b->Run().FHeaderBand->FDisableBandScript = true;
+        b->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        ShowBand(b->Run().FHeaderBand);
     }
 }
 
 void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
 {
+    FRecordBands.append(aBand);
+    TScopeExit done([this] { FRecordBands.removeLast(); });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
     bool groupChanged = false;
@@ -1554,8 +1592,14 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         return true;
     // The page the break begins is the first of the groups opening now.
     MarkRestart(changed);
-    if (changed->GetNewPageAfter())
+    if (changed->GetNewPageAfter()) {
         NewPage();
+        // The group and those inside it open again below.
+        QList<TDQBand *> opening;
+        for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
+            opening << g;
+        RepeatHeaders(opening, aBand);
+    }
     OpenGroups(changed, aStack);
     ResetPosition(aBand, 0);
     aBand->Run().FNowLine = 0;
@@ -1753,37 +1797,13 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             b->Run().FCurrentColumn = 1;
         }
     }
-    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
-        if (g == aBand)
-            continue;
-        g->Run().FNowLine = 0;
-        // A kept group's header moves with its part: printing it again
-        // here would show it twice.
-        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
-            continue;
-        // A group that has not printed its header yet (it waits to print
-        // after the band that broke) has nothing to repeat.
-        if (g->Run().FHeaderWaiting)
-            continue;
-        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
-            g->FDisableBandScript = true;
-            g->Run().FCurrentColumn = 1;
-            ShowBand(g);
-        }
-    }
-    if (aBand && IsDataBand(aBand)) {
-        QList<TDQBand *> chain, seen;
-        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
-            seen << b;
-            if (b->Run().FHeaderBand && b->Run().FHeaderBand->GetReprintOnNewPage())
-                chain.prepend(b);
-        }
-        for (TDQBand *b : chain) {
-            b->Run().FHeaderBand->FDisableBandScript = true;
-            b->Run().FHeaderBand->Run().FCurrentColumn = 1;
-            ShowBand(b->Run().FHeaderBand);
-        }
-    }
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
+        if (g != aBand)
+            g->Run().FNowLine = 0;
+    // A child band, a group header or footer that begins the page belongs
+    // to the records printing: their headers come again as for a row.
+    TDQBand *data = aBand && IsDataBand(aBand) ? aBand : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
+    RepeatHeaders({aBand}, data);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     TransferFromCachePage(true);

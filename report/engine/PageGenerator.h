@@ -204,6 +204,9 @@ public:
     int FFixedPlacedPageNo = -1;
     // PrintPage runs: a page nested in itself is not printed again.
     bool FPrinting = false;
+    // The data bands whose records print now, the innermost last: a page
+    // that any band of their rows begins repeats their headers.
+    QList<TDQBand *> FRecordBands;
 
     // Open keep requests; where the kept part begins (generated page, stream
     // position, print position plus offsets); the kept part while a break
@@ -262,6 +265,10 @@ private:
     void ReleaseFooterKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
+    // The headers printed again at the top of a new page or column: the
+    // group headers with ReprintOnNewPage but those of aSkip, then the
+    // headers with ReprintOnNewPage of aData and of its masters.
+    void RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData);
     bool Stopped() const;
     // Blank rows of a band with AutoAppendBlank: before a forced page
     // break, at a group break, or at the end of its data.
