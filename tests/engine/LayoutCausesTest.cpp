@@ -415,7 +415,7 @@ TEST_F(LayoutCauses, ASummaryLeavesThePageFooterItsRoomWhenAFixedSubReportAddsPa
     pf->SetPrintOnLastPage(false);
     t.W.Memo(pf, "pf", "F[_DQ_Page]");
     // Two rows of the sub-report a page: three pages.
-    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 30);
+    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 25);
     ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
     EXPECT_EQ(t.W.Texts("s").toStdString(), "S1,S2|S3,S4|S5,S6");
     EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F2|");

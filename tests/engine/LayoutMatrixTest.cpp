@@ -59,10 +59,11 @@ const std::vector<TKnownFailure> &KnownFailures()
          "^kept header of group|holds no content of its own|^no '(hdr|gh1)' above the rows"},
         {19, "a kept block that moves stays in the column footer's total",
          [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
-        {21, "a title running over pages (a child sub-report in it) with a kept master in page columns: a "
-             "detail row prints empty across the page break",
+        {1, "a one-line detail row split at a column's end prints as two empty parts: the fit test finds a "
+            "line room for it, the part drawn holds none (a kept master in page columns, below a title whose "
+            "child sub-report ends on the first page)",
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
-         "^detail rows differ|^rows in reading order"},
+         "^detail rows differ"},
         // Found by the matrix's later choices.
         {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
