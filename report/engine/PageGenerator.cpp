@@ -245,7 +245,7 @@ void TDQBand::Print()
         }
         DoPrint();
         // A blank row that found no room printed nothing, nor do its children.
-        const bool noRoom = gen->FBlankBand == this && gen->FBlankRowsFull;
+        const bool noRoom = gen->FBlankBand && std::exchange(gen->FBlankRefused, nullptr) == this;
         if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && !noRoom) {
             const bool saved = gen->FDrawRepeatHeader;
             gen->ShowBand(child);
@@ -322,9 +322,13 @@ void TDQBand::DoPrint()
     // this band column or a later one of the page column); where it would
     // break the page, the blank rows end: the page it would start, its
     // headers and footers would read no data.
-    if (gen->FBlankBand == this) {
-        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), true)) {
-            gen->FBlankRowsFull = true;
+    // A header a blank row repeats in its next band column is left out
+    // where it would break the page as well.
+    if (gen->FBlankBand == this || (gen->FBlankBand && gen->FDrawRepeatHeader)) {
+        const bool blankRow = gen->FBlankBand == this;
+        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), blankRow)) {
+            gen->FBlankRowsFull = gen->FBlankRowsFull || blankRow;
+            gen->FBlankRefused = this;
             FmmTop = designTop;
             return;
         }
@@ -1996,6 +2000,7 @@ void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t a
     const int32_t pageNo = master->Build().FPageNo;
     TRestoreValue blank(FBlankBand, aBand);
     TRestoreValue full(FBlankRowsFull, false);
+    TRestoreValue refused(FBlankRefused, nullptr);
     while (!Stopped() && !FBlankRowsFull && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->Run().FPositions[0];

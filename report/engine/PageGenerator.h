@@ -158,6 +158,8 @@ public:
     // or the page column themselves.
     TDQBand *FBlankBand = nullptr;
     bool FBlankRowsFull = false;
+    // The band that just found no room while blank rows print.
+    TDQBand *FBlankRefused = nullptr;
     TDQBand *FLastPrintBand = nullptr;
     // Set while the page renders a stretchable sub-report into a stream:
     // every band fits, objects are placed in every pass, and no page or

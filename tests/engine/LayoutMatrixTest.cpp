@@ -42,10 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows with a kept master that breaks the page after each row: the pages they begin read no "
-            "page number",
-         [](const TLayout &l) { return Has(l, fBlank, {1}) && Kept(l) && Has(l, fBreak, {1}); },
-         "^page number '[PQ]/'"},
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
          [](const TLayout &l) { return Kept(l); },
          "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
@@ -65,7 +61,8 @@ const std::vector<TKnownFailure> &KnownFailures()
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
          "^detail rows differ"},
         // Found by the matrix's later choices.
-        {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
+        {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
+             "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
     };
