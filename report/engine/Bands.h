@@ -484,6 +484,9 @@ private:
     // band's header when it asks for it.
     void CrossColumnsOnNextPage(TDQBand *aBand);
     void CrossNewPage(TDQBand *aBand);
+    // Prints again the cross headers with ReprintOnNewPage of aBand and its
+    // masters, at the start of a page its columns went on to.
+    void ReprintCrossHeaders(TDQBand *aBand);
     void DoPrint();
     // KeepChild and KeepFooter: true when the band moved on to a new column
     // or page so that what must print with it fits.

@@ -288,12 +288,13 @@ struct RestartWorld
 // - a group breaking the page after itself starts its successor on a page
 //   of its own;
 // - a header kept with its group footer moves with its row when the
-//   footer finds no room.
+//   footer finds no room;
+// - a header printed again on the group's next page restarts nothing.
 // The page being left keeps the numbers of the group printed on it; the
 // first pass of two, which places nothing, moves the restart as the last.
 TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
 {
-    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter };
+    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter, HeaderPrintedAgain };
     const struct
     {
         const char *Name;
@@ -305,6 +306,8 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
         {"the header moves on", HeaderMovesOn, {"A", "A", "A", "A", "A", "B", "B"}, "P1|P1", "F1|F1"},
         {"the group breaks after itself", GroupBreaksAfter, {"A", "A", "B", "C"}, "P1|P1|P1", "F1|F1|F1"},
         {"kept with its footer", KeptWithFooter, {"A", "B"}, "P1|P1", "F1|F1"},
+        {"printed again on the next page", HeaderPrintedAgain, {"A", "A", "A", "A", "A", "A", "A"}, "P1|P2",
+         "F1|F2"},
     };
     for (const auto &c : cases)
         for (bool twoPasses : {false, true}) {
@@ -319,6 +322,9 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
                 break;
             case GroupBreaksAfter:
                 t.Group->SetNewPageAfter(true);
+                break;
+            case HeaderPrintedAgain:
+                t.Group->SetReprintOnNewPage(true);
                 break;
             case KeptWithFooter: {
                 // Rows of three lines (15 mm) against a design height of
