@@ -129,8 +129,14 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
         if (AllKnown(l, faults, causes)) {
             // DQ_LAYOUT_KNOWN=1 lists the layouts the known causes excuse.
             if (qEnvironmentVariableIsSet("DQ_LAYOUT_KNOWN"))
-                std::fprintf(stderr, "known %d: %s\n  %s\n", int(n), qPrintable(Describe(l)),
-                             qPrintable(faults.join(QStringLiteral("\n  "))));
+            {
+                QStringList names;
+                for (int c : causes)
+                    names << QString::number(c);
+                names.sort();
+                std::fprintf(stderr, "known %d (causes %s): %s\n  %s\n", int(n), qPrintable(names.join(u',')),
+                             qPrintable(Describe(l)), qPrintable(faults.join(QStringLiteral("\n  "))));
+            }
             ++known;
             used.unite(causes);
             continue;
