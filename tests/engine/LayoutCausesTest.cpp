@@ -170,6 +170,43 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
     EXPECT_EQ(w.Texts("g").toStdString(), "A|B|C");
 }
 
+// The outermost group kept together, its first group too tall for the room
+// the title leaves: both passes keep the groups alike (the first group
+// starts where it stands, as in one pass), so the pages are those of one
+// pass and each reads the page count the build made.
+TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
+{
+    QString onePass;
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        TextWorld w;
+        w.Report.FDoublePass = twoPasses;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 40), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 90, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        const QString rows = w.Texts("row") + u' ' + w.Texts("g");
+        if (!twoPasses) {
+            onePass = rows;
+            continue;
+        }
+        EXPECT_EQ(rows.toStdString(), onePass.toStdString());
+        const int pages = w.Report.EndPages()->Count();
+        QStringList want;
+        for (int p = 1; p <= pages; ++p)
+            want << QStringLiteral("%1/%2").arg(p).arg(pages);
+        EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
+    }
+    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+}
+
 // A group that restarts the page numbers, in two passes: the second pass
 // numbers from the first page again.
 TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)

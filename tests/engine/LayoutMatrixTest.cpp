@@ -45,8 +45,6 @@ const std::vector<TKnownFailure> &KnownFailures()
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
          [](const TLayout &l) { return Kept(l); },
          "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
-        {11, "page N of M with a kept block in two passes",
-         [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         {15, "a kept group moved over downward band columns prints out of order",
          [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
         {12, "KeepTogether or KeepFooter with NewPageAfter or NewPageCondition leaves a page of headers, the "
