@@ -90,8 +90,11 @@ public:
     // off the page being closed ...
     void TransferToCachePage();
     // ... and writes it onto the new page or column (at the current Y when
-    // asked, which then moves below it); keeping goes on from there.
-    void TransferFromCachePage(bool aAtCurrentY);
+    // asked, which then moves below it); keeping goes on from there. True
+    // when the part held rows of a band in columns printed downwards: it
+    // lands in the first columns, and the band goes on in the column where
+    // its moved rows end.
+    bool TransferFromCachePage(bool aAtCurrentY);
     // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
     void MakePageOutline();
     // Centres the objects of generated page aPageIndex in the printable
@@ -173,6 +176,18 @@ public:
     bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    // The band in columns whose rows the part cut off holds, and its
+    // columns where they were (object coordinates).
+    struct TKeptColumns
+    {
+        TDQBand *Band = nullptr;
+        int32_t X0 = 0, Pitch = 0, Count = 0, LastY = 0;
+        bool Down = false;
+        // Where the band went on (in its last column) and the lowest Y of
+        // its columns.
+        int32_t Y = 0, MaxY = 0;
+    };
+    TKeptColumns FKeepPage_Columns;
     struct TKeptOutline
     {
         QString Caption;

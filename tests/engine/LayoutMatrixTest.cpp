@@ -50,8 +50,6 @@ const std::vector<TKnownFailure> &KnownFailures()
          [](const TLayout &l) { return Has(l, fColumnBands, {1}) && !Has(l, fSummary, {0}); }, "^column footer"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
-        {15, "a kept group moved over downward band columns prints out of order",
-         [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
         {19, "a kept block that moves stays in the column footer's total",
          [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
         {20, "KeepFooter on the master re-anchors at every row",
