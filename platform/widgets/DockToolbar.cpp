@@ -266,6 +266,8 @@ void TDQDockSite::ApplyAutoSize()
 
 void TDQDockSite::SetSiteWidth(int value)
 {
+    if (FWidthLimit)
+        value = std::min(value, FWidthLimit());
     resize(std::max(0, value), height());
     // Docked windows fill the site across (a folded site leaves them be).
     if (value > 0)

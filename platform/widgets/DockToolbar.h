@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -103,8 +104,12 @@ public:
     int DockClientCount() const { return int(FClients.size()); }
     QWidget *DockClient(int i) const { return FClients.value(i); }
 
-    // Changes the site's width (the splitter follows unless updates are off).
+    // Changes the site's width (the splitter follows unless updates are
+    // off), at most to the limit when one is set.
     void SetSiteWidth(int value);
+    // The widest the site may become, asked at each change (null: none):
+    // a drag of its splitter and the windows docked in it keep to it.
+    void SetWidthLimit(std::function<int()> limit) { FWidthLimit = std::move(limit); }
     void SetSplitterPosition();
 
     // Docking: whether the control may be dropped here (learns its size),
@@ -132,6 +137,7 @@ private:
     TDQAlign FAlign = dqalLeft;
     bool FAutoSize = true;
     QList<QPointer<QWidget>> FClients;
+    std::function<int()> FWidthLimit;
     QVBoxLayout *FLayout;
 };
 

@@ -80,11 +80,14 @@ bool TDQDesignSession::DoOnMenuEditOptionsClick()
     DQUnits = FSettings.Grid.UnitType;
     DQShowBandTitles = FSettings.BandTitles;
     DQLocalizedPropertyNames = FSettings.LocalizedPropertyName;
+    // The page shown again with the new options; on the script tab the
+    // script stays where it was (the page is laid out when next shown).
     const int page = FCurPage;
-    if (titlesChanged)
-        FCurPage = -1;
-    if (page >= 0)
+    if (page >= 0 && PageTabActive()) {
+        if (titlesChanged)
+            FCurPage = -1;
         SetCurPage(page);
+    }
     if (FWindow)
         FWindow->RedrawPage();
     return true;

@@ -39,6 +39,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designerui/FormatToolbars.h"
 #include "report/designerui/PageMenus.h"
+#include "platform/widgets/ModalKeys.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
@@ -115,6 +116,9 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     setObjectName(QStringLiteral("DesignerForm"));
     setWindowTitle(DQLoadStr(45080));
     setFont(QFont(DQLoadStr(47444), DQLoadStr(47445).toInt()));
+    // After any dialog or box of the designer, its tool windows or the
+    // script page, the keys go back where the user was.
+    new TDQModalKeys(this);
     CreateActions();
     CreateMenus();
     CreateToolbar();
@@ -870,15 +874,13 @@ bool TDQDesignerForm::event(QEvent *event)
     } else if (event->type() == QEvent::WindowUnblocked) {
         FOnTopFlag = true;
         SetOnTopForms(0);
-        // The dialog gone, the designer takes the keys again (Ctrl+S and
-        // the rest work without a click first), unless another modal
-        // window took its place.
+        // The dialog gone, the designer comes up again unless another
+        // modal window took its place; the keys go back where the user was
+        // (TDQModalKeys).
         QTimer::singleShot(0, this, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (isVisible() && (!modal || modal == this) && !QApplication::activePopupWidget()) {
+            if (isVisible() && (!modal || modal == this) && !QApplication::activePopupWidget())
                 raise();
-                activateWindow();
-            }
         });
     }
     return QMainWindow::event(event);

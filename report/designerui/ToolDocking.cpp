@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "platform/gui/Colors.h"
 #include "platform/widgets/DockToolbar.h"
@@ -272,6 +273,7 @@ TDQDockHost::TDQDockHost(QWidget *Owner, QWidget *Client, QWidget *Parent)
         site->resize(0, height());
         site->installEventFilter(this);
         site->Splitter()->installEventFilter(this);
+        site->SetWidthLimit([this, site] { return RoomFor(site); });
     }
     FRestTimer.setSingleShot(true);
     FRestTimer.setInterval(DockRestMs);
@@ -347,6 +349,14 @@ int TDQDockHost::DockedWidth(int Width) const
     // Places the settings give back are taken as they were kept (the host
     // may not have its size yet).
     return !FApplying && isVisible() && width() > 1 ? std::min(Width, width() / 2) : Width;
+}
+
+int TDQDockHost::RoomFor(const TDQDockSite *Site) const
+{
+    if (FLaying || FApplying || !isVisible() || width() <= 1)
+        return std::numeric_limits<int>::max();
+    const TDQDockSite *other = Site == FLeft ? FRight : FLeft;
+    return std::max(0, width() / 2 - other->width());
 }
 
 void TDQDockHost::Float(QWidget *Tool, const QPoint &GlobalTopLeft)
@@ -601,7 +611,16 @@ void TDQDockHost::LayOutSites()
         return;
     FLaying = true;
     const int h = height(), w = width();
-    const int lw = FLeft->width(), rw = FRight->width();
+    int lw = FLeft->width(), rw = FRight->width();
+    // A window grown smaller narrows both sites alike, so that the page
+    // area keeps at least half of the room.
+    if (!FApplying && isVisible() && w > 1 && lw + rw > w / 2) {
+        const int room = w / 2, total = lw + rw;
+        lw = int(qint64(lw) * room / total);
+        rw = room - lw;
+        FLeft->SetSiteWidth(lw);
+        FRight->SetSiteWidth(rw);
+    }
     FLeft->setGeometry(0, 0, lw, h);
     FRight->setGeometry(w - rw, 0, rw, h);
     FLeft->SetSplitterPosition();

@@ -66,6 +66,10 @@ private:
     // A docked window's width: at most half of the host's, so the page
     // area and its rulers keep room.
     int DockedWidth(int Width) const;
+    // The widest Site may be beside the other site: together they leave
+    // the page area at least half of the room (no limit while the host is
+    // laid out, places are restored, or it has no size yet).
+    int RoomFor(const TDQDockSite *Site) const;
     // A docked window was hidden or shown by itself (not with the
     // designer): its site folds away or opens at its remembered width.
     void DockedShown(QWidget *Tool, bool Shown);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/Graphics.h"
@@ -295,6 +296,11 @@ public:
     // place; true when there were any. The page's Y (and page) move below
     // what they printed.
     bool PrintSubReports();
+    // A band that split prints its child sub-reports once its parts are
+    // placed, each from where its object stood (the pages the split made
+    // take their rows); the flow goes on below the lower of the band's
+    // last part and the sub-reports' ends.
+    void PrintSplitSubReports();
     // Renders the band's stretchable sub-reports and reads their objects
     // onto the band (output only); the lowest bottom of them, 0 with none.
     int32_t RenderStretchSubReports();
@@ -386,6 +392,17 @@ private:
     bool FReprinting = false;
     bool FFirstPage = false;
     bool FInPageBreakFlag = false;
+    // Child sub-reports met while the band split: the page and the place
+    // (X, Y of the object's top) each prints from.
+    struct TSubReportStart
+    {
+        TDQView *View;
+        int32_t Page, X, Y;
+    };
+    QList<TSubReportStart> FSplitSubReports;
+    // Prints one child sub-report from page aPage at aX, aY (the object's
+    // top left); gives the page its rows reached and the Y they ended at.
+    std::pair<int32_t, int32_t> PrintChildSubReport(TDQReportPage *aSubPage, int32_t aPage, int32_t aX, int32_t aY);
     bool FNeedChangeHeight = false;
     int32_t FCalculatedHeight = 0;
     int32_t FMaxY = 0;

@@ -3,6 +3,9 @@
 // cells into the row at the next horizontal position. Columns that no
 // longer fit across continue on the following page at the same height.
 #include "report/engine/Bands.h"
+
+#include <algorithm>
+
 #include "platform/core/ScopeGuard.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
@@ -55,10 +58,12 @@ void TDQBand::PrintCross()
     // Later rows print on the page the row began on; their columns find
     // the following pages already made.
     const int32_t pageNo = master->Build().FPageNo;
-    TScopeExit restore([this, master, pageNo] {
+    TScopeExit restore([this, master, gen, pageNo] {
         master->Build().FPageNo = pageNo;
+        gen->FCrossStrip = 0;
         FmmColumnXAdjust = 0;
     });
+    gen->FCrossStrip = 0;
     report->FOnBeginColumn(this);
     FCrossCurX = 0;
     FCrossAggrPos = 0;
@@ -250,14 +255,28 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
                     g->FCrossLastPos = pos;
                 }
         }
-        CrossCheckPageBreak(aBand, true);
-        // A width the print-column event gives holds for this column only.
+        // A width the print-column event gives holds for this column only;
+        // the column moves on when that width does not fit.
         TRestoreValue restoreWidth(aBand->FmmWidth);
         if (IsCrossData(aBand)) {
             int32_t width = aBand->FmmWidth;
             report->InternalOnPrintColumn(gen->FColumnPos, width);
-            aBand->FmmWidth = width;
+            aBand->FmmWidth = std::max(width, 0);
+        }
+        // The headers of a page the column opens print in between: the
+        // cells read this band again.
+        const auto moveOn = [&] {
+            if (CrossCheckPageBreak(aBand, true)) {
+                report->Build().FCurrentPage = page;
+                report->Build().FCurrentBand = aBand;
+            }
+        };
+        moveOn();
+        if (IsCrossData(aBand)) {
             aBand->FOnBeforePrint(aBand);
+            // The band's own event may have widened it too.
+            aBand->FmmWidth = std::max(aBand->FmmWidth, 0);
+            moveOn();
         }
         const bool wanted = !master->FDoublePass || master->Build().FFinalPass;
         for (TDQView *v : aBand->Run().FObjects) {
@@ -278,6 +297,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             try {
                 gen->FEmptyPageFlag = false;
                 TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
+                if (gen->FSubPageStream && gen->FCrossStrip > 0)
+                    gen->FCrossStripMarks.append({target.Stream()->Position(), gen->FCrossStrip});
                 rv->PlaceOnEndPage(target.Stream());
             } catch (...) {
                 v->FmmLeft = left;
@@ -312,7 +333,12 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
 bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
 {
     TDQReportPage *page = ReportPage();
-    if (FCrossCurX + aBand->FmmWidth <= page->GetCurrentRightX())
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    // The row starts where the page's current X is (a sub-report placed
+    // across, a page column): the room is what is left from there. A
+    // column at the row's start that does not fit would fit nowhere.
+    const int32_t room = page->GetCurrentRightX() - (gen ? gen->FmmCurrentX : 0);
+    if (FCrossCurX == 0 || FCrossCurX + aBand->FmmWidth <= room)
         return false;
     if (!aBreak)
         return true;
@@ -341,6 +367,10 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
     gen->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
     FCrossCurX = 0;
+    if (gen->FSubPageStream) {
+        ++gen->FCrossStrip;
+        return;
+    }
     if (master->Build().FPageNo + 1 < gen->FCurrentEndPages->PageCount()) {
         ++master->Build().FPageNo;
     } else {
@@ -350,4 +380,19 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
         gen->NewCrossPage();
         gen->FmmCurrentY = y;
     }
+}
+
+void TDQPageGenerator::AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t> &aCrossPages)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (aCrossPages.isEmpty() || !master)
+        return;
+    const int32_t last = master->Build().FPageNo;
+    QList<int32_t> pages{aFlowPage};
+    for (int32_t p : aCrossPages)
+        if (p > aFlowPage && !pages.contains(p))
+            pages << p;
+    for (int32_t p : pages)
+        if (p >= 0 && p != last && p < FCurrentEndPages->PageCount())
+            AutoCenterObjects(p);
 }

@@ -30,6 +30,7 @@ void DQOpenGroups(TDQBand *aFrom, int32_t aPageNo, TDQBandStack &aStack)
         ++g->Run().FPositions[1];
         g->Run().FCurrentColumn = 1;
         g->Run().FStartPageNo = aPageNo;
+        g->Run().FHeaderWaiting = true;
         aStack.push_back(g);
     }
 }

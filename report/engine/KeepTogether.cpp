@@ -213,6 +213,9 @@ void TDQPageGenerator::TransferToCachePage()
                          master->Build().HaveHookObject;
     const int32_t height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
     if (!placing && height > 0 && (FKeepPage_SavePos < 0 || FKeepPage_SavePos >= end)) {
+        // Nothing placed to compare: the part holds what printed below
+        // where it began.
+        FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_OffsetTop <= FRestartTop;
         FKeepPage_Height = height;
         FKeepPage_Blind = true;
         FKeepPage_PageNo = -1;
@@ -226,6 +229,7 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_PageNo = -1;
         return;
     }
+    FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_SavePos <= FRestartPos;
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();

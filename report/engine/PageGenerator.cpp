@@ -30,6 +30,18 @@ bool IsDataBand(const TDQBand *b)
     return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData;
 }
 
+int64_t ChainHeight(const TDQBand *aBand, int32_t aOwnHeight);
+
+// Room a band leaves below it for the page column's footer: every band but
+// the summary, and the summary too when the column footer prints after it.
+int32_t ColumnFooterRoom(const TDQBand *aBand, const TDQReportPage *aPage)
+{
+    if (aBand->FBandType != dqbtReportSummary)
+        return aPage->ColumnFooterHeight();
+    const TDQBand *cf = aPage->BandByType(dqbtColumnFooter);
+    return cf && cf->GetPrintBeforeSummaryBand() ? cf->FmmHeight : 0;
+}
+
 // Text objects of the data bands that suppress or merge repeated values
 // forget their last value, so a new page or column starts with it printed.
 void ResetRepeatedValues(TDQReportPage *aPage)
@@ -39,6 +51,16 @@ void ResetRepeatedValues(TDQReportPage *aPage)
             for (TDQView *v : b->Run().FObjects)
                 if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->RepeatedOptions()->SuppressRepeated())
                     m->ResetRepeatedValue();
+}
+
+// A child sub-report of the band may run on to further pages.
+bool HoldsChildSubReports(TDQBand *aBand)
+{
+    const QList<TDQView *> &subs = aBand->Run().FSubReports;
+    return std::any_of(subs.begin(), subs.end(), [](TDQView *v) {
+        auto *sub = dynamic_cast<TDQSubReportView *>(v);
+        return sub && sub->SubReportType() == dqstChild;
+    });
 }
 
 // Moves past the records the print condition leaves out. Group breaks and
@@ -142,8 +164,6 @@ void TDQBand::Print()
     report->Build().FCurrentBand = this;
     TDQReport *master = MasterOf(report);
     report->FOnBeginBand(this);
-    if (FBandType == dqbtGroupHeader && GetResetPageNo())
-        master->Build().FStartPageNo = master->Build().FPageNo;
     // A band of the row of a band in columns stays in that row's column;
     // any other band starts at the left of the columns and below every one
     // of them, so that a keep request it opens starts where it will stand.
@@ -161,6 +181,12 @@ void TDQBand::Print()
     // Headers printed again on a new page (scripts off) or a new column.
     const bool reprint = scriptsOff || gen->FDrawRepeatHeader;
     TRestoreValue reprinting(FReprinting, reprint);
+    // The group's numbers restart where its header lands (a header printed
+    // again on a later page restarts nothing).
+    if (FBandType == dqbtGroupHeader && GetResetPageNo() && !reprint) {
+        gen->FRestartBand = this;
+        gen->FRestartPending = true;
+    }
     if (!scriptsOff)
         FOnBeforePrint(this);
     if (master->FTerminated)
@@ -189,10 +215,15 @@ void TDQBand::Print()
     FDisableBandScript = false;
 
     if (GetAlignToBottom() && FVisible) {
-        const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
-        if (gen->FmmCurrentY + FmmHeight + reserve > gen->FmmCurrentBottomY)
+        const int32_t reserve = ColumnFooterRoom(this, page);
+        // Where it moves on to, a kept part written back may take the room
+        // again: it moves on until it stands on a page or column that
+        // holds nothing yet. It never goes above what printed before it.
+        for (int moves = 0; moves < 3 && int64_t(gen->FmmCurrentY) + FmmHeight + reserve > gen->FmmCurrentBottomY &&
+                            (moves == 0 || !gen->FEmptyPageFlag);
+             ++moves)
             MakeSpace();
-        gen->FmmCurrentY = gen->FmmCurrentBottomY - FmmHeight - reserve;
+        gen->FmmCurrentY = std::max(gen->FmmCurrentY, gen->FmmCurrentBottomY - FmmHeight - reserve);
     }
 
     // A group is kept from its header to its footer; a header printed again
@@ -215,7 +246,9 @@ void TDQBand::Print()
             StretchObjects();
         }
         DoPrint();
-        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand)) {
+        // A blank row that found no room printed nothing, nor do its children.
+        const bool noRoom = gen->FBlankBand == this && gen->FBlankRowsFull;
+        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && !noRoom) {
             const bool saved = gen->FDrawRepeatHeader;
             TRestoreValue childOf(child->FChildOf, this);
             gen->ShowBand(child);
@@ -238,6 +271,9 @@ void TDQBand::Print()
             DoAggregate(this);
     }
     FmmTop = designTop;
+    // A header that placed nothing restarts the numbers where it stood.
+    if (gen->FRestartBand == this)
+        gen->RestartPageNumbers();
     if (FBandType == dqbtGroupFooter)
         for (TDQBand *header : page->Bands(dqbtGroupHeader))
             if (header->Run().FFooterBand == this && header->FNeedDecKeepPageCount) {
@@ -247,8 +283,10 @@ void TDQBand::Print()
 
     // A header printed again belongs to the group it opened: the group's
     // values and the totals it resets stand until the group ends.
-    if (!reprint)
+    if (!reprint) {
         InitValues();
+        Run().FHeaderWaiting = false;
+    }
     if (!scriptsOff)
         FOnAfterPrint(this);
     report->FOnEndBand(this);
@@ -283,8 +321,7 @@ void TDQBand::DoPrint()
     // A band of a row in columns that prints first on a page or column
     // (after a break, or after headers printed again) begins the columns
     // of that row's band here.
-    if (owner && !gen->FDrawRepeatHeader && gen->FLastPrintBand != owner) {
-        owner->Run().FCurrentColumn = 1;
+    if (owner && !gen->FDrawRepeatHeader && gen->FLastPrintBand != owner && owner->Run().FCurrentColumn == 1) {
         owner->FSaveXAdjust = gen->FmmCurrentX;
         owner->FSaveLastY = owner->FSaveMaxY = gen->FmmCurrentY;
     }
@@ -295,6 +332,18 @@ void TDQBand::DoPrint()
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
     const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
+    // A blank row prints only where it fits whole with its child bands (in
+    // this band column or a later one of the page column); where it would
+    // break the page, the blank rows end: the page it would start, its
+    // headers and footers would read no data.
+    if (gen->FBlankBand == this) {
+        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), true)) {
+            gen->FBlankRowsFull = true;
+            FmmTop = designTop;
+            return;
+        }
+        FmmTop = gen->FmmCurrentY;
+    }
     // Totals over the band's rows that its own texts show include the row
     // being printed.
     if (IsDataBand(this) && GetCalcPriority())
@@ -370,10 +419,15 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     TDQBand *cb = owner ? owner : this;
     FColumnEmpty = false;
     int32_t bottom = gen->FmmCurrentBottomY;
-    if (gen->FDisableRepeatHeader)
+    // The last page has no page footer: its room is free, unless pages
+    // still follow (a fixed sub-report's, or a child sub-report's of this
+    // band), which make this page one with a footer after all.
+    if (gen->FDisableRepeatHeader && !HoldsChildSubReports(this) &&
+        !gen->HaveFixedSubReportEndPage(MasterOf(DQ_KIND_CAST(TDQReport, FParentReport))->Build().FPageNo + 1 -
+                                        gen->FChildPageBegin))
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
             bottom += pf->FmmHeight;
-    const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
+    const int32_t columnFooter = ColumnFooterRoom(this, page);
     int32_t top = aTop;
     for (;;) {
         // Columns printed downwards hold LinesPerPage rows each; the page
@@ -560,7 +614,7 @@ void TDQBand::DrawRepeatHeader()
     for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
         bands << g;
     for (TDQBand *b : bands) {
-        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns())
+        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting)
             continue;
         if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
@@ -580,12 +634,23 @@ void TDQBand::PrintObjects(bool aPendingOnly)
 {
     auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     FMaxY = 0;
+    if (TDQPageGenerator *gen = ReportPage()->Generator(); gen && gen->FRestartBand == this)
+        gen->RestartPageNumbers();
     for (TDQView *v : Run().FObjects) {
         if (report && MasterOf(report)->FTerminated)
             break;
-        if (v->Typ == 2)
-            continue;
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
+        if (v->Typ == 2) {
+            // A child sub-report in a band that splits prints once the
+            // band's parts are placed, from the page its object reached.
+            if (FInPageBreakFlag && rv && rv->FNeedPrint && Run().FSubReports.contains(v) &&
+                std::none_of(FSplitSubReports.begin(), FSplitSubReports.end(),
+                             [v](const TSubReportStart &s) { return s.View == v; }))
+                if (TDQReportPage *page = ReportPage(); page && page->Generator())
+                    FSplitSubReports.append({v, MasterOf(report)->Build().FPageNo, page->Generator()->FmmCurrentX,
+                                             FmmTop + v->FmmTop});
+            continue;
+        }
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
         if (FmmColumnOffset > 0 && Run().FCurrentColumn > 1 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
@@ -612,9 +677,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
     }
     if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
         PlaceDrillDownBand();
-    // A band split over pages prints its child sub-reports once, with its
-    // first page's part.
-    if (FFirstPage && !(report && MasterOf(report)->FTerminated))
+    if (FFirstPage && !FInPageBreakFlag && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
 
@@ -766,6 +829,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
 
     MakeOutlineText();
     FInPageBreakFlag = true;
+    FSplitSubReports.clear();
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
@@ -930,6 +994,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = false;
     if (FNeedChangeHeight)
         gen->FmmCurrentY += FMaxY;
+    PrintSplitSubReports();
 }
 
 bool TDQBand::DrillDownVisible() const
@@ -1184,6 +1249,9 @@ void TDQPageGenerator::PrintPage()
         }
     FEmptyPageFlag = true;
     FBaseOutlineLevel = 0;
+    FRestartBand = nullptr;
+    FRestartPending = FRestartCarried = false;
+    FRestartPageNo = -1;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
@@ -1223,6 +1291,10 @@ void TDQPageGenerator::PrintPage()
             FmmCurrentY = 0;
         }
         FmmCurrentBottomY = FPage.GetCurrentBottomY();
+        // On the flow's page, where the flow's bands may stop (the room a
+        // running title keeps for the page header).
+        if (TDQPageGenerator *flow = FlowGenerator(); child && flow)
+            FmmCurrentBottomY = std::min(FmmCurrentBottomY, flow->FmmCurrentBottomY);
         if (!child && state.FPageNo >= FCurrentEndPages->PageCount())
             FCurrentEndPages->AddPage(&FPage);
         if (ordinary)
@@ -1241,8 +1313,22 @@ void TDQPageGenerator::PrintPage()
     if (manual) {
         FParentReport->FOnManualBuild(&FPage);
     } else {
-        ShowBandByType(dqbtReportTitle);
-        if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
+        TDQBand *ph = FPage.BandByType(dqbtPageHeader);
+        TDQBand *title = FPage.BandByType(dqbtReportTitle);
+        const bool firstHeader = ph && ph->GetPrintOnFirstPage();
+        const int32_t titlePage = state.FPageNo;
+        if (ordinary && !append && firstHeader && title && title->Visible() &&
+            (HoldsChildSubReports(title) || title->GetAllowSplit() || title->GetStretched())) {
+            FTitleReserve = ph->FmmHeight;
+            FTitlePageNo = titlePage;
+            FTitlePos = FCurrentEndPages->PageStream(titlePage)->Size();
+            FmmCurrentBottomY -= FTitleReserve;
+        }
+        ShowBand(title);
+        // The title stayed on its page: the page header below it.
+        FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
+        // A title that ran over pages left its page header on each of them.
+        if (firstHeader && state.FPageNo == titlePage)
             ShowBand(ph);
         FmmLastStaticColumnY = FmmCurrentY;
         ShowBandByType(dqbtColumnHeader);
@@ -1262,7 +1348,12 @@ void TDQPageGenerator::PrintPage()
     if (!manual) {
         TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
         if (cf && cf->GetPrintBeforeSummaryBand()) {
-            ShowBandByType(dqbtReportSummary);
+            {
+                // A summary that moves on closes the column it leaves with
+                // that column's footer.
+                TRestoreValue due(FColumnFooterDue, true);
+                ShowBandByType(dqbtReportSummary);
+            }
             DrawColumnFooter(true);
         } else {
             DrawColumnFooter(true);
@@ -1282,13 +1373,16 @@ void TDQPageGenerator::PrintPage()
     FCurPageColumn = 0;
     // The last rows' cross columns may have run on to further pages: the
     // page ends after them.
+    const QList<int32_t> crossPages = FCrossPagesOpen;
     const bool crossRun = !FCrossPagesOpen.isEmpty();
+    const int32_t flowPage = pageNo;
     if (!manual)
         DrawPageFooters(true);
     if (crossRun)
         pageNo = master->Build().FPageNo;
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
+    AutoCenterCrossRun(flowPage, crossPages);
     // The flow a child sub-report prints in has not ended its page; a
     // page whose footer has ended it does not end a second time.
     if (!child && !FPageEnded)
@@ -1342,7 +1436,14 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
 
 void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
+    MarkRestart(aFrom);
     DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
+    // A group is open from its first record on, also while its header waits
+    // for a row that prints (a master row without details may print
+    // nothing): the next record of the same group is no new group.
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        g->Run().FLastGroupValue =
+            g->FGroupCondition.isEmpty() ? Variant::Null() : FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
 }
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
@@ -1459,14 +1560,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
 
     if (aStack.empty() || nothingPrinted) {
         ShowStack(aStack);
-        if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
-            int32_t reserve = aBand->Run().FFooterBand ? aBand->Run().FFooterBand->FmmHeight : 0;
-            const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
-            TDQBand *summary = FPage.BandByType(dqbtReportSummary);
-            if (summary && !level.isEmpty() && level.last() == aBand)
-                reserve += summary->FmmHeight;
-            AppendBlankRows(aBand, bmEndOfData, reserve);
-        }
+        if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged))
+            AppendBlankRows(aBand, bmEndOfData, EndOfDataReserve(aBand));
         if (aBand->FBandType == dqbtDetailData)
             DoDetailHeaderAggrs(aBand->Run().FHeaderBand);
         ShowBand(aBand->Run().FFooterBand);
@@ -1499,13 +1594,13 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     DoGroupHeaderAggrs(changed);
     const bool atEnd = ds->Eof();
     if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
-        int32_t reserve = changed->Run().FFooterBand ? changed->Run().FFooterBand->FmmHeight : 0;
-        if (atEnd && aBand->Run().FFooterBand)
-            reserve += aBand->Run().FFooterBand->FmmHeight;
-        for (TDQBand *g = changed->Run().FNextGroup; g; g = g->Run().FNextGroup)
-            if (g->Run().FFooterBand)
-                reserve += g->Run().FFooterBand->FmmHeight;
-        AppendBlankRows(aBand, bmGroupBreak, reserve);
+        // The footers of the closing groups; after the last group also
+        // what ends the data (the data footer, the summary).
+        int64_t reserve = atEnd ? EndOfDataReserve(aBand) : 0;
+        for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
+            if (TDQBand *footer = g->Run().FFooterBand)
+                reserve += ChainHeight(footer, footer->FmmHeight);
+        AppendBlankRows(aBand, bmGroupBreak, int32_t(std::min<int64_t>(reserve, INT32_MAX / 4)));
     }
     // The closing footers see the last record of the finished group; at
     // the end of the data too, where the data set has no current record.
@@ -1524,6 +1619,8 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         ds->Next();
     if (atEnd)
         return true;
+    // The page the break begins is the first of the groups opening now.
+    MarkRestart(changed);
     if (changed->GetNewPageAfter())
         NewPage();
     OpenGroups(changed, aStack);
@@ -1543,12 +1640,20 @@ void TDQPageGenerator::NewPage()
     master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
+    const QList<int32_t> crossPages = FCrossPagesOpen;
+    if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
+        owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
+        owner->HeaderAboveTitle(this);
     TransferToCachePage();
+    // A restart the kept part carries off this page leaves it its numbers.
+    const bool restartCarried = std::exchange(FRestartCarried, false);
+    if (restartCarried)
+        master->Build().FStartPageNo = FRestartPrevStart;
     // A child sub-report's page breaks the page of the flow it prints in.
     TDQPageGenerator *flow = FlowGenerator();
     if (flow)
         flow->FmmCurrentY = FmmCurrentY;
-    if (!FDisableRepeatHeader)
+    if (!ColumnFooterDone())
         DrawColumnFooter(false);
     // The page footer, and the next page after it, start at the page's
     // left (DrawPageFooters), not in the columns of the band printed last.
@@ -1562,6 +1667,7 @@ void TDQPageGenerator::NewPage()
         for (TDQPageGenerator *g = flow; g; g = g->FlowGenerator())
             g->TransferFixedTypeSubReportViews(master->Build().FPageNo);
         AutoCenterObjects(master->Build().FPageNo);
+        AutoCenterCrossRun(pageNo, crossPages);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
     // Stopped while the page closed (the progress lets the user's Cancel
@@ -1582,7 +1688,20 @@ void TDQPageGenerator::NewPage()
     }
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
+    FmmCurrentY = 0;
+    // The page begins a group that restarts the numbers: its headers and
+    // overlay read them restarted.
+    if (restartCarried || FRestartPending)
+        RestartPageNumbers();
     ShowBandByType(dqbtOverlay);
+    // A page a child sub-report adds is a page of the flow: it shows the
+    // flow's overlay (forms, watermarks) as the flow's own pages do.
+    if (flow && added) {
+        TRestoreValue keepLast(flow->FLastPrintBand);
+        TRestoreValue keepX(flow->FmmCurrentX, 0);
+        TRestoreValue keepY(flow->FmmCurrentY, 0);
+        flow->ShowBandByType(dqbtOverlay);
+    }
     FmmCurrentY = 0;
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
     if (!FInDrawPageHeader) {
@@ -1590,6 +1709,10 @@ void TDQPageGenerator::NewPage()
             ShowBandByType(dqbtPageHeader);
             FmmLastStaticColumnY = FmmCurrentY;
             ShowBandByType(dqbtColumnHeader);
+            // A child sub-report of a band that split onto this page goes
+            // on below its headers.
+            if (TDQEndPage *p = added && pages ? pages->Pages(master->Build().FPageNo) : nullptr)
+                p->FmmSaveCurrentY = FmmCurrentY;
         } else if (added) {
             flow->FmmCurrentY = FmmCurrentY;
             flow->ShowBandByType(dqbtPageHeader);
@@ -1666,7 +1789,10 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
-        DrawColumnFooter(false);
+        // The kept part stays on this page, and the restart it carries.
+        FRestartCarried = false;
+        if (!ColumnFooterDone())
+            DrawColumnFooter(false);
         // The next page column starts at the left of the band's first
         // column, and at the top of the page column: the rows of the band
         // columns just closed are no place to go on below.
@@ -1705,6 +1831,10 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         // here would show it twice.
         if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
             continue;
+        // A group that has not printed its header yet (it waits to print
+        // after the band that broke) has nothing to repeat.
+        if (g->Run().FHeaderWaiting)
+            continue;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
             g->Run().FCurrentColumn = 1;
@@ -1742,6 +1872,64 @@ int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const
 {
     const int64_t x = int64_t(aColumn) * (int64_t(FPage.FmmColumnWidth) + FPage.FmmColumnGap);
     return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+void TDQPageGenerator::HeaderAboveTitle(TDQPageGenerator *aClosing)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
+    TStream *page = FCurrentEndPages->PageStream(FTitlePageNo);
+    const int64_t end = page->Size();
+    TMemoryStream title;
+    if (FTitlePos < end) {
+        page->SetPosition(FTitlePos);
+        title.CopyFrom(page, end - FTitlePos);
+        page->SetSize(FTitlePos);
+        page->SetPosition(FTitlePos);
+    }
+    int32_t shift = 0;
+    {
+        TRestoreValue keepX(FmmCurrentX, 0);
+        TRestoreValue keepY(FmmCurrentY, 0);
+        TRestoreValue keepLast(FLastPrintBand);
+        ShowBandByType(dqbtPageHeader);
+        shift = FmmCurrentY;
+    }
+    title.SetPosition(0);
+    TStream *target = FCurrentEndPages->PageStream(FTitlePageNo);
+    DQReadPlacedObjects(&title, master, [&](TDQView *view, uint8_t code, const QString &className) {
+        view->FmmTop += shift;
+        view->Memo1()->Assign(view->Memo());
+        DQWritePlacedObject(target, view, code, className);
+    });
+    aClosing->FmmCurrentY += shift;
+}
+
+void TDQPageGenerator::MarkRestart(TDQBand *aFrom)
+{
+    QList<TDQBand *> seen;
+    for (TDQBand *g = aFrom; g && !seen.contains(g); g = g->Run().FNextGroup) {
+        seen << g;
+        FRestartPending = FRestartPending || g->GetResetPageNo();
+    }
+}
+
+void TDQPageGenerator::RestartPageNumbers()
+{
+    TDQBuildState &state = State();
+    // Applied again on the same page (the page began it, then the header
+    // printed), the numbers of the page before stay the ones to go back to.
+    if (FRestartPageNo != state.FPageNo) {
+        FRestartPrevStart = state.FStartPageNo;
+        FRestartPageNo = state.FPageNo;
+    }
+    state.FStartPageNo = state.FPageNo;
+    FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
+                      ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
+                      : 0;
+    FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    FRestartBand = nullptr;
+    FRestartPending = false;
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)
@@ -1861,17 +2049,46 @@ void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t a
 {
     TDQReport *master = MasterOf(FParentReport);
     const int32_t pageNo = master->Build().FPageNo;
-    while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
+    TRestoreValue blank(FBlankBand, aBand);
+    TRestoreValue full(FBlankRowsFull, false);
+    while (!Stopped() && !FBlankRowsFull && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->Run().FPositions[0];
             ++aBand->Run().FPositions[1];
             ShowBand(aBand);
+            // The row found no room and printed nothing.
+            if (FBlankRowsFull) {
+                --aBand->Run().FPositions[0];
+                --aBand->Run().FPositions[1];
+            }
         } else {
             ShowBand(aBand);
-            ++aBand->Run().FPositions[0];
-            ++aBand->Run().FPositions[1];
+            if (!FBlankRowsFull) {
+                ++aBand->Run().FPositions[0];
+                ++aBand->Run().FPositions[1];
+            }
         }
     }
+}
+
+bool TDQPageGenerator::ColumnFooterDone() const
+{
+    if (FDisableRepeatHeader && !FColumnFooterDue)
+        return true;
+    const TDQPageGenerator *flow = FlowGenerator();
+    return flow && flow != this && flow->ColumnFooterDone();
+}
+
+int32_t TDQPageGenerator::EndOfDataReserve(TDQBand *aBand) const
+{
+    int64_t reserve = 0;
+    if (TDQBand *footer = aBand->Run().FFooterBand)
+        reserve += ChainHeight(footer, footer->FmmHeight);
+    const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
+    TDQBand *summary = FPage.BandByType(dqbtReportSummary);
+    if (summary && !level.isEmpty() && level.last() == aBand)
+        reserve += ChainHeight(summary, summary->FmmHeight);
+    return int32_t(std::min<int64_t>(reserve, INT32_MAX / 4));
 }
 
 void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve)
@@ -1885,32 +2102,22 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
     TRestoreValue restore1(master->Build().FFlag_TableEmpty1);
     master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
     const int32_t columnFooter = FPage.ColumnFooterHeight();
-    int32_t total = aReserve + aBand->FmmHeight + columnFooter;
+    // A row takes its child bands with it.
+    const int32_t row = int32_t(std::min<int64_t>(ChainHeight(aBand, aBand->FmmHeight), INT32_MAX / 4));
+    int32_t total = aReserve + row + columnFooter;
     // Columns printed downwards: what follows them starts below the lowest
     // column, so every column leaves the footers their room.
     const bool downward = aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst();
     const int32_t lowest =
         downward && FLastPrintBand == aBand ? std::max(FmmCurrentY, aBand->FSaveMaxY) : FmmCurrentY;
-    if (aMode == bmGroupBreak && FmmCurrentBottomY - lowest < total - aBand->FmmHeight) {
-        total = aBand->FmmHeight + columnFooter;
-        // Rows kept with the footer go over with it: blank rows here would
-        // go over with them and overfill the next page.
+    if (aMode == bmGroupBreak && FmmCurrentBottomY - lowest < total - row) {
+        // The footers that close the group do not fit below: the page is
+        // filled up, and they go on to the next page (or column) as any band
+        // that does not fit, with the headers that repeat there. Rows kept
+        // with the footer go over with it: blank rows here would go over
+        // with them and overfill the next page.
         if (!KeptPartWouldMove())
-            FillBlankRows(aBand, aMode, total);
-        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = false;
-        const bool atEnd = ds->Eof();
-        if (!atEnd)
-            ds->Prior();
-        NewPage();
-        if (!atEnd)
-            ds->Next();
-        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
-        if (TDQBand *gf = FPage.BandByType(dqbtGroupFooter)) {
-            const int32_t pageNo = master->Build().FPageNo;
-            while (!Stopped() && master->Build().FPageNo == pageNo &&
-                   FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
-                ShowBand(aBand);
-        }
+            FillBlankRows(aBand, aMode, row + columnFooter);
         return;
     }
     if (downward) {
@@ -1921,7 +2128,7 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
             if (master->Build().FPageNo == pageNo)
                 FmmCurrentBottomY = bottom;
         });
-        FillBlankRows(aBand, aMode, aBand->FmmHeight + columnFooter);
+        FillBlankRows(aBand, aMode, row + columnFooter);
         return;
     }
     FillBlankRows(aBand, aMode, total);

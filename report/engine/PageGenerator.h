@@ -95,11 +95,45 @@ public:
     // lands in the first columns, and the band goes on in the column where
     // its moved rows end.
     bool TransferFromCachePage(bool aAtCurrentY);
+    // --- page numbers --------------------------------------------------------------
+    // A group that restarts the page numbers (ResetPageNo) restarts them on
+    // the page its header prints on. A header still to print (waiting on
+    // the pending stack, or moving on because it found no room) restarts
+    // them as the next page begins, before that page's headers read them;
+    // a kept part that carries the header off its page carries the restart
+    // with it, and the page left keeps the numbers it had.
+    // The groups from aFrom inward that restart the numbers wait to print.
+    void MarkRestart(TDQBand *aFrom);
+    // The numbers start again from the current page.
+    void RestartPageNumbers();
+    TDQBand *FRestartBand = nullptr;
+    bool FRestartPending = false;
+    bool FRestartCarried = false;
+    int32_t FRestartPageNo = -1;
+    int64_t FRestartPos = 0;
+    int32_t FRestartTop = 0;
+    int32_t FRestartPrevStart = 0;
+    // --- a title running over pages ---------------------------------------------
+    // A title that may run over pages (it splits, or a child sub-report in
+    // it goes on) prints with room kept free for the page header below it.
+    // When it does run over, the first page's break puts the page header
+    // at that page's top and the title's part below it, as on the pages
+    // after; otherwise the page header prints below the title.
+    int32_t FTitleReserve = 0;
+    int FTitlePageNo = -1;
+    int64_t FTitlePos = 0;
+    // The first page of a running title breaks (aClosing: the generator
+    // whose break it is): the page header goes above the title's part.
+    void HeaderAboveTitle(TDQPageGenerator *aClosing);
     // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
     void MakePageOutline();
     // Centres the objects of generated page aPageIndex in the printable
     // area as one block (AutoHCenter, AutoVCenter; final pass only).
     void AutoCenterObjects(int aPageIndex);
+    // Centres the page a row flowed on and the pages its cross columns
+    // ran on to, once all of them are finished (the last is centred by
+    // the caller).
+    void AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t> &aCrossPages);
 
     // --- sub-reports --------------------------------------------------------------
     // Generates the pages of the page's fixed sub-reports into their own
@@ -122,6 +156,11 @@ public:
 
     // --- state of the run -----------------------------------------------------------
     bool FInDrawPageHeader = false;
+    // The band printing blank rows, and whether one found no room where it
+    // stands: blank rows only fill what is left, they never break the page
+    // or the page column themselves.
+    TDQBand *FBlankBand = nullptr;
+    bool FBlankRowsFull = false;
     TDQBand *FLastPrintBand = nullptr;
     // Set while the page renders a stretchable sub-report into a stream:
     // every band fits, objects are placed in every pass, and no page or
@@ -149,8 +188,17 @@ public:
     bool FFlag_ColumnNewPage = false;
     // Pages the cross columns opened whose footers are still to print.
     QList<int32_t> FCrossPagesOpen;
+    // Printing into a sub-report's stream no page can be opened: columns
+    // that do not fit across go on in strips, each laid out under the one
+    // before when the stream is read back. The strip of the current row's
+    // column, and where in the stream each object of a later strip begins.
+    int32_t FCrossStrip = 0;
+    QList<std::pair<int64_t, int32_t>> FCrossStripMarks;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
+    // After the data, the page column's footer is still to print (it
+    // follows the summary): a break the summary makes prints it.
+    bool FColumnFooterDue = false;
     int32_t FSavePageNo = 0;
     int32_t FChildPageBegin = 0;
     IDQPageOutput *FCurrentEndPages = nullptr;
@@ -238,6 +286,13 @@ private:
     // Set while NewColumn runs: its page break leaves writing the kept part
     // back to it.
     bool FInColumnBreak = false;
+    // After the data the page column has had its footer already (unless
+    // the footer follows the summary); a child sub-report's page asks the
+    // flow it prints in, whose column footer it prints.
+    bool ColumnFooterDone() const;
+    // Room the bands after the last row of aBand's data take: its footer
+    // and, for the last data band of its kind, the report summary.
+    int32_t EndOfDataReserve(TDQBand *aBand) const;
     // The report's prepared pages seen as the output, when none was given.
     std::unique_ptr<IDQPageOutput> FOwnOutput;
     // The fixed sub-reports' own generated pages while the page prints.

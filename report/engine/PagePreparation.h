@@ -46,6 +46,8 @@ struct TDQBandRun
     // The prepared page a group's page numbering starts at.
     int32_t FStartPageNo = 0;
     bool FKeepPage_FirstTime = false;
+    // A group opened and its header has not printed for it yet.
+    bool FHeaderWaiting = false;
     // Rows seen since the last reset of the running values.
     int32_t FAggrCount = 0;
     // A drill-down group header: what it groups shows (its key is listed,

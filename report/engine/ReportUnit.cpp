@@ -107,6 +107,17 @@ void TDQReportPageEvent::OnObjectClickEvent(TObject *Self, TObject *View, int32_
         Modified = args->Values[3].AsBoolean();
 }
 
+void TDQReportPageEvent::OnBandEvent(TObject *Self, TObject *Band) { Bridge(Self)->CallFunction(nullptr, {O2V(Band)}); }
+
+void TDQReportPageEvent::OnPrintColumnEvent(TObject *Self, int32_t ColNo, int32_t &Width)
+{
+    TDQReportPageEvent *b = Bridge(Self);
+    b->CallFunction(nullptr, {Variant(ColNo), Variant(Width)});
+    TInterpreterArgs *args = b->GetArgs();
+    if (args->Count > 1)
+        Width = args->Values[1].AsInteger();
+}
+
 void DQSetScriptBindingsHook(TDQScriptBindingsHook Hook) { BindingsHook = Hook; }
 
 TDQScriptBindingsHook DQScriptBindingsHook() { return BindingsHook; }
@@ -133,6 +144,10 @@ void DQInitReportUnit()
                             reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnBeginPrintPageEvent));
         adapter->AddHandler(unit, QStringLiteral("TDQObjectClickEvent"), TDQReportPageEvent::Create,
                             reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnObjectClickEvent));
+        adapter->AddHandler(unit, QStringLiteral("TDQBandEvent"), TDQReportPageEvent::Create,
+                            reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnBandEvent));
+        adapter->AddHandler(unit, QStringLiteral("TDQPrintColumnEvent"), TDQReportPageEvent::Create,
+                            reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnPrintColumnEvent));
     }
     Steps << registered;
     DoInit();

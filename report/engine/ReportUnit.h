@@ -39,6 +39,11 @@ public:
     static void OnManualBuildEvent(TObject *Self, TObject *Page);
     static void OnBeginPrintPageEvent(TObject *Self, TCanvas *Canvas, const TRect &Rect, double kx, double ky);
     static void OnObjectClickEvent(TObject *Self, TObject *View, int32_t Button, int32_t Shift, bool &Modified);
+    // A band beginning (a row's cross columns, a band's print), and a
+    // cross column about to print: the width comes back from the second
+    // argument.
+    static void OnBandEvent(TObject *Self, TObject *Band);
+    static void OnPrintColumnEvent(TObject *Self, int32_t ColNo, int32_t &Width);
 };
 
 // The script bindings sit above the engine, so start-up reaches them

@@ -256,6 +256,25 @@ void TDQPageGenerator::EndPageEvents()
     }
 }
 
+std::pair<int32_t, int32_t> TDQBand::PrintChildSubReport(TDQReportPage *aSubPage, int32_t aPage, int32_t aX,
+                                                         int32_t aY)
+{
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page->Generator();
+    master->Build().FPageNo = aPage;
+    TakePaperOf(aSubPage, page);
+    TDQPageGenerator subGen(*aSubPage, gen->FCurrentEndPages);
+    subGen.FmmCurrentX = subGen.FmmCurrentX1 = aX;
+    subGen.FmmCurrentY = aY;
+    aSubPage->PageBuild().FPrintChildTypeSubReportPage = false;
+    TRestoreValue keepPage(report->Build().FCurrentPage);
+    report->Build().FCurrentPage = aSubPage;
+    subGen.PrintPage();
+    return {master->Build().FPageNo, subGen.FmmCurrentY};
+}
+
 bool TDQBand::PrintSubReports()
 {
     if (Run().FSubReports.isEmpty())
@@ -264,38 +283,24 @@ bool TDQBand::PrintSubReports()
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
-    if (Run().FSubReports.isEmpty() || !master || !gen)
+    if (!master || !gen)
         return false;
     const int32_t startX = gen->FmmCurrentX, startY = gen->FmmCurrentY;
     const int32_t startPage = master->Build().FPageNo;
     int32_t furthest = startPage, endY = 0;
-    TDQCustomPage *savedCurrent = report->Build().FCurrentPage;
     for (TDQView *v : Run().FSubReports) {
         TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
         if (!subPage)
             continue;
-        master->Build().FPageNo = startPage;
-        TakePaperOf(subPage, page);
-        TDQPageGenerator subGen(*subPage, gen->FCurrentEndPages);
-        subGen.FmmCurrentX = subGen.FmmCurrentX1 = startX + v->FmmLeft;
-        subGen.FmmCurrentY = startY + v->FmmTop;
-        subPage->PageBuild().FPrintChildTypeSubReportPage = false;
-        report->Build().FCurrentPage = subPage;
-        try {
-            subGen.PrintPage();
-        } catch (...) {
-            report->Build().FCurrentPage = savedCurrent;
+        TScopeExit back([&] {
             gen->FmmCurrentX = startX;
             gen->FmmCurrentY = startY;
-            throw;
-        }
-        report->Build().FCurrentPage = savedCurrent;
-        const int32_t reached = master->Build().FPageNo;
+        });
+        const auto [reached, subY] = PrintChildSubReport(subPage, startPage, startX + v->FmmLeft, startY + v->FmmTop);
         if (reached != startPage) {
             // The rest of the band below the object, under what the
             // sub-report printed on its last page.
-            const int32_t y = subGen.FmmCurrentY + page->mmMarginTop() + FmmHeight - subPage->mmMarginTop() -
-                              v->FmmTop - v->FmmHeight;
+            const int32_t y = subY + page->mmMarginTop() + FmmHeight - subPage->mmMarginTop() - v->FmmTop - v->FmmHeight;
             if (reached > furthest) {
                 furthest = reached;
                 endY = y;
@@ -304,11 +309,9 @@ bool TDQBand::PrintSubReports()
             }
         } else if (furthest == startPage) {
             const int32_t height = FInPageBreakFlag ? FMaxY : (GetStretched() ? FCalculatedHeight : FmmHeight);
-            const int32_t used = subGen.FmmCurrentY - (startY + v->FmmTop);
+            const int32_t used = subY - (startY + v->FmmTop);
             endY = std::max({endY, height, v->FmmTop + used});
         }
-        gen->FmmCurrentX = startX;
-        gen->FmmCurrentY = startY;
     }
     if (furthest != startPage) {
         FNeedChangeHeight = false;
@@ -323,6 +326,41 @@ bool TDQBand::PrintSubReports()
         }
     }
     return true;
+}
+
+void TDQBand::PrintSplitSubReports()
+{
+    const QList<TSubReportStart> starts = std::exchange(FSplitSubReports, {});
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (starts.isEmpty() || !master || !gen)
+        return;
+    // Where the band's last part ended; a sub-report reaching further
+    // moves the flow on to its end.
+    const int32_t endX = gen->FmmCurrentX;
+    int32_t endPage = master->Build().FPageNo, endY = gen->FmmCurrentY;
+    for (const TSubReportStart &s : starts) {
+        TDQReportPage *subPage = PrintableSubPage(s.View, dqstChild, page);
+        if (!subPage || master->FTerminated)
+            continue;
+        TScopeExit back([&] {
+            master->Build().FPageNo = endPage;
+            gen->FmmCurrentX = endX;
+            gen->FmmCurrentY = endY;
+        });
+        auto [reached, y] = PrintChildSubReport(subPage, s.Page, s.X + s.View->FmmLeft, s.Y);
+        if (reached != s.Page)
+            y += std::max(0, FmmHeight - s.View->FmmTop - s.View->FmmHeight);
+        if (reached > endPage) {
+            endPage = reached;
+            endY = y;
+        } else if (reached == endPage) {
+            endY = std::max(endY, y);
+        }
+    }
+    gen->FEmptyPageFlag = false;
 }
 
 int32_t TDQBand::RenderStretchSubReports()
@@ -343,6 +381,8 @@ int32_t TDQBand::RenderStretchSubReports()
     int32_t bottom = 0;
     for (const auto &[v, subPage] : subs) {
         TStretchOutput out(master);
+        QList<std::pair<int64_t, int32_t>> stripMarks;
+        int32_t flowEnd = 0;
         TakePaperOf(subPage, page);
         // Placed with the band, which adds the page's current X; the
         // sub-report's rows start at the object's place in the band.
@@ -359,12 +399,42 @@ int32_t TDQBand::RenderStretchSubReports()
             subPage->PageBuild().FPrintChildTypeSubReportPage = false;
             report->Build().FCurrentPage = subPage;
             subGen.PrintPage();
+            stripMarks = subGen.FCrossStripMarks;
+            flowEnd = subGen.FmmCurrentY;
         }
 
         out.Stream.SetPosition(0);
         uint8_t code = 0;
         QString className;
-        while (std::unique_ptr<TDQView> view = DQReadPlacedObject(&out.Stream, report, code, className)) {
+        // Cross columns that did not fit across went on in strips: each
+        // strip stands under everything the sub-report printed before it.
+        std::vector<std::pair<std::unique_ptr<TDQView>, int32_t>> read;
+        qsizetype nextMark = 0;
+        for (;;) {
+            const int64_t at = out.Stream.Position();
+            std::unique_ptr<TDQView> view = DQReadPlacedObject(&out.Stream, report, code, className);
+            if (!view)
+                break;
+            // The marks were made in stream order.
+            while (nextMark < stripMarks.size() && stripMarks[nextMark].first < at)
+                ++nextMark;
+            const bool marked = nextMark < stripMarks.size() && stripMarks[nextMark].first == at;
+            read.emplace_back(std::move(view), marked ? stripMarks[nextMark].second : 0);
+        }
+        if (!stripMarks.isEmpty()) {
+            int64_t stripTop = INT64_MAX, allBottom = flowEnd;
+            for (const auto &[view, strip] : read) {
+                allBottom = std::max(allBottom, int64_t(view->FmmTop) + view->FmmHeight);
+                if (strip > 0)
+                    stripTop = std::min<int64_t>(stripTop, view->FmmTop);
+            }
+            const int64_t step = allBottom - stripTop;
+            for (auto &[view, strip] : read)
+                if (strip > 0)
+                    view->FmmTop = int32_t(std::clamp<int64_t>(view->FmmTop + strip * step, INT32_MIN, INT32_MAX));
+        }
+        for (auto &[owned, strip] : read) {
+            std::unique_ptr<TDQView> view = std::move(owned);
             view->FParentPage = page;
             view->ParentBand = this;
             if (auto *rv = dynamic_cast<TDQReportView *>(view.get())) {

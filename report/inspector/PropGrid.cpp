@@ -24,6 +24,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/widgets/ModalKeys.h"
 #include "platform/widgets/UiServices.h"
 #include "report/inspcore/InspectorCore.h"
 #include "report/model/ResourceManager.h"
@@ -473,31 +474,7 @@ void TDQPropGrid::ReportError(const QString &message)
 
 void TDQPropGrid::TakeKeysBack()
 {
-    QPointer<TDQPropGrid> self(this);
-    auto take = [self] {
-        if (!self || !self->isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
-            return;
-        QWidget *target = self->FEditor->isVisible() ? static_cast<QWidget *>(self->FEditor) : self.data();
-        self->window()->activateWindow();
-        target->setFocus(Qt::OtherFocusReason);
-    };
-    // While the closed box still counts as the active window a request to
-    // activate its owner is dropped, and the window system may hand the
-    // activation to the designer window only after the modal loop has
-    // returned: take the keys once the loop is left, and again if the
-    // activation moves elsewhere right after.
-    QTimer::singleShot(0, this, take);
-    auto *moved = new QObject(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, moved, [self, take, moved](QWindow *now) {
-        if (!now || !self || now == self->window()->windowHandle())
-            return;
-        moved->deleteLater();
-        // Another dialog opening is no hand-over to take back from.
-        if (now->modality() != Qt::NonModal || now->type() == Qt::Popup)
-            return;
-        take();
-    });
-    QTimer::singleShot(250, moved, [moved] { moved->deleteLater(); });
+    TDQModalKeys::GiveBack(FEditor->isVisible() ? static_cast<QWidget *>(FEditor) : this);
 }
 
 int TDQPropGrid::RowAt(int y) const

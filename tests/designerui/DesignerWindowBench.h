@@ -36,11 +36,14 @@ protected:
         }
     }
     // Opens the designer window on Report at the given size, on Tab when
-    // one is given.
-    void OpenDesigner(int Width, int Height, int Tab = -1)
+    // one is given; Modal: blocking the other windows, as the program runs
+    // it.
+    void OpenDesigner(int Width, int Height, int Tab = -1, bool Modal = false)
     {
         Session = DQCreateDesignSession();
         Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        if (Modal)
+            Form->setWindowModality(Qt::ApplicationModal);
         Session->Prepare({.Report = Report.get()});
         Report->FDesigner = Session.get();
         Report->FDesigning = true;
@@ -57,6 +60,15 @@ protected:
             if (auto *insp = dynamic_cast<TDQInspForm *>(w))
                 return insp;
         return nullptr;
+    }
+    // The names of the page's objects, in their order.
+    QStringList PageObjectNames() const
+    {
+        QStringList names;
+        for (TDQView *v : Page->PageObjects())
+            if (v)
+                names << v->GetName();
+        return names;
     }
     void TearDown() override
     {

@@ -20,73 +20,11 @@
 #include "report/inspector/PropGrid.h"
 #include "report/model/MemoView.h"
 #include "tests/designerui/DesignerWindowBench.h"
+#include "tests/designerui/RealModals.h"
 
 using namespace templateparts;
 
 namespace {
-
-// Boxes and the colour dialog as real modal windows: each one closes as
-// soon as it runs, and then, as a window manager does, the activation goes
-// to the designer window. The answers and what was shown stay with the
-// bench's fakes.
-class TRealBoxes : public IDQMessageBoxes, public IDQColorDialog
-{
-public:
-    TRealBoxes(TFakeUi &Fake, QWidget *Designer) : FFake(Fake), FDesigner(Designer)
-    {
-        FOldBoxes = DQSetMessageBoxes(this);
-        FOldColor = DQSetColorDialog(this);
-    }
-    ~TRealBoxes() override
-    {
-        DQSetMessageBoxes(FOldBoxes);
-        DQSetColorDialog(FOldColor);
-    }
-    TModalResult MessageBox(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
-                            int buttons) override
-    {
-        RunModal(parent, mrOk);
-        return FFake.MessageBox(parent, text, caption, type, buttons);
-    }
-    TModalResult MessageBoxAt(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
-                              int buttons, const QPoint &at) override
-    {
-        RunModal(parent, mrOk);
-        return FFake.MessageBoxAt(parent, text, caption, type, buttons, at);
-    }
-    bool ChooseColor(QWidget *parent, TColor &color, QList<TColor> &custom) override
-    {
-        RunModal(parent, mrCancel);
-        return FFake.ChooseColor(parent, color, custom);
-    }
-    // Closes the modal window a row opens by itself with Answer, then hands
-    // the activation to the designer.
-    void AnswerNextModal(int Answer)
-    {
-        QTimer::singleShot(0, FDesigner, [this, Answer] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                ++Modals;
-                dialog->done(Answer);
-                QTimer::singleShot(0, FDesigner, [this] { FDesigner->activateWindow(); });
-            }
-        });
-    }
-    int Modals = 0;
-
-private:
-    void RunModal(QWidget *parent, int Answer)
-    {
-        QDialog box(parent ? parent->window() : nullptr);
-        box.setWindowTitle(QStringLiteral("box"));
-        box.resize(200, 80);
-        AnswerNextModal(Answer);
-        box.exec();
-    }
-    TFakeUi &FFake;
-    QPointer<QWidget> FDesigner;
-    IDQMessageBoxes *FOldBoxes = nullptr;
-    IDQColorDialog *FOldColor = nullptr;
-};
 
 class InspectorBoxFocus : public TDesignerWindowBench
 {
@@ -95,14 +33,6 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    }
-    QStringList PageObjectNames() const
-    {
-        QStringList names;
-        for (TDQView *v : Page->PageObjects())
-            if (v)
-                names << v->GetName();
-        return names;
     }
 };
 
@@ -143,7 +73,10 @@ TEST_F(InspectorBoxFocus, TheGridHasTheKeysAgainAfterEveryBoxOrDialog)
             Form->Docks()->Float(insp, Form->mapToGlobal(QPoint(600, 100)));
         Settle();
         ASSERT_EQ(TDQDockHost::HostSite(insp) != nullptr, dock);
-        TRealBoxes boxes(Ui, Form);
+        // Each box or dialog closes as soon as it runs; then, as a window
+        // manager does, the activation goes to the designer window.
+        TRealModals boxes(Ui);
+        boxes.HandOverTo(Form);
         TDQPropGrid *grid = insp->Grid();
         QLineEdit *editor = grid->Editor();
 
@@ -173,8 +106,7 @@ TEST_F(InspectorBoxFocus, TheGridHasTheKeysAgainAfterEveryBoxOrDialog)
             } else {
                 auto *button = grid->findChild<QToolButton *>();
                 ASSERT_TRUE(button && button->isVisible());
-                if (c.RowDialog)
-                    boxes.AnswerNextModal(mrOk);
+                boxes.Answer = c.RowDialog ? mrOk : mrCancel;
                 button->click();
             }
             Settle();

@@ -159,6 +159,52 @@ TEST_F(ToolDocking, ToolWindowsDockBesideThePageAreaAndFloatAgain)
     EXPECT_GE(PageArea().width(), whole.width() / 2 - 6);
 }
 
+// Docked windows leave the page area at least half of the room also when
+// a splitter is dragged far towards the page, or when the designer window
+// grows narrower: a splitter stops where the two sites take half, and a
+// narrower window narrows both sites alike.
+TEST_F(ToolDocking, SplitterDragsAndANarrowerWindowKeepThePageAreaHalfTheRoom)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp && Docks());
+    Form->resize(1800, 700);
+    insp->show();
+    Form->InsFieldsWindow()->show();
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->RightSite()));
+    ASSERT_TRUE(Docks()->Dock(Form->InsFieldsWindow(), Docks()->LeftSite()));
+    QCoreApplication::processEvents();
+    TDQDockSite *left = Docks()->LeftSite(), *right = Docks()->RightSite();
+    const auto halfKept = [&] {
+        const int room = Docks()->width();
+        EXPECT_LE(left->width() + right->width(), room / 2);
+        EXPECT_GE(PageArea().width(), room / 2 - 12);
+        // The docked windows fill their sites across.
+        EXPECT_EQ(insp->parentWidget()->width(), right->width());
+    };
+    // Each splitter dragged far towards the page (below its grip).
+    Drag(right->Splitter(), QPoint(3, 5), QPoint(3 - 2000, 5));
+    QCoreApplication::processEvents();
+    EXPECT_GT(right->width(), 220);
+    halfKept();
+    const int rightWide = right->width();
+    Drag(left->Splitter(), QPoint(3, 5), QPoint(3 + 2000, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(right->width(), rightWide);
+    halfKept();
+    // A narrower window (as narrow as its bars let it be).
+    const int wide = Docks()->width();
+    Form->resize(600, 700);
+    QCoreApplication::processEvents();
+    ASSERT_LT(Docks()->width(), wide - 400);
+    EXPECT_GT(left->width(), 0);
+    EXPECT_GT(right->width(), 0);
+    halfKept();
+    // Dragged back, a site narrows as before.
+    Drag(right->Splitter(), QPoint(3, 5), QPoint(3 + 50, 5));
+    QCoreApplication::processEvents();
+    EXPECT_GT(PageArea().width(), Docks()->width() / 2);
+}
+
 TEST_F(ToolDocking, ADoubleClickOnTheCaptionStripRollsTheWindowUpAndBack)
 {
     TDQInspForm *insp = Inspector();

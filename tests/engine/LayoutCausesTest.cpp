@@ -3,10 +3,15 @@
 // after a tall row, bands after a band's columns, line counts after a
 // forced break, a tall band in columns printed downwards, band columns in
 // page columns, details under rows in columns, a kept group moved over
-// columns, page totals of two passes with a kept group, and page numbers
-// restarted in two passes.
+// columns, page totals of two passes with a kept group, page numbers
+// restarted in two passes and on the page a group's header lands on,
+// overlays on the pages a child sub-report begins, a summary that pages of
+// a fixed sub-report follow, a title running over pages, a footer aligned
+// to the bottom after a kept row, and blank rows, column footers and
+// summaries at the end of the room.
 #include <gtest/gtest.h>
 
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
@@ -205,6 +210,218 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
 }
 
+namespace {
+
+// A group per region restarting the page numbers, on the 80 mm page of the
+// text world: "P<n>" in the page header (10 mm), "F<n>" in the page footer
+// (10 mm), the group header "G" and rows of 10 mm each.
+struct RestartWorld
+{
+    explicit RestartWorld(const QStringList &aRegions) : Data(CauseRows(aRegions))
+    {
+        W.Memo(W.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        Group = W.Band<TDQBandGroupHeader>("G", 20, 10);
+        Group->FGroupCondition = "[Sales.Region]";
+        Group->SetResetPageNo(true);
+        W.Memo(Group, "g", "[Sales.Region]");
+        Master = W.Band<TDQBandMasterData>("M", 40, 10);
+        Master->SetDataSetName("Sales");
+        Row = W.Memo(Master, "row", "[Sales.Region][Sales.Amount]");
+        W.Memo(W.Band<TDQBandPageFooter>("PF", 70, 10), "pf", "F[_DQ_Page]");
+    }
+    TextWorld W;
+    Sales Data;
+    TDQBandGroupHeader *Group;
+    TDQBandMasterData *Master;
+    TDQMemoView *Row;
+};
+
+} // namespace
+
+// A group restarts the page numbers on the page its header prints on, and
+// the page header of that page reads the restarted number already:
+// - a break after every row leaves the next group's header to the new page;
+// - a header that finds no room below the last group's rows moves on;
+// - a group breaking the page after itself starts its successor on a page
+//   of its own;
+// - a header kept with its group footer moves with its row when the
+//   footer finds no room.
+// The page being left keeps the numbers of the group printed on it; the
+// first pass of two, which places nothing, moves the restart as the last.
+TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
+{
+    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter };
+    const struct
+    {
+        const char *Name;
+        TBreak How;
+        QStringList Regions;
+        const char *Headers, *Footers;
+    } cases[] = {
+        {"a break after every row", AfterEveryRow, {"A", "A", "B", "B"}, "P1|P2|P1|P2", "F1|F2|F1|F2"},
+        {"the header moves on", HeaderMovesOn, {"A", "A", "A", "A", "A", "B", "B"}, "P1|P1", "F1|F1"},
+        {"the group breaks after itself", GroupBreaksAfter, {"A", "A", "B", "C"}, "P1|P1|P1", "F1|F1|F1"},
+        {"kept with its footer", KeptWithFooter, {"A", "B"}, "P1|P1", "F1|F1"},
+    };
+    for (const auto &c : cases)
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
+            RestartWorld t(c.Regions);
+            t.W.Report.FDoublePass = twoPasses;
+            switch (c.How) {
+            case AfterEveryRow:
+                t.Master->SetNewPageAfter(true);
+                break;
+            case HeaderMovesOn:
+                break;
+            case GroupBreaksAfter:
+                t.Group->SetNewPageAfter(true);
+                break;
+            case KeptWithFooter: {
+                // Rows of three lines (15 mm) against a design height of
+                // 5 mm: the keep rule, which counts design heights, lets
+                // B's header start where its footer then finds no room.
+                t.Group->SetKeepFooter(true);
+                t.Master->SetStretched(true);
+                t.Master->FmmHeight = 5000;
+                t.Row->SetStretched(true);
+                for (QList<Variant> &r : t.Data.Rows)
+                    r[1] = Variant(r[1].AsString() + "\r\n2\r\n3");
+                auto *f = t.W.Band<TDQBandGroupFooter>("GF", 55, 10);
+                f->SetGroupHeaderBandName("G");
+                t.W.Memo(f, "gf", "end");
+                break;
+            }
+            }
+            ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(t.W.Texts("ph").toStdString(), c.Headers) << t.W.Texts("").toStdString();
+            EXPECT_EQ(t.W.Texts("pf").toStdString(), c.Footers) << t.W.Texts("").toStdString();
+        }
+}
+
+namespace {
+
+// The text world's page with a second page (index 1) that sub-report
+// objects embed: rows "S1".."S<n>" of 10 mm.
+struct SubWorld
+{
+    explicit SubWorld(int aSubRows)
+    {
+        Sub = templateparts::AddPage(W.Report);
+        auto *s = templateparts::AddBand<TDQBandMasterData>(Sub, "S", 0, 10);
+        s->SetDataSetName(QString::number(aSubRows));
+        templateparts::AddMemo(Sub, s, "s", "S[_DQ_Line]");
+    }
+    TextWorld W;
+    TDQReportPage *Sub;
+};
+
+} // namespace
+
+// A title that may run over pages keeps room for the page header below it.
+// - A child sub-report in it runs over three pages: every page starts with
+//   its page header, the title's text stands below it on the first, the
+//   sub-report's rows follow in order, and no page of headers and footers
+//   alone trails the title (there is no main data); the same in two passes.
+// - Its sub-report ends on the first page: the page header follows the
+//   title as it always does.
+TEST_F(LayoutCauses, ATitleRunningOverPagesPrintsBelowThePageHeaders)
+{
+    const struct
+    {
+        const char *Name;
+        int SubRows;
+        bool TwoPasses;
+        const char *Expected;
+    } cases[] = {
+        // 60 mm of rows a page below the header: 5 + 6 + 5.
+        {"running over", 16, false,
+         "P1@1,0 TITLE@1,10 S1@41,15 S2@41,25 S3@41,35 S4@41,45 S5@41,55 F1@1,70 | "
+         "P2@1,0 S6@41,10 S7@41,20 S8@41,30 S9@41,40 S10@41,50 S11@41,60 F2@1,70 | "
+         "P3@1,0 S12@41,10 S13@41,20 S14@41,30 S15@41,40 S16@41,50 F3@1,70"},
+        {"running over, two passes", 16, true,
+         "P1@1,0 TITLE@1,10 S1@41,15 S2@41,25 S3@41,35 S4@41,45 S5@41,55 F1@1,70 | "
+         "P2@1,0 S6@41,10 S7@41,20 S8@41,30 S9@41,40 S10@41,50 S11@41,60 F2@1,70 | "
+         "P3@1,0 S12@41,10 S13@41,20 S14@41,30 S15@41,40 S16@41,50 F3@1,70"},
+        {"on one page", 3, false, "TITLE@1,0 S1@41,5 S2@41,15 S3@41,25 P1@1,35 F1@1,70"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SubWorld t(c.SubRows);
+        t.W.Report.FDoublePass = c.TwoPasses;
+        auto *title = t.W.Band<TDQBandReportTitle>("T", 20, 10);
+        t.W.Memo(title, "t", "TITLE");
+        templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 25, 30, 5);
+        t.W.Memo(t.W.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        t.W.Memo(t.W.Band<TDQBandPageFooter>("PF", 70, 10), "pf", "F[_DQ_Page]");
+        EXPECT_EQ(templateparts::BuildTextsAt(t.W.Report), c.Expected);
+    }
+}
+
+// A title split over pages (a long stretched text): each page starts with
+// its page header, once.
+TEST_F(LayoutCauses, ATitleSplitOverPagesPrintsBelowThePageHeaders)
+{
+    TextWorld w;
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QString::number(i);
+    Sales data(CauseRows({lines.join("\r\n")}));
+    auto *title = w.Band<TDQBandReportTitle>("T", 20, 5);
+    title->SetStretched(true);
+    title->SetAllowSplit(true);
+    title->FDataSetName.clear();
+    w.Memo(title, "t", "[Sales.Region]")->SetStretched(true);
+    w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+    auto *m = w.Band<TDQBandMasterData>("M", 40, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("ph").toStdString(), "P1|P2");
+    EXPECT_EQ(w.Cells("ph").toStdString(), "0+5 0+5");
+    // The title's lines follow the header on both pages.
+    EXPECT_EQ(w.Cells("t").section(u' ', 0, 0).section(u'+', 0, 0).toInt(), 10) << w.Cells("t").toStdString();
+}
+
+// Pages a child sub-report begins show the page's overlay as every other
+// page does: once each.
+TEST_F(LayoutCauses, PagesAChildSubReportBeginsShowTheOverlay)
+{
+    SubWorld t(20);
+    auto *o = t.W.Band<TDQBandOverlay>("O", 60, 10);
+    t.W.Memo(o, "ov", "OVERLAY", 45);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("1");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 20, 30, 10);
+    ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(t.W.Texts("s").count(u'|'), 2) << t.W.Texts("s").toStdString();
+    EXPECT_EQ(t.W.Texts("ov").toStdString(), "OVERLAY|OVERLAY|OVERLAY");
+}
+
+// A summary that would take the room of the page footer (the footer leaves
+// the last page out) does not when a fixed sub-report adds pages after the
+// content: the page stops being the last and prints its footer, so the
+// summary goes on to the next page, above that one's footer.
+TEST_F(LayoutCauses, ASummaryLeavesThePageFooterItsRoomWhenAFixedSubReportAddsPages)
+{
+    SubWorld t(6);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("7");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    t.W.Memo(t.W.Band<TDQBandReportSummary>("Z", 20, 10), "z", "Z");
+    auto *pf = t.W.Band<TDQBandPageFooter>("PF", 70, 10);
+    pf->SetPrintOnLastPage(false);
+    t.W.Memo(pf, "pf", "F[_DQ_Page]");
+    // Two rows of the sub-report a page: three pages.
+    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 30);
+    ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(t.W.Texts("s").toStdString(), "S1,S2|S3,S4|S5,S6");
+    EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F2|");
+    EXPECT_EQ(t.W.Texts("z").toStdString(), "|Z|");
+    EXPECT_EQ(t.W.Cells("z").toStdString(), "0+5");
+}
+
 // Two page columns of two band columns each, across and down: the rows
 // fill the band columns of the first page column, then those of the
 // second, which starts at its top below its own column header; then the
@@ -291,4 +508,228 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
               "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25");
+}
+
+// Masters without PrintIfSubsetEmpty, a group's first row with no detail
+// row: the row prints nothing, and its group goes on with the next row
+// (one header, one footer), not closed and opened again around nothing.
+TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "B", "B", "C"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    // Row 2 (the first of group B) has no detail: it prints nothing.
+    auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
+    d->SetDataSetName("1");
+    d->SetMasterBand("M");
+    d->FGroupCondition = "[Sales.Amount] <> 2";
+    w.Memo(d, "det", "D[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 30, 5);
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
+}
+
+// A footer aligned to the bottom after a row kept with it: the row moves to
+// the next page column and fills it, so the footer goes on to the next
+// page, at its bottom, and never prints over the row.
+TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    QStringList lines;
+    for (int i = 1; i <= 17; ++i)
+        lines << QString::number(i);
+    Sales data(CauseRows({lines.join("\r\n")}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetStretched(true);
+    m->SetKeepFooter(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    auto *f = w.Band<TDQBandFooter>("F", 40, 10);
+    f->SetDataBandName("M");
+    f->SetAlignToBottom(true);
+    w.Memo(f, "ftr", "END");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
+    EXPECT_EQ(w.Texts("ftr").toStdString(), "|END");
+    EXPECT_EQ(w.Cells("ftr").toStdString(), "70+5");
+}
+
+namespace {
+
+// Two levels of groups over (Region, City, Amount): A/a1 holds eleven rows,
+// which fill the page to its last 2 mm; A/a2, B/b1 and B/b2 one each. The
+// inner header prints again on new pages; the rows fill their groups up
+// with blank rows.
+struct TwoGroupLevels
+{
+    TwoGroupLevels()
+    {
+        QList<QList<Variant>> rows;
+        for (int amount : {1, 2, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+            rows << QList<Variant>{Variant("A"), Variant("a1"), Variant(amount)};
+        rows << QList<Variant>{Variant("A"), Variant("a2"), Variant(3)}
+             << QList<Variant>{Variant("B"), Variant("b1"), Variant(4)}
+             << QList<Variant>{Variant("B"), Variant("b2"), Variant(5)};
+        Data = std::make_unique<TableDataset>(nullptr, "Sales", QStringList{"Region", "City", "Amount"}, rows);
+        Data->SetAliasName("Sales");
+        auto *g1 = w.Band<TDQBandGroupHeader>("G1", 0, 6);
+        g1->FGroupCondition = "[Sales.Region]";
+        w.Memo(g1, "g1", "H1:[Sales.Region]");
+        G2 = w.Band<TDQBandGroupHeader>("G2", 10, 6);
+        G2->FGroupCondition = "[Sales.City]";
+        G2->SetReprintOnNewPage(true);
+        w.Memo(G2, "g2", "H2:[Sales.City]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 6);
+        m->SetDataSetName("Sales");
+        m->SetAutoAppendBlank(true);
+        w.Memo(m, "row", "[Sales.Amount]");
+        auto *f2 = w.Band<TDQBandGroupFooter>("F2", 30, 6);
+        f2->SetGroupHeaderBandName("G2");
+        w.Memo(f2, "f2", "F2:[Sales.City]");
+        auto *f1 = w.Band<TDQBandGroupFooter>("F1", 40, 6);
+        f1->SetGroupHeaderBandName("G1");
+        w.Memo(f1, "f1", "F1:[Sales.Region]");
+    }
+    TextWorld w;
+    std::unique_ptr<TableDataset> Data;
+    TDQBandGroupHeader *G2 = nullptr;
+};
+
+} // namespace
+
+// Blank rows fill only the room they find: a row that would not fit whole
+// (with the child band it takes along, in its page column) ends them
+// instead of breaking the page with no data left, where the page header
+// and footer would print without their numbers.
+TEST_F(LayoutCauses, BlankRowsStopWhereTheyWouldBreakThePage)
+{
+    const struct
+    {
+        const char *Name;
+        bool KeepChild;
+        int PageColumns;
+    } cases[] = {
+        {"child kept with its row", true, 1},
+        {"child in two page columns", false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "B"}));
+        w.Page->SetColumnCount(c.PageColumns);
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetAutoAppendBlank(true);
+        m->SetChildBandName("C");
+        m->SetKeepChild(c.KeepChild);
+        w.Memo(m, "row", "[Sales.Region]");
+        w.Memo(w.Band<TDQBandChild>("C", 30, 10), "child", "C[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 50, 5), "pf", "F[_DQ_Page]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        // Rows of 20 mm from 5 mm down to 75 mm: the two rows and one
+        // blank row, then 10 mm left.
+        EXPECT_EQ(w.Texts("ph").toStdString(), "P1");
+        EXPECT_EQ(w.Texts("pf").toStdString(), "F1");
+        EXPECT_EQ(w.Texts("row").toStdString(), "A,B,");
+        EXPECT_EQ(w.Texts("child").toStdString(), "C1,C2,C");
+    }
+}
+
+// Blank rows at a group break whose footers do not fit below: the page is
+// filled up and the footers go on to the next page as any band that does
+// not fit (the group's header printed again above them); no page of blank
+// rows only, and the next group's headers print outer first, once.
+TEST_F(LayoutCauses, GroupBreakBlankRowsFillOnlyThePageTheyStartOn)
+{
+    TwoGroupLevels r;
+    ASSERT_TRUE(r.w.Build()) << r.w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpTexts(r.w.Report).toStdString(),
+              "H1:A,H2:a1,1,2,11,12,13,14,15,16,17,18,19"
+              "|H2:a1,F2:a1,H2:a2,3,,,,,,,,F2:a2,F1:A"
+              "|H1:B,H2:b1,4,,,,,,,,,,F2:b1"
+              "|H2:b2,5,,,,,,,,,,F2:b2,F1:B");
+}
+
+// Totals of two passes in a group header printed again where blank rows
+// and footers go on: each print shows its own group's total.
+TEST_F(LayoutCauses, TwoPassHeaderTotalsStayWithTheirGroupAroundBlankRows)
+{
+    TwoGroupLevels r;
+    r.w.Report.FDoublePass = true;
+    auto *total = templateparts::Add<TDQCalcMemoView>(r.w.Page, "total", 40, 0, 30, 5);
+    total->FmmTop = r.G2->FmmTop;
+    total->Memo()->SetText("S=[Sales.Amount]");
+    total->CalcOptions()->SetCalcType(dqdcSum);
+    total->CalcOptions()->SetAggrBandName("M");
+    ASSERT_TRUE(r.w.Build()) << r.w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.w.Texts("g2").toStdString(), "H2:a1|H2:a1,H2:a2|H2:b1|H2:b2");
+    EXPECT_EQ(r.w.Texts("total").toStdString(), "S=138|S=138,S=3|S=4|S=5");
+}
+
+// The column footer after the data, then a summary that finds no room
+// below it: the summary goes on to the next column or page, and the column
+// it leaves keeps its one footer, inside the printable area. A column
+// footer printed after the summary (PrintBeforeSummaryBand) keeps its room
+// below the summary.
+TEST_F(LayoutCauses, ColumnFootersKeepTheirRoomAroundTheSummary)
+{
+    const struct
+    {
+        const char *Name;
+        int PageColumns;
+        bool FooterAfterSummary;
+        const char *Expected;
+    } cases[] = {
+        {"summary in the next page column", 2, false, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 Z@41,0"},
+        {"summary on the next page", 1, false, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 | Z@1,0"},
+        {"footer after the summary", 1, true, "1@1,0 2@1,10 3@1,20 4@1,30 5@1,40 6@1,50 7@1,60 K 7@1,70 | Z@1,0 K @1,10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"1", "2", "3", "4", "5", "6", "7"}));
+        w.Page->SetColumnCount(c.PageColumns);
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Region]");
+        w.Memo(w.Band<TDQBandReportSummary>("S", 20, 10), "sum", "Z");
+        auto *cf = w.Band<TDQBandColumnFooter>("CF", 40, 10);
+        cf->SetPrintBeforeSummaryBand(c.FooterAfterSummary);
+        w.Memo(cf, "cf", "K [COUNT(M)]");
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected);
+    }
+}
+
+// Blank rows of the last group leave room for the summary as well as for
+// the group and data footers: the summary ends the last page of rows.
+TEST_F(LayoutCauses, LastGroupBlankRowsLeaveRoomForTheSummary)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B"}));
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("Sales");
+    m->SetAutoAppendBlank(true);
+    w.Memo(m, "row", "[Sales.Amount]");
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 40, 10);
+    gf->SetGroupHeaderBandName("G");
+    w.Memo(gf, "gf", "F[Sales.Region]");
+    w.Memo(w.Band<TDQBandReportSummary>("S", 60, 10), "sum", "Z[COUNT(M)]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 1@1,10 2@1,20 @1,30 @1,40 @1,50 @1,60 FA@1,70 | GB@1,0 3@1,10 @1,20 @1,30 @1,40 @1,50 FB@1,60 Z3@1,70");
 }

@@ -25,7 +25,7 @@ const std::array<TFactorInfo, fCount> &Factors()
         {"split", {"off", "allowsplit"}},
         {"masterkeep", {"none", "keeptogether", "keepfooter"}},
         {"child", {"none", "child", "keepchild"}},
-        {"dataheader", {"none", "header", "reprint"}},
+        {"dataheader", {"none", "header", "reprint", "reprintcol"}},
         {"datafooter", {"none", "footer", "aligned"}},
         {"title", {"none", "title"}},
         {"summary", {"none", "summary", "aligned"}},
@@ -39,6 +39,10 @@ const std::array<TFactorInfo, fCount> &Factors()
         {"pagecolumns", {"1", "2", "3"}},
         {"bandcolumns", {"1", "across2", "down2"}},
         {"passes", {"1", "2"}},
+        {"range", {"none", "after", "before", "main"}},
+        {"subreport", {"none", "fixed", "childtitle", "childsummary"}},
+        {"reportpages", {"1", "2", "2reset"}},
+        {"empty", {"subset", "nosubset", "ifempty"}},
     }};
     return factors;
 }
@@ -50,6 +54,25 @@ QString Describe(const TLayout &aLayout)
         parts << QStringLiteral("%1=%2").arg(QLatin1String(Factors()[f].Name),
                                              QLatin1String(Factors()[f].Levels[aLayout[f]]));
     return parts.join(u' ');
+}
+
+bool ParseLayout(const QString &aText, TLayout &aLayout)
+{
+    aLayout.fill(0);
+    for (const QString &part : aText.split(u' ', Qt::SkipEmptyParts)) {
+        const QString name = part.section(u'=', 0, 0), level = part.section(u'=', 1);
+        int f = 0;
+        while (f < fCount && name != QLatin1String(Factors()[f].Name))
+            ++f;
+        if (f == fCount)
+            return false;
+        const auto &levels = Factors()[f].Levels;
+        const auto it = std::find_if(levels.begin(), levels.end(), [&](const char *l) { return level == QLatin1String(l); });
+        if (it == levels.end())
+            return false;
+        aLayout[f] = int(it - levels.begin());
+    }
+    return true;
 }
 
 namespace {
@@ -187,6 +210,7 @@ QStringList UncoveredPairs(const std::vector<TLayout> &aLayouts)
 namespace {
 
 using templateparts::Add;
+using templateparts::AddSubReport;
 
 // Rows of a lower data level under the current row of their master: the
 // rows whose first field equals the master's Id.
@@ -211,6 +235,19 @@ public:
     QList<QList<Variant>> All;
     TableDataset *Master;
     QString MasterKey;
+};
+
+// A table that ends with its rows as a database table does: a band's
+// count range longer than the table reads no rows past its end.
+class TTable : public TableDataset
+{
+public:
+    TTable(const QString &aName, const QStringList &aFields, QList<QList<Variant>> aRows)
+        : TableDataset(nullptr, aName, aFields, std::move(aRows))
+    {
+        SetAliasName(aName);
+    }
+    bool Eof() override { return TableDataset::Eof() || RecordNo() >= Rows.size(); }
 };
 
 constexpr int32_t mm = 1000;
@@ -268,14 +305,22 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
                                         Variant(QStringLiteral("%1.%2.1").arg(i).arg(k))};
         }
     }
-    auto sales = std::make_unique<TableDataset>(nullptr, "Sales",
-                                                QStringList{"Id", "Amount", "G1", "G2", "Keep", "Brk", "Body"}, table);
-    sales->SetAliasName("Sales");
+    auto sales = std::make_unique<TTable>("Sales", QStringList{"Id", "Amount", "G1", "G2", "Keep", "Brk", "Body"}, table);
     auto lines = std::make_unique<TUnderTable>("Lines", details, sales.get(), "Id");
     auto subs = std::make_unique<TUnderTable>("Parts", parts, lines.get(), "Key");
     FDataSets.push_back(std::move(sales));
     FDataSets.push_back(std::move(lines));
     FDataSets.push_back(std::move(subs));
+    // The sub-report's rows and the second page's: a few, and more than a
+    // short page holds.
+    SubRows = Factor(fSubReport, 0) ? 0 : 9;
+    NoteRows = Factor(fReportPages, 0) ? 0 : 20;
+    for (const auto &[name, count] : {std::pair{"Subs", SubRows}, std::pair{"Notes", NoteRows}}) {
+        QList<QList<Variant>> ids;
+        for (int i = 1; i <= count; ++i)
+            ids << QList<Variant>{Variant(i)};
+        FDataSets.push_back(std::make_unique<TTable>(name, QStringList{"Id"}, ids));
+    }
 
     // --- bands --------------------------------------------------------------------
     double top = 0;
@@ -304,8 +349,22 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
         auto *o = make((TDQBandOverlay *)nullptr, "O", 5);
         text(o, "ov", "OV", 30)->FmmWidth = 5 * mm;
     }
-    if (Factor(fTitle, 1))
-        text(make((TDQBandReportTitle *)nullptr, "T", 10), "title", "TITLE");
+    // A sub-report prints the page after the main one; a child one in the
+    // title or the summary, below the band's own text.
+    const int subPage = 1;
+    auto childSub = [&](TDQBand *aBand, double aTopMM) {
+        AddSubReport(Page, subPage, dqstChild, 0.5, 0, 20, 4)->FmmTop = aBand->FmmTop + int32_t(aTopMM * mm);
+    };
+    if (Factor(fSubReport, 1))
+        AddSubReport(Page, subPage, dqstFixed, Width / double(mm) - 25, 0, 24, 13);
+    if (Factor(fTitle, 1) || Factor(fSubReport, 2)) {
+        const double own = Factor(fTitle, 1) ? 6 : 0;
+        auto *t = make((TDQBandReportTitle *)nullptr, "T", Factor(fSubReport, 2) ? own + 5 : 10);
+        if (Factor(fTitle, 1))
+            text(t, "title", "TITLE");
+        if (Factor(fSubReport, 2))
+            childSub(t, own);
+    }
     if (!Factor(fPageHeader, 0)) {
         auto *ph = make((TDQBandPageHeader *)nullptr, "PH", 6);
         ph->SetPrintOnFirstPage(Factor(fPageHeader, 1));
@@ -313,10 +372,24 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
     }
     if (Factor(fColumnBands, 1))
         text(make((TDQBandColumnHeader *)nullptr, "CH", 5), "ch", "CH");
+    // A second band over the master's data set: three rows of it, or all
+    // of it while the master prints five.
+    auto second = [&] {
+        auto *r = make((TDQBandMasterData *)nullptr, "R", 5);
+        r->SetDataSetName("Sales");
+        if (!Factor(fRange, 3)) {
+            r->SetRangeEndOrd(dqreCount);
+            r->SetRangeEndCount(3);
+        }
+        text(r, "rr", "X[Sales.Id]");
+    };
+    if (Factor(fRange, 2))
+        second();
     if (!Factor(fDataHeader, 0)) {
         auto *h = make((TDQBandHeader *)nullptr, "H", 5);
         h->SetDataBandName("M");
-        h->SetReprintOnNewPage(Factor(fDataHeader, 2));
+        h->SetReprintOnNewPage(Factor(fDataHeader, 2) || Factor(fDataHeader, 3));
+        h->SetReprintOnNewColumn(Factor(fDataHeader, 3));
         text(h, "hdr", "H");
     }
     TDQBandGroupHeader *groups[2] = {};
@@ -326,6 +399,8 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
         const bool total = g == 0 && twoPass;
         auto *gh = make((TDQBandGroupHeader *)nullptr, QStringLiteral("GH%1").arg(g + 1), total ? 11 : 6);
         gh->SetGroupCondition(QStringLiteral("[Sales.G%1]").arg(g + 1));
+        // (The second band on the data set may stand before the master.)
+        gh->SetMasterBand("M");
         groups[g] = gh;
         text(gh, QStringLiteral("gh%1").arg(g + 1), QStringLiteral("G[Sales.G%1]").arg(g + 1));
         if (total) {
@@ -357,7 +432,12 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
         master->SetGroupCondition("[Sales.Keep] = 1");
     master->SetAutoAppendBlank(Factor(fBlank, 1));
     master->SetLinesPerPage(Factor(fLinesPerPage, 1) ? 4 : 0);
-    master->SetPrintIfSubsetEmpty(true);
+    master->SetPrintIfSubsetEmpty(!Factor(fEmpty, 1));
+    master->SetPrintIfEmpty(Factor(fEmpty, 2));
+    if (Factor(fRange, 3)) {
+        master->SetRangeEndOrd(dqreCount);
+        master->SetRangeEndCount(5);
+    }
     if (bandColumns > 1) {
         master->SetColumns(bandColumns);
         master->FmmColumnWidth = BandColumnPitch;
@@ -398,19 +478,66 @@ TLayoutReport::TLayoutReport(const TLayout &aLayout) : Layout(aLayout)
         f->SetAlignToBottom(Factor(fDataFooter, 2));
         text(f, "ftr", QStringLiteral("T S=%1 C=[COUNT(M)]").arg(sum));
     }
-    if (!Factor(fSummary, 0)) {
-        auto *s = make((TDQBandReportSummary *)nullptr, "S", 6);
+    if (!Factor(fRange, 0) && !Factor(fRange, 2))
+        second();
+    if (!Factor(fSummary, 0) || Factor(fSubReport, 3)) {
+        const double own = Factor(fSummary, 0) ? 0 : 6;
+        auto *s = make((TDQBandReportSummary *)nullptr, "S", Factor(fSubReport, 3) ? own + 5 : 6);
         s->SetAlignToBottom(Factor(fSummary, 2));
-        text(s, "sum", QStringLiteral("Z S=%1").arg(sum));
+        if (!Factor(fSummary, 0))
+            text(s, "sum", QStringLiteral("Z S=%1").arg(sum));
+        if (Factor(fSubReport, 3))
+            childSub(s, own);
     }
     if (Factor(fColumnBands, 1))
-        text(make((TDQBandColumnFooter *)nullptr, "CF", 6), "cf", QStringLiteral("K S=%1").arg(sum));
+        text(make((TDQBandColumnFooter *)nullptr, "CF", 6), "cf",
+             QStringLiteral("K S=%1 C=[COUNT(M)]").arg(sum));
     if (!Factor(fPageFooter, 0)) {
         auto *pf = make((TDQBandPageFooter *)nullptr, "PF", 6);
         pf->SetPrintOnLastPage(Factor(fPageFooter, 1));
         text(pf, "pf", "Q[_DQ_Page]/[_DQ_TotalPages]");
     }
     (void)top;
+
+    // --- the sub-report's page and a second report page ----------------------------
+    auto addPage = [&] {
+        auto *p = a4 ? new TDQReportPage(&Report, 9, 2100, 2970, 65535, dqpoPortrait)
+                     : new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
+        Report.Pages()->Append(p);
+        for (int i = 0; i < 4; ++i)
+            p->SetMargin(i, 10000);
+        return p;
+    };
+    auto listing = [&](TDQReportPage *aPage, const QString &aBand, double aTopMM, double aHeightMM,
+                       const QString &aDataSet, const QString &aName, const QString &aText) {
+        auto *b = Add<TDQBandMasterData>(aPage, aBand, 0, aTopMM, 20, aHeightMM);
+        b->SetDataSetName(aDataSet);
+        auto *m = Add<TDQMemoView>(aPage, aName, 0.5, aTopMM, 18, aHeightMM);
+        m->SetWordWrap(false);
+        m->Memo()->SetText(aText);
+    };
+    if (SubRows > 0)
+        listing(addPage(), "SR", 0, 4, "Subs", "sr", "S[Subs.Id]");
+    if (NoteRows > 0) {
+        TDQReportPage *p2 = addPage();
+        p2->FResetPageNo = Factor(fReportPages, 2);
+        auto numbers = [&](TDQBand *aBand, const char *aName, const char *aText) {
+            auto *m = Add<TDQMemoView>(p2, aName, 0.5, aBand->FmmTop / double(mm), 30, 5);
+            m->SetWordWrap(false);
+            m->Memo()->SetText(aText);
+        };
+        if (!Factor(fPageHeader, 0)) {
+            auto *ph = Add<TDQBandPageHeader>(p2, "PH2", 0, 0, Width / double(mm), 6);
+            numbers(ph, "ph", "P[_DQ_Page]/[_DQ_TotalPages]");
+            ph->SetPrintOnFirstPage(Factor(fPageHeader, 1));
+        }
+        listing(p2, "N", 10, 5, "Notes", "nr", "N[Notes.Id]");
+        if (!Factor(fPageFooter, 0)) {
+            auto *pf = Add<TDQBandPageFooter>(p2, "PF2", 0, 20, Width / double(mm), 6);
+            numbers(pf, "pf", "Q[_DQ_Page]/[_DQ_TotalPages]");
+            pf->SetPrintOnLastPage(Factor(fPageFooter, 1));
+        }
+    }
 }
 
 TLayoutReport::~TLayoutReport() = default;
@@ -420,9 +547,11 @@ bool TLayoutReport::Build() { return Report.PrepareReport(); }
 QList<TLayoutReport::TRow> TLayoutReport::PrintedRows() const
 {
     QList<TRow> rows;
-    for (const TRow &r : Data)
-        // A master row without details prints (PrintIfSubsetEmpty).
-        if (r.Kept)
+    // A ranged master reads the first five rows.
+    const int limit = Factor(fRange, 3) ? 5 : int(Data.size());
+    for (const TRow &r : Data.mid(0, limit))
+        // A master row without details prints only with PrintIfSubsetEmpty.
+        if (r.Kept && (r.Details > 0 || Factor(fLevels, 0) || !Factor(fEmpty, 1)))
             rows << r;
     return rows;
 }
@@ -496,7 +625,10 @@ QStringList TLayoutReport::Check()
     for (int a = 0; a < items.size(); ++a)
         for (int b = a + 1; b < items.size() && items[b].Page == items[a].Page; ++b) {
             const TItem &x = items[a], &y = items[b];
-            if (x.Name == "ov" || y.Name == "ov" || x.Height <= 0 || y.Height <= 0)
+            // A fixed sub-report prints at its place on every page, over
+            // whatever the flow put there.
+            const bool fixedOver = Factor(fSubReport, 1) && ((x.Name == "sr") != (y.Name == "sr"));
+            if (x.Name == "ov" || y.Name == "ov" || fixedOver || x.Height <= 0 || y.Height <= 0)
                 continue;
             const int64_t w = std::min<int64_t>(x.Left + x.Width, y.Left + y.Width) - std::max(x.Left, y.Left);
             const int64_t h = std::min<int64_t>(x.Top + x.Height, y.Top + y.Height) - std::max(x.Top, y.Top);
@@ -575,11 +707,16 @@ QStringList TLayoutReport::Check()
             if (i.Name == "child" && !i.Lines.isEmpty() && i.Text() != "C") {
                 got << i.Lines.first();
                 const int id = i.Lines.first().mid(1).toInt();
-                // Right after its row: nothing of the data between them.
-                for (int k = rowLast.value(id, i.Index) + 1; k < i.Index; ++k)
+                // Right after its row: nothing of the data between them but
+                // the group headers printed again at the top of a new page
+                // or page column.
+                const int rowAt = rowLast.value(id, i.Index);
+                for (int k = rowAt + 1; k < i.Index; ++k)
                     if (QSet<QString>{"row", "det", "part", "gh1", "gh2", "gf1", "gf2", "ftr", "sum"}.contains(
                             items[k].Name) &&
-                        !items[k].Lines.isEmpty()) {
+                        !items[k].Lines.isEmpty() &&
+                        !(items[k].Name.startsWith(u"gh") && std::make_pair(items[k].Page, pageColumn(items[k])) >
+                                                                  std::make_pair(items[rowAt].Page, pageColumn(items[rowAt])))) {
                         fault(QStringLiteral("child %1 not right after its row: '%2' between at %3")
                                   .arg(i.Lines.first(), items[k].Text().left(20), at(i)));
                         break;
@@ -654,6 +791,20 @@ QStringList TLayoutReport::Check()
         }
     }
 
+    // An inner group's header follows the header of the group it lies in.
+    if (Layout[fGroups] == 2) {
+        QSet<int> outerSeen;
+        for (const TItem &i : items) {
+            if (i.Lines.isEmpty())
+                continue;
+            const int key = i.Lines.first().section(u' ', 0, 0).mid(2).toInt();
+            if (i.Name == "gh1")
+                outerSeen.insert(key);
+            else if (i.Name == "gh2" && !outerSeen.contains(key / 100))
+                fault(QStringLiteral("header of group B%1 before its outer group's at %2").arg(key).arg(at(i)));
+        }
+    }
+
     // --- totals of the data footer, the summary and the column footers ---------------------
     int total = 0;
     for (const TRow &r : printed)
@@ -671,20 +822,117 @@ QStringList TLayoutReport::Check()
             QMap<int, const TItem *> ends;
             for (const TItem &r : rowItems)
                 ends[r.Lines.first().mid(1).section(u'.', 0, 0).toInt()] = &r;
-            int above = 0;
+            int above = 0, count = 0;
             for (auto e = ends.begin(); e != ends.end(); ++e)
-                if (e.value()->Page == i.Page && pageColumn(*e.value()) == pageColumn(i) && e.value()->Top < i.Top)
+                if (e.value()->Page == i.Page && pageColumn(*e.value()) == pageColumn(i) && e.value()->Top < i.Top) {
                     above += Data[e.key() - 1].Amount;
-            if (Number(i.Text(), "S") != above)
-                fault(QStringLiteral("column footer '%1' at %2: the rows above it sum to %3").arg(i.Text(), at(i)).arg(above));
+                    ++count;
+                }
+            if (Number(i.Text(), "S") != above || Number(i.Text(), "C") != count)
+                fault(QStringLiteral("column footer '%1' at %2: the %3 rows above it sum to %4")
+                          .arg(i.Text(), at(i))
+                          .arg(count)
+                          .arg(above));
         }
     }
-    if (!Factor(fDataFooter, 0) && (!printed.isEmpty()))
+    if (!Factor(fDataFooter, 0) && (!printed.isEmpty() || Factor(fEmpty, 2)))
         if (std::count_if(items.begin(), items.end(), [](const TItem &i) { return i.Name == "ftr"; }) != 1)
             fault(QStringLiteral("the data footer does not print once"));
     if (!Factor(fSummary, 0) &&
         std::count_if(items.begin(), items.end(), [](const TItem &i) { return i.Name == "sum"; }) != 1)
         fault(QStringLiteral("the summary does not print once"));
+
+    // --- the sub-report's rows, the second band's, the second page's -----------------
+    // Rows of a listing in reading order, and where they stand in the flow.
+    auto listed = [&](const QString &aName) {
+        QList<TItem> found;
+        for (const TItem &i : items)
+            if (i.Name == aName && !i.Lines.isEmpty())
+                found << i;
+        std::stable_sort(found.begin(), found.end(), [&](const TItem &x, const TItem &y) {
+            return std::make_tuple(x.Page, pageColumn(x), x.Top) < std::make_tuple(y.Page, pageColumn(y), y.Top);
+        });
+        return found;
+    };
+    auto expectListing = [&](const QList<TItem> &aFound, const QString &aPrefix, int aFrom, int aTo,
+                             const char *aWhat) {
+        QStringList want, got;
+        for (int k = aFrom; k <= aTo; ++k)
+            want << aPrefix + QString::number(k);
+        for (const TItem &i : aFound)
+            got << i.Lines.first();
+        if (got != want)
+            fault(QStringLiteral("%1 differ: printed '%2', expected '%3'")
+                      .arg(QLatin1String(aWhat), got.mid(0, 10).join(u' '), want.mid(0, 10).join(u' ')));
+    };
+    const int firstRow = rowFirst.isEmpty() ? -1 : *std::min_element(rowFirst.begin(), rowFirst.end());
+    const int lastRow = rowLast.isEmpty() ? -1 : *std::max_element(rowLast.begin(), rowLast.end());
+    if (SubRows > 0) {
+        const QList<TItem> found = listed("sr");
+        expectListing(found, "S", 1, SubRows, "sub-report rows");
+        for (const TItem &i : found)
+            if ((Factor(fSubReport, 2) && firstRow >= 0 && i.Index > firstRow) ||
+                (Factor(fSubReport, 3) && i.Index < lastRow)) {
+                fault(QStringLiteral("sub-report row %1 among the master's rows at %2").arg(i.Text(), at(i)));
+                break;
+            }
+    }
+    if (!Factor(fRange, 0)) {
+        // The ranged band reads its three rows; the master's range leaves
+        // the second band all of them.
+        const QList<TItem> found = listed("rr");
+        expectListing(found, "X", 1, Factor(fRange, 3) ? int(Data.size()) : std::min(3, int(Data.size())),
+                      "second band rows");
+        for (const TItem &i : found)
+            if (firstRow >= 0 && (Factor(fRange, 2) ? i.Index > firstRow : i.Index < lastRow)) {
+                fault(QStringLiteral("second band row %1 among the master's rows at %2").arg(i.Text(), at(i)));
+                break;
+            }
+    }
+    // The pages of the second report page, after every page of the first.
+    int p2Start = pageCount;
+    if (NoteRows > 0) {
+        const QList<TItem> found = listed("nr");
+        expectListing(found, "N", 1, NoteRows, "second page rows");
+        if (!found.isEmpty())
+            p2Start = found.first().Page;
+        for (const TItem &i : items)
+            if (i.Page >= p2Start && !QSet<QString>{"nr", "ph", "pf"}.contains(i.Name)) {
+                fault(QStringLiteral("'%1' on the second report page's %2").arg(i.Text().left(20), at(i)));
+                break;
+            }
+    }
+    const int mainLast = p2Start - 1;
+
+    // --- headers printed again above the rows of every page (and column) --------------
+    auto reprinted = [&](const QString &aName, bool aColumns) {
+        std::map<std::tuple<int, int, int>, int32_t> rowTop, headerTop;
+        auto note = [&](std::map<std::tuple<int, int, int>, int32_t> &aMap, const TItem &i) {
+            const auto key = std::make_tuple(i.Page, pageColumn(i), aColumns ? bandColumn(i) : 0);
+            const auto it = aMap.find(key);
+            aMap[key] = it == aMap.end() ? i.Top : std::min(it->second, i.Top);
+        };
+        for (const TItem &i : rowItems)
+            note(rowTop, i);
+        for (const TItem &i : items)
+            if (i.Name == aName)
+                note(headerTop, i);
+        for (const auto &[key, top] : rowTop) {
+            const auto h = headerTop.find(key);
+            if (h == headerTop.end() || h->second > top) {
+                fault(QStringLiteral("no '%1' above the rows of page %2 column %3.%4")
+                          .arg(aName)
+                          .arg(std::get<0>(key) + 1)
+                          .arg(std::get<1>(key) + 1)
+                          .arg(std::get<2>(key) + 1));
+                break;
+            }
+        }
+    };
+    if (Factor(fDataHeader, 2) || Factor(fDataHeader, 3))
+        reprinted("hdr", Factor(fDataHeader, 3));
+    if (Factor(fGroupOpt, 5) && Layout[fGroups] > 0)
+        reprinted("gh1", false);
 
     // --- aligned bands at the printable bottom ----------------------------------------
     const int32_t pageFooter = Factor(fPageFooter, 0) ? 0 : 6 * mm;
@@ -693,14 +941,16 @@ QStringList TLayoutReport::Check()
         if (i.Name == "ftr" && Factor(fDataFooter, 2)) {
             // The footer's object is 5 mm high at the top of its 6 mm band.
             const int32_t bottom = Height - pageFooter - columnFooter;
-            const bool lastPageFree = i.Page == pageCount - 1 && Factor(fPageFooter, 2);
+            const bool lastPageFree = i.Page == mainLast && Factor(fPageFooter, 2);
             if (i.Top + 6 * mm != bottom && !(lastPageFree && i.Top + 6 * mm == bottom + pageFooter))
                 fault(QStringLiteral("aligned footer not at the bottom: %1").arg(at(i)));
         }
         if (i.Name == "sum" && Factor(fSummary, 2)) {
+            // (A child sub-report below its text makes the band taller.)
+            const int32_t band = (Factor(fSubReport, 3) ? 11 : 6) * mm;
             const int32_t bottom = Height - pageFooter;
-            const bool lastPageFree = i.Page == pageCount - 1 && Factor(fPageFooter, 2);
-            if (i.Top + 6 * mm != bottom && !(lastPageFree && i.Top + 6 * mm == bottom + pageFooter))
+            const bool lastPageFree = i.Page == mainLast && Factor(fPageFooter, 2);
+            if (i.Top + band != bottom && !(lastPageFree && i.Top + band == bottom + pageFooter))
                 fault(QStringLiteral("aligned summary not at the bottom: %1").arg(at(i)));
         }
     }
@@ -710,21 +960,33 @@ QStringList TLayoutReport::Check()
     QList<int> resetAt; // pages where a group restarts the numbering
     for (int p = 0; p < pageCount; ++p) {
         bool content = false;
-        int overlays = 0;
+        int overlays = 0, headers = 0, footers = 0;
         QMap<int, int> linesIn;
         for (const TItem &i : items) {
             if (i.Page != p)
                 continue;
-            content = content || (!statics.contains(i.Name) && !(i.Name == "hdr" && Factor(fDataHeader, 2)) &&
+            // Blank rows (and their children) only fill a page of content.
+            const bool blank = i.Lines.isEmpty() || (i.Name == "child" && i.Text() == "C");
+            content = content || (!statics.contains(i.Name) && !blank && !(i.Name == "hdr" && Factor(fDataHeader, 2)) &&
                                   !(i.Name == "gh1" && Factor(fGroupOpt, 5)));
             overlays += i.Name == "ov";
+            headers += i.Name == "ph";
+            footers += i.Name == "pf";
             if (i.Name == "row" && !i.Lines.isEmpty() && i.Lines.first().endsWith(u".1"))
                 ++linesIn[pageColumn(i)];
         }
         if (p > 0 && !content)
             fault(QStringLiteral("page %1 holds no content of its own").arg(p + 1));
-        if (Factor(fOverlay, 1) && overlays != 1)
+        // The second report page has no overlay.
+        if (Factor(fOverlay, 1) && overlays != (p < p2Start ? 1 : 0))
             fault(QStringLiteral("page %1 has %2 overlays").arg(p + 1).arg(overlays));
+        // Page headers and footers on every page, but for the first and
+        // last page of each report page where they are left out.
+        const bool first = p == 0 || p == p2Start, last = p == mainLast || p == pageCount - 1;
+        if (headers != (Factor(fPageHeader, 0) || (Factor(fPageHeader, 2) && first) ? 0 : 1))
+            fault(QStringLiteral("page %1 has %2 page headers").arg(p + 1).arg(headers));
+        if (footers != (Factor(fPageFooter, 0) || (Factor(fPageFooter, 2) && last) ? 0 : 1))
+            fault(QStringLiteral("page %1 has %2 page footers").arg(p + 1).arg(footers));
         if (Factor(fLinesPerPage, 1))
             for (auto it = linesIn.begin(); it != linesIn.end(); ++it)
                 if (it.value() > 4 * (Factor(fBandColumns, 0) ? 1 : 2))
@@ -743,6 +1005,9 @@ QStringList TLayoutReport::Check()
                     resetAt << i.Page;
             }
     }
+    if (Factor(fReportPages, 2) && p2Start < pageCount)
+        resetAt << p2Start;
+    std::sort(resetAt.begin(), resetAt.end());
     for (const TItem &i : items) {
         if ((i.Name != "ph" && i.Name != "pf") || i.Lines.isEmpty())
             continue;

@@ -35,7 +35,8 @@ enum TFactor {
     fSplit,       // AllowSplit on the master
     fMasterKeep,  // KeepTogether or KeepFooter on the master
     fChild,       // a child band after the master, kept with it
-    fDataHeader,  // the master's header, printed again on new pages
+    fDataHeader,  // the master's header, printed again on new pages and
+                  // on new columns
     fDataFooter,  // the master's footer, aligned to the bottom
     fTitle,       // report title
     fSummary,     // report summary, aligned to the bottom
@@ -49,6 +50,11 @@ enum TFactor {
     fPageColumns, // 1, 2, 3
     fBandColumns, // 1, 2 across first, 2 down first
     fPasses,      // 1, 2 (a two-pass total in the group header)
+    fRange,       // a second band on the data set, ranged after or before
+                  // the master, or the master ranged and the second not
+    fSubReport,   // a fixed sub-report, a child one in the title or summary
+    fReportPages, // a second report page, restarting the numbering or not
+    fEmpty,       // PrintIfSubsetEmpty on the master, off, or PrintIfEmpty too
     fCount
 };
 
@@ -64,6 +70,9 @@ using TLayout = std::array<int, fCount>;
 
 // "paper=short rows=7 ..." for messages and known-failure lists.
 QString Describe(const TLayout &aLayout);
+// The layout a description names; choices left out take their first
+// level. False for a name or level that does not exist.
+bool ParseLayout(const QString &aText, TLayout &aLayout);
 
 // Every pair of levels of two factors in at least one layout; the layouts
 // are picked greedily from candidates drawn with aSeed, then aExtra layouts
@@ -97,6 +106,8 @@ public:
         int Details;
     };
     QList<TRow> Data;
+    // Rows of the sub-report's and the second page's data sets.
+    int SubRows = 0, NoteRows = 0;
     // The printable area (thousandths of a millimetre) and the column grid.
     int32_t Width = 0, Height = 0;
     int32_t PageColumnPitch = 0, BandColumnPitch = 0;

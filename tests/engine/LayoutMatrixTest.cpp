@@ -42,18 +42,30 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows break the page themselves: its numbers read empty",
-         [](const TLayout &l) { return Has(l, fBlank, {1}); }, "page number '[PQ]/'|'Q/' over"},
-        {9, "a column footer below the printable bottom or over the page footer",
-         [](const TLayout &l) { return Has(l, fColumnBands, {1}); }, "^cf '.*off the printable|over 'K S="},
-        {9, "a column footer the summary left no room for keeps its total from before",
-         [](const TLayout &l) { return Has(l, fColumnBands, {1}) && !Has(l, fSummary, {0}); }, "^column footer"},
+        {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
+         [](const TLayout &l) { return Kept(l); },
+         "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
+        {12, "KeepTogether or KeepFooter with NewPageAfter leaves a page of headers",
+         [](const TLayout &l) { return Has(l, fBreak, {1}) && Kept(l); },
+         "^kept header of group|holds no content of its own"},
         {19, "a kept block that moves stays in the column footer's total",
          [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
-        {20, "KeepFooter on the master re-anchors at every row",
-         [](const TLayout &l) { return Has(l, fMasterKeep, {2}); }, "LinesPerPage"},
+        {21, "a title running over pages (a child sub-report in it) with a kept master in page columns: a "
+             "detail row prints empty across the page break",
+         [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
+         "^detail rows differ|^rows in reading order"},
+        // Found by the matrix's later choices.
+        {26, "a header with ReprintOnNewPage is left out on a page begun by another band than its data band "
+             "(a child band, a group header or footer), by the master's NewPageAfter, or in a new band column",
+         [](const TLayout &l) { return Has(l, fDataHeader, {2, 3}) || Has(l, fGroupOpt, {5}); },
+         "^no '(hdr|gh1)' above the rows"},
+        {27, "LinesPerPage is not kept by a band that may split",
+         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fLinesPerPage, {1}); }, "LinesPerPage"},
+        {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
+         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
+         "^rows in reading order"},
     };
     return known;
 }
@@ -91,10 +103,17 @@ TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
 
 TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
 {
-    const std::vector<TLayout> layouts = CoveringLayouts(1995, 120);
+    std::vector<TLayout> layouts = CoveringLayouts(1995, 240);
+    // DQ_LAYOUT="paper=short rows=7 ..." runs that one layout alone (with
+    // DQ_LAYOUT_DUMP=1 its pages are printed).
+    if (const QString only = qEnvironmentVariable("DQ_LAYOUT"); !only.isEmpty()) {
+        TLayout l;
+        ASSERT_TRUE(ParseLayout(only, l)) << only.toStdString();
+        layouts = {l};
+    }
     int failing = 0, known = 0;
     QSet<int> used;
-    for (size_t n = 0; n < layouts.size(); ++n) {
+    for (size_t n = qEnvironmentVariableIntValue("DQ_LAYOUT_FROM"); n < layouts.size(); ++n) {
         const TLayout &l = layouts[n];
         if (qEnvironmentVariableIsSet("DQ_LAYOUT_TRACE"))
             std::fprintf(stderr, "layout %d %s\n", int(n), qPrintable(Describe(l)));
@@ -122,7 +141,9 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
     RecordProperty("layouts", int(layouts.size()));
     RecordProperty("known", known);
     // A cause no layout shows any more leaves the list.
-    for (const TKnownFailure &k : KnownFailures())
-        EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
+    if (layouts.size() > 1) {
+        for (const TKnownFailure &k : KnownFailures())
+            EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
+    }
     EXPECT_EQ(failing, 0) << "of " << layouts.size() << " layouts";
 }

@@ -274,7 +274,8 @@ TEST_F(PageLayout, BreaksForAConditionAndAfterTheLastGroupFooter)
 // footer its room below the lowest column, and a last row that goes over
 // with its footer takes no blank rows along. Nothing overprints or leaves
 // the printable area, no page holds only its page header, and the group
-// header prints once a group, also when it is printed again on new pages.
+// header prints once a group (and again where a group goes on when it is
+// printed again on new pages), never twice for the same page.
 TEST_F(PageLayout, BlankRowsUnderAGroupKeptWithItsFooter)
 {
     struct Case
@@ -324,7 +325,10 @@ TEST_F(PageLayout, BlankRowsUnderAGroupKeptWithItsFooter)
             for (int i = 1; i <= size.first + size.second; ++i)
                 EXPECT_EQ(all.filter(QRegularExpression(QStringLiteral("^%1@").arg(i))).size(), 1)
                     << i << ": " << texts.toStdString();
-            EXPECT_EQ(all.filter(QRegularExpression("^GH@")).size(), 2) << texts.toStdString();
+            // Printed again, the header also tops the page where the first
+            // group's last row goes on with its footer.
+            const int repeated = c.Reprint && size.first == 8 ? 1 : 0;
+            EXPECT_EQ(all.filter(QRegularExpression("^GH@")).size(), 2 + repeated) << texts.toStdString();
             EXPECT_EQ(all.filter(QRegularExpression("^GF@")).size(), 2) << texts.toStdString();
         }
     // Each group on a page of its own: its rows, blank rows down both
