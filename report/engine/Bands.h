@@ -489,6 +489,11 @@ private:
     // their headers, footers, groups and child bands. Null when there is
     // none (or the band has columns of its own).
     TDQBand *ColumnOwner() const;
+    // The band printed as many rows as LinesPerPage allows in its page or
+    // column (PageLinesFull included).
+    bool LineLimitReached() const;
+    // The band's columns on this page (LinesPerPage rows each) are full.
+    bool PageLinesFull() const;
     void MakeColumns();
     void DrawRepeatHeader();
     // aReport: the band's report, aReportView: the object as a report

@@ -8,6 +8,7 @@
 
 #include "platform/core/ScopeGuard.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/GroupFlow.h"
 #include "report/engine/PageGenerator.h"
 #include "report/engine/PagePreparation.h"
@@ -380,6 +381,11 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
         gen->NewCrossPage();
         gen->FmmCurrentY = y;
     }
+    // A kept part's rows ran on this far: a break that moves the part
+    // takes these pages' columns along.
+    if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
+        gen->FKeepPage_CrossStrips =
+            std::max(gen->FKeepPage_CrossStrips, master->Build().FPageNo - gen->FKeepPage_PageNo);
 }
 
 void TDQPageGenerator::AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t> &aCrossPages)
@@ -395,4 +401,79 @@ void TDQPageGenerator::AutoCenterCrossRun(int32_t aFlowPage, const QList<int32_t
     for (int32_t p : pages)
         if (p >= 0 && p != last && p < FCurrentEndPages->PageCount())
             AutoCenterObjects(p);
+}
+
+void TDQPageGenerator::TakeKeptCrossColumns(int32_t aFlowPage)
+{
+    FKeepPage_CrossStreams.clear();
+    TDQReport *report = FParentReport;
+    TDQReport *master = MasterOf(report);
+    const bool placing = !master || !master->FDoublePass || master->Build().FFinalPass || FAlwayPlaceOnEndPage ||
+                         master->Build().HaveHookObject;
+    for (int32_t k = 1; k <= FKeepPage_CrossStrips; ++k) {
+        auto kept = std::make_unique<TMemoryStream>();
+        const int32_t p = aFlowPage + k;
+        if (placing && p < FCurrentEndPages->PageCount()) {
+            // The kept rows' cells stand where the rows did, below where
+            // keeping began; the page's headers above it stay.
+            TDQHeldPageStream page(FCurrentEndPages, p);
+            TMemoryStream stays;
+            page.Stream()->SetPosition(0);
+            DQReadPlacedObjects(page.Stream(), report, [&](TDQView *view, uint8_t code, const QString &className) {
+                view->Memo1()->Assign(view->Memo());
+                DQWritePlacedObject(view->FmmTop >= FKeepPage_OffsetTop ? kept.get() : &stays, view, code, className);
+            });
+            page.Stream()->SetSize(0);
+            page.Stream()->SetPosition(0);
+            stays.SetPosition(0);
+            page.Stream()->CopyFrom(&stays, stays.Size());
+        }
+        FKeepPage_CrossStreams.push_back(std::move(kept));
+    }
+    // Pages only the kept part ran on to hold nothing else now: from the
+    // last, as they were added.
+    auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
+    for (int32_t k = FKeepPage_CrossStrips; k >= 1 && pages; --k) {
+        const int32_t p = aFlowPage + k;
+        if (!FKeepPage_CrossOpened.contains(p) || p != pages->Count() - 1)
+            break;
+        pages->Delete(p);
+        FCrossPagesOpen.removeAll(p);
+    }
+    FKeepPage_CrossOpened.clear();
+}
+
+void TDQPageGenerator::PutKeptCrossColumns(int32_t aStrips, int32_t aShiftX, int32_t aShiftY)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (aStrips <= 0 || !master)
+        return;
+    std::vector<std::unique_ptr<TMemoryStream>> streams = std::move(FKeepPage_CrossStreams);
+    FKeepPage_CrossStreams.clear();
+    const int32_t flowPage = master->Build().FPageNo, y = FmmCurrentY;
+    TScopeExit back([this, master, flowPage, y] {
+        master->Build().FPageNo = flowPage;
+        FmmCurrentY = y;
+    });
+    for (int32_t k = 0; k < aStrips && !master->FTerminated; ++k) {
+        if (master->Build().FPageNo + 1 < FCurrentEndPages->PageCount())
+            ++master->Build().FPageNo;
+        else
+            NewCrossPage();
+        if (k >= int32_t(streams.size()) || streams[size_t(k)]->Size() == 0)
+            continue;
+        TDQHeldPageStream target(FCurrentEndPages, master->Build().FPageNo);
+        TStream *out = target.Stream();
+        out->SetPosition(out->Size());
+        streams[size_t(k)]->SetPosition(0);
+        DQReadPlacedObjects(streams[size_t(k)].get(), FParentReport,
+                            [&](TDQView *view, uint8_t code, const QString &className) {
+                                view->FmmTop += aShiftY;
+                                view->FmmLeft += aShiftX;
+                                view->Memo1()->Assign(view->Memo());
+                                DQWritePlacedObject(out, view, code, className);
+                            });
+    }
+    // The moved columns are part of what is kept from here on.
+    FKeepPage_CrossStrips = aStrips;
 }

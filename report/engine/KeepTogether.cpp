@@ -140,6 +140,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_AtPageStart = false;
     FKeepPage_Blind = false;
     FKeepPage_Stream.reset();
+    FKeepPage_CrossStrips = 0;
+    FKeepPage_CrossStreams.clear();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
 }
@@ -160,6 +162,8 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    FKeepPage_CrossStrips = 0;
+    FKeepPage_CrossOpened.clear();
 }
 
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
@@ -216,6 +220,7 @@ void TDQPageGenerator::TransferToCachePage()
         // Nothing placed to compare: the part holds what printed below
         // where it began.
         FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_OffsetTop <= FRestartTop;
+        TakeKeptCrossColumns(FKeepPage_PageNo);
         FKeepPage_Height = height;
         FKeepPage_Blind = true;
         FKeepPage_PageNo = -1;
@@ -250,6 +255,7 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
     saved->SetPosition(FKeepPage_SavePos);
+    TakeKeptCrossColumns(FKeepPage_PageNo);
     FKeepPage_PageNo = -1;
     // What the cut part's bands entered in the outline goes with it.
     FKeepPage_MovingOutLines += FKeepPage_OutLines;
@@ -277,11 +283,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // The kept part starts here now: a later break moves it from here.
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
+    const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
     if (FKeepPage_Blind && !moving) {
         // A part of the first pass, which placed nothing: it takes its room.
         FKeepPage_Blind = false;
         FKeepPage_MovingOutLines.clear();
+        PutKeptCrossColumns(crossStrips, 0, 0);
         if (aAtCurrentY)
             FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
         FEmptyPageFlag = false;
@@ -291,6 +299,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     if (!moving) {
         // What was kept so far stays where it is from now on.
         FlushKeptOutlines(this);
+        FKeepPage_CrossStreams.clear();
         return false;
     }
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
@@ -387,6 +396,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         }
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
+    PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
     FEmptyPageFlag = false;
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;

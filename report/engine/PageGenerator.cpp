@@ -363,8 +363,9 @@ void TDQBand::DoPrint()
         // page are taken.
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
+        // A row past the line limit has no part on this page either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
-        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty;
+        const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
         const bool newPageFirst =
             !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
                        (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
@@ -412,7 +413,6 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     if (!gen || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
         gen->FSubPageStream)
         return false;
-    const int32_t columns = PrintColumns();
     // A band of the row of a band in columns moves on in that band's
     // columns.
     TDQBand *owner = ColumnOwner();
@@ -430,13 +430,8 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columnFooter = ColumnFooterRoom(this, page);
     int32_t top = aTop;
     for (;;) {
-        // Columns printed downwards hold LinesPerPage rows each; the page
-        // (or page column) no more than that many times the columns, also
-        // when the columns begin again below a group.
-        const bool pageFull = FLinesPerPage > 0 && Run().FPageLines >= int64_t(FLinesPerPage) * columns;
-        const bool lineLimit =
-            FLinesPerPage > 0 &&
-            (pageFull || Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage));
+        const bool pageFull = PageLinesFull();
+        const bool lineLimit = LineLimitReached();
         if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
         if (!aTryNextColumn || cb->PrintColumns() <= 1 || cb->GetPrintColumnFirst() || pageFull)
@@ -501,6 +496,21 @@ TDQBand *TDQBand::ColumnOwner() const
         b = up;
     }
     return nullptr;
+}
+
+bool TDQBand::PageLinesFull() const
+{
+    // Columns printed downwards hold LinesPerPage rows each; the page (or
+    // page column) no more than that many times the columns, also when the
+    // columns begin again below a group.
+    return FLinesPerPage > 0 && Run().FPageLines >= int64_t(FLinesPerPage) * PrintColumns();
+}
+
+bool TDQBand::LineLimitReached() const
+{
+    return FLinesPerPage > 0 &&
+           (PageLinesFull() ||
+            Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage));
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const
@@ -1448,16 +1458,48 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
+    // The bands waiting print first; a header among them prints once.
+    const QList<TDQBand *> pending(aStack.begin(), aStack.end());
     ShowStack(aStack);
-    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
-        h->FDisableBandScript = true;
-        h->Run().FCurrentColumn = 1;
-        ShowBand(h);
+    RepeatHeaders(pending, aBand);
+}
+
+void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
+{
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
+        if (aSkip.contains(g))
+            continue;
+        // A kept group's header moves with its part: printing it again
+        // here would show it twice.
+        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
+            continue;
+        // A group that has not printed its header yet (it waits to print
+        // after the band that broke) has nothing to repeat.
+        if (g->Run().FHeaderWaiting)
+            continue;
+        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
+            g->FDisableBandScript = true;
+            g->Run().FCurrentColumn = 1;
+            ShowBand(g);
+        }
+    }
+    QList<TDQBand *> chain, seen;
+    for (TDQBand *b = aData; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
+        seen << b;
+        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h))
+            chain.prepend(b);
+    }
+    for (TDQBand *b : chain) {
+        b->Run().FHeaderBand->FDisableBandScript = true;
+        b->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        ShowBand(b->Run().FHeaderBand);
     }
 }
 
 void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
 {
+    FRecordBands.append(aBand);
+    TScopeExit done([this] { FRecordBands.removeLast(); });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
     bool groupChanged = false;
@@ -1621,8 +1663,14 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         return true;
     // The page the break begins is the first of the groups opening now.
     MarkRestart(changed);
-    if (changed->GetNewPageAfter())
+    if (changed->GetNewPageAfter()) {
         NewPage();
+        // The group and those inside it open again below.
+        QList<TDQBand *> opening;
+        for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
+            opening << g;
+        RepeatHeaders(opening, aBand);
+    }
     OpenGroups(changed, aStack);
     // The row numbers restart with the group; the rows counted against
     // LinesPerPage go on: a group gives the page or column no more rows.
@@ -1755,6 +1803,8 @@ void TDQPageGenerator::NewCrossPage()
     if (master->Build().FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(&owner->FPage);
     owner->FCrossPagesOpen.append(master->Build().FPageNo);
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0)
+        FKeepPage_CrossOpened.append(master->Build().FPageNo);
     // The headers print on the new page without taking the row's place in
     // the flow or its column count.
     TRestoreValue keepLast(owner->FLastPrintBand);
@@ -1781,9 +1831,17 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    // The left of the page column, whichever band column (of whichever
+    // band) printed last: the column footer and what the next page column
+    // holds start there.
+    auto pageColumnLeft = [this] {
+        return int32_t(std::clamp<int64_t>(
+            int64_t(FPage.IsSubReportPage() ? FmmCurrentX1 : 0) + PageColumnOffset(FCurPageColumn), INT32_MIN,
+            INT32_MAX));
+    };
+    FmmCurrentX = pageColumnLeft();
     // The band columns of the band that goes on move with the page column
     // (or back to the first one on a new page).
-    const int32_t pageColumn = FCurPageColumn;
     QList<TDQBand *> going;
     for (TDQBand *b : {aBand, aBand ? aBand->ColumnOwner() : nullptr, FLastPrintBand})
         if (b && !going.contains(b))
@@ -1793,67 +1851,35 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         FRestartCarried = false;
         if (!ColumnFooterDone())
             DrawColumnFooter(false);
-        // The next page column starts at the left of the band's first
-        // column, and at the top of the page column: the rows of the band
-        // columns just closed are no place to go on below.
-        for (TDQBand *b : going)
-            if (b->Run().FCurrentColumn > 1) {
-                FmmCurrentX = b->FSaveXAdjust;
-                b->Run().FCurrentColumn = 1;
-            }
+        // The next page column starts at the top of the page column: the
+        // rows of the band columns just closed are no place to go on below.
         FLastPrintBand = nullptr;
         // Every band's rows in this page column are counted from here.
         for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
             for (TDQBand *b : FPage.Bands(t))
                 b->Run().FNowLine = b->Run().FPageLines = 0;
         ++FCurPageColumn;
-        FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
+        FmmCurrentX = pageColumnLeft();
         FmmCurrentY = FmmLastStaticColumnY;
         ShowBandByType(dqbtColumnHeader);
         ResetRepeatedValues(&FPage);
     } else {
         NewPage();
     }
-    const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
+    // The band columns going on there start again from the first.
+    const int32_t left = pageColumnLeft();
+    FmmCurrentX = left;
     for (TDQBand *b : going) {
-        b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
-        // Its band columns start again from the first.
-        if (b->Run().FCurrentColumn > 1) {
-            FmmCurrentX = b->FSaveXAdjust;
-            b->Run().FCurrentColumn = 1;
-        }
+        b->FSaveXAdjust = left;
+        b->Run().FCurrentColumn = 1;
     }
-    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
-        if (g == aBand)
-            continue;
-        g->Run().FNowLine = 0;
-        // A kept group's header moves with its part: printing it again
-        // here would show it twice.
-        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
-            continue;
-        // A group that has not printed its header yet (it waits to print
-        // after the band that broke) has nothing to repeat.
-        if (g->Run().FHeaderWaiting)
-            continue;
-        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
-            g->FDisableBandScript = true;
-            g->Run().FCurrentColumn = 1;
-            ShowBand(g);
-        }
-    }
-    if (aBand && IsDataBand(aBand)) {
-        QList<TDQBand *> chain, seen;
-        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
-            seen << b;
-            if (b->Run().FHeaderBand && b->Run().FHeaderBand->GetReprintOnNewPage())
-                chain.prepend(b);
-        }
-        for (TDQBand *b : chain) {
-            b->Run().FHeaderBand->FDisableBandScript = true;
-            b->Run().FHeaderBand->Run().FCurrentColumn = 1;
-            ShowBand(b->Run().FHeaderBand);
-        }
-    }
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
+        if (g != aBand)
+            g->Run().FNowLine = 0;
+    // A child band, a group header or footer that begins the page belongs
+    // to the records printing: their headers come again as for a row.
+    TDQBand *data = aBand && IsDataBand(aBand) ? aBand : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
+    RepeatHeaders({aBand}, data);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     // The band's columns start below what moved with it (those of the row

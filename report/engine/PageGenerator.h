@@ -207,6 +207,9 @@ public:
     int FFixedPlacedPageNo = -1;
     // PrintPage runs: a page nested in itself is not printed again.
     bool FPrinting = false;
+    // The data bands whose records print now, the innermost last: a page
+    // that any band of their rows begins repeats their headers.
+    QList<TDQBand *> FRecordBands;
 
     // Open keep requests; where the kept part begins (generated page, stream
     // position, print position plus offsets); the kept part while a break
@@ -236,6 +239,20 @@ public:
         int32_t Y = 0, MaxY = 0;
     };
     TKeptColumns FKeepPage_Columns;
+    // The pages after the kept part's page that its rows' cross columns
+    // ran on to, and those columns while a break moves them (one stream a
+    // page, in order).
+    int32_t FKeepPage_CrossStrips = 0;
+    // Pages the kept part's columns opened: nothing else prints on them,
+    // so they go when the part moves.
+    QList<int32_t> FKeepPage_CrossOpened;
+    std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
+    // A break moves the kept part: the cross columns of its rows go from
+    // the pages after aFlowPage into the buffer, and from there onto the
+    // pages after the page the part lands on (opened when missing), moved
+    // as the part is.
+    void TakeKeptCrossColumns(int32_t aFlowPage);
+    void PutKeptCrossColumns(int32_t aStrips, int32_t aShiftX, int32_t aShiftY);
     struct TKeptOutline
     {
         QString Caption;
@@ -263,6 +280,10 @@ private:
     void ReleaseFooterKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
+    // The headers printed again at the top of a new page or column: the
+    // group headers with ReprintOnNewPage but those of aSkip, then the
+    // headers with ReprintOnNewPage of aData and of its masters.
+    void RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData);
     bool Stopped() const;
     // Blank rows of a band with AutoAppendBlank: before a forced page
     // break, at a group break, or at the end of its data.

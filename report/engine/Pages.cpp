@@ -707,8 +707,22 @@ void TDQReportPage::SetbkPicture(TPicture *Value)
     bkPictureHeight = static_cast<int32_t>(Round(g->Height() * 96.0 / dpiY));
 }
 
+const TDQSubReportView *TDQReportPage::FixedSubReportBox() const
+{
+    // Generating on its own, the page is out of its sub-report flag.
+    if (IsSubReportPage())
+        return nullptr;
+    const TDQPageBuild &links = PageBuild();
+    const TDQSubReportView *view = links.FSubReportView;
+    return links.FPrintChildTypeSubReportPage && view && view->SubReportType() == dqstFixed ? view : nullptr;
+}
+
 int32_t TDQReportPage::GetCurrentRightX() const
 {
+    // A fixed sub-report's page is its object's box, which need not end
+    // on a whole screen pixel.
+    if (const TDQSubReportView *box = FixedSubReportBox())
+        return box->FmmWidth;
     return FromPx(PrinterInfo.ScreenPageWidth) - FmmMarginLeft - FmmMarginRight;
 }
 
@@ -718,7 +732,9 @@ int32_t TDQReportPage::GetCurrentBottomY() const
     const TDQReportPage *geometry = this;
     if (TDQReportPage *flow = FlowPage())
         geometry = flow;
-    int32_t y = FromPx(geometry->PrinterInfo.ScreenPageHeight) - geometry->FmmMarginTop - geometry->FmmMarginBottom;
+    const TDQSubReportView *box = geometry == this ? FixedSubReportBox() : nullptr;
+    int32_t y = box ? box->FmmHeight
+                    : FromPx(geometry->PrinterInfo.ScreenPageHeight) - geometry->FmmMarginTop - geometry->FmmMarginBottom;
     // Band views are marked as bands: the flag spares a cast of every text
     // object on the page at every new page.
     for (TDQView *v : geometry->FObjects) {

@@ -376,6 +376,9 @@ public:
     int32_t GetCurrentRightX() const;
     // Lowest Y bands may print at, thousandths of a millimetre.
     int32_t GetCurrentBottomY() const;
+    // The sub-report object whose box this page fills while it generates
+    // as a fixed sub-report's page; null otherwise.
+    const TDQSubReportView *FixedSubReportBox() const;
 
     int32_t PageWidth() const { return FPageWidth; }
     int32_t PageHeight() const { return FPageHeight; }

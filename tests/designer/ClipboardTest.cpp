@@ -3,6 +3,7 @@
 // step, deletion that spares what refuses it, select all, and the keys.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <Qt>
 
 #include "report/designer/FieldDropDown.h"
@@ -12,6 +13,7 @@
 #include "report/engine/Bands.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
+#include "report/model/PictureView.h"
 #include "tests/designer/DesignerFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -313,4 +315,71 @@ TEST_F(DesignerClipboard, PastedAndDroppedObjectsLandInsideThePage)
     TDQView *far = DQDropField(*Editor(), 100, ws.height() - 2, QStringLiteral("Orders.\"Qty\""));
     ASSERT_NE(far, nullptr);
     EXPECT_TRUE(inside(far)) << far->FmmTop;
+}
+
+// Objects of each kind pasted, moved or grown across a band's bottom: the
+// band grows to hold each, and the saved template, built, prints each (the
+// sub-report its page's text). Before, a build dropped what the band did
+// not hold wholly. (A sub-report itself is never pasted.)
+TEST_F(DesignerClipboard, EachKindBroughtAcrossABandsBottomPrintsWithTheBand)
+{
+    auto *band = AddBand<TDQBandReportTitle>(Page1, QStringLiteral("Title"), 5, 10);
+    Band<TDQBandReportTitle>(Page2, QStringLiteral("InnerTitle"), 0, QStringLiteral("Inner"));
+    TDQView *memo = Put(Page1, QStringLiteral("Note"), 10, 400);
+    TDQView *logo = Add<TDQPictureView>(Page1, QStringLiteral("Logo"), 40, 120, 10, 10);
+    // Standing on their band's bottom line (moved before the pastes make
+    // the band taller).
+    TDQView *sub = AddSubReport(Page1, 2, dqstChild, 80, 5, 15, 10);
+    auto *header = AddBand<TDQBandPageHeader>(Page1, QStringLiteral("Header"), 60, 10);
+    TDQView *frame = Add<TDQPictureView>(Page1, QStringLiteral("Frame"), 100, 60, 10, 10);
+    for (TDQView *v : Page1->PageObjects())
+        Session->SetObjectID(v);
+    enum class How { Paste, CtrlDown, ShiftDown };
+    const struct
+    {
+        TDQView *Object;
+        TDQView *Band;
+        How Way;
+        int X;  // where a paste goes
+    } cases[] = {{sub, band, How::CtrlDown, 0},
+                 {frame, header, How::ShiftDown, 0},
+                 {memo, band, How::Paste, 10},
+                 {logo, band, How::Paste, 150}};
+    QStringList printed;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Object->GetName().toStdString());
+        const int height = c.Band->FmmHeight;
+        const QList<TDQView *> before = Page1->PageObjects();
+        Select({c.Object});
+        TDQView *brought = c.Object;
+        if (c.Way == How::Paste) {
+            Editor()->CopyToClipboard();
+            ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(c.X, c.Band->DesignBottom() - 4)));
+            brought = nullptr;
+            for (TDQView *v : Page1->PageObjects())
+                if (!before.contains(v))
+                    brought = v;
+            ASSERT_NE(brought, nullptr);
+            // Only the pasted one stays.
+            Page1->Delete(Page1->PageObjects().indexOf(c.Object));
+        } else {
+            ASSERT_TRUE(DQLiesInBand(c.Object, c.Band));
+            Session->WorkspaceInput(DesignerKey(Qt::Key_Down, c.Way == How::CtrlDown, c.Way == How::ShiftDown));
+        }
+        EXPECT_TRUE(DQLiesInBand(brought, c.Band));
+        EXPECT_GT(c.Band->FmmHeight, height);
+        printed << brought->GetName();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("brought.dqf"));
+    Report->SaveToFile(file);
+    TDQReport built;
+    built.FShowErrorMsg = false;
+    ASSERT_TRUE(built.LoadFromFile(file));
+    ASSERT_TRUE(built.PrepareReport()) << built.ErrorMsg.toStdString();
+    const QString places = DumpPlaces(built), texts = DumpTexts(built);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Inner"))) << texts.toStdString();
+    EXPECT_TRUE(places.contains(printed[1] + u'@')) << places.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Note text"))) << texts.toStdString();
+    EXPECT_TRUE(places.contains(printed[3] + u'@')) << places.toStdString();
 }

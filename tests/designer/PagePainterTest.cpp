@@ -9,6 +9,8 @@
 #include "report/engine/Bands.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/PictureView.h"
 #include "tests/designer/DesignerFixture.h"
 
 using namespace templateparts;
@@ -189,14 +191,20 @@ TEST(DesignerGuides, OverlappingPiecesOfOneLineJoined)
 }
 
 // On a page with bands, an object no band holds (it sticks out of its band
-// and a build prints it apart) is outlined in red; one inside a band is not.
+// and a build prints it apart, or not at all) is outlined in red, of every
+// kind: a text, a picture, a sub-report ending 1 mm below the band; one
+// inside a band is not, nor a fixed sub-report, which prints apart anyway.
 TEST_F(DesignerPainter, AnObjectOnNoBandIsOutlinedInRed)
 {
     Session->Start();
     auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band1"), 5, 6);
     auto *inside = Add<TDQMemoView>(Page1, QStringLiteral("Inside"), 3, 5.5, 10, 4);
-    auto *out = Add<TDQMemoView>(Page1, QStringLiteral("Out"), 25, 8, 10, 7);
+    auto *out = Add<TDQMemoView>(Page1, QStringLiteral("Out"), 20, 8, 8, 7);
+    auto *picture = Add<TDQPictureView>(Page1, QStringLiteral("Picture"), 30, 8, 8, 7);
+    auto *sub = AddSubReport(Page1, 2, dqstChild, 40, 6, 8, 6);
+    AddSubReport(Page1, 2, dqstFixed, 3, 14, 10, 10);
     inside->FTopFrame->SetVisible(false);
+    EXPECT_EQ(DQObjectsOnNoBand(Page1), (QList<TDQView *>{out, picture, sub}));
     TDQPaintOptions o = Options();
     o.Grid.ShowGrid = false;
     const QImage image = Paint(o);
@@ -207,7 +215,8 @@ TEST_F(DesignerPainter, AnObjectOnNoBandIsOutlinedInRed)
                 red += image.pixel(x, y) == qRgb(255, 0, 0);
         return red;
     };
-    EXPECT_GT(redAround(out), 20);
+    for (const TDQView *v : {static_cast<TDQView *>(out), static_cast<TDQView *>(picture), static_cast<TDQView *>(sub)})
+        EXPECT_GT(redAround(v), 20) << v->GetName().toStdString();
     EXPECT_EQ(redAround(inside), 0);
     // Without bands every object prints where it stands: nothing is marked.
     Page1->Delete(Page1->PageObjects().indexOf(band));

@@ -138,3 +138,44 @@ TEST_F(CrossRunOn, EveryPageOfARunIsCentred)
         EXPECT_NEAR(spans[p].first, 80000 - spans[p].second, 600);
     }
 }
+
+// A master row kept together with its detail rows, whose cells run on to
+// a second page, moves to the next page with the columns it ran on: they
+// leave the page they were on (which goes when nothing else printed on
+// it) and land on the page after the one the rows land on, at the rows'
+// new height. Detail cells read "column@left,top".
+TEST_F(CrossRunOn, KeptRowsTakeTheirColumnsAlong)
+{
+    const struct
+    {
+        const char *Name;
+        double TitleMM;
+        const char *Masters;
+        const char *Expected;
+    } cases[] = {
+        {"the first rows move", 50, "1",
+         "T@1,0 P1@1,70 | M@1,0 1@1,10 2@31,10 1@1,20 2@31,20 P2@1,70 | 3@1,10 3@1,20 P3@1,70"},
+        // The first master's columns stay where they ran on to.
+        {"the second master moves", 20, "2",
+         "T@1,0 M@1,20 1@1,30 2@31,30 1@1,40 2@31,40 P1@1,70 | 3@1,30 3@1,40 P2@1,70 | "
+         "M@1,0 1@1,10 2@31,10 1@1,20 2@31,20 P3@1,70 | 3@1,10 3@1,20 P4@1,70"},
+    };
+    for (const auto &c : cases)
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (twoPasses ? ", two passes" : ", one pass"));
+            TDQReport r;
+            r.FShowErrorMsg = false;
+            r.FDoublePass = twoPasses;
+            TDQReportPage *page = AddPage(r);
+            Band<TDQBandPageFooter>(page, "PF", 75, "P[_DQ_Page]");
+            LabelBand<TDQBandReportTitle>(page, "T", 0, c.TitleMM);
+            auto *m = LabelBand<TDQBandMasterData>(page, "M", 90);
+            m->SetDataSetName(QString::fromLatin1(c.Masters));
+            m->SetKeepTogether(true);
+            // Across, clear of the labels.
+            Add<TDQBandCrossMasterData>(page, "C", 35, 0, 30, 80)->SetDataSetName("3");
+            AddBand<TDQBandDetailData>(page, "D", 100)->SetDataSetName("2");
+            Add<TDQMemoView>(page, "cell", 36, 100, 20, 5)->Memo()->SetText("[_DQ_Line]");
+            EXPECT_EQ(BuildTextsAt(r), c.Expected);
+        }
+}

@@ -7,8 +7,10 @@
 // restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
-// to the bottom after a kept row, and blank rows, column footers and
-// summaries at the end of the room.
+// to the bottom after a kept row, blank rows, column footers and
+// summaries at the end of the room, a group whose first row prints
+// nothing, line counts of a band that may split, and headers printed again
+// on every page the records go on to.
 #include <gtest/gtest.h>
 
 #include "report/engine/CalcMemoView.h"
@@ -414,7 +416,7 @@ TEST_F(LayoutCauses, ASummaryLeavesThePageFooterItsRoomWhenAFixedSubReportAddsPa
     pf->SetPrintOnLastPage(false);
     t.W.Memo(pf, "pf", "F[_DQ_Page]");
     // Two rows of the sub-report a page: three pages.
-    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 30);
+    templateparts::AddSubReport(t.W.Page, 1, dqstFixed, 40, 0, 40, 25);
     ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
     EXPECT_EQ(t.W.Texts("s").toStdString(), "S1,S2|S3,S4|S5,S6");
     EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F2|");
@@ -732,4 +734,67 @@ TEST_F(LayoutCauses, LastGroupBlankRowsLeaveRoomForTheSummary)
     w.Memo(w.Band<TDQBandReportSummary>("S", 60, 10), "sum", "Z[COUNT(M)]");
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "GA@1,0 1@1,10 2@1,20 @1,30 @1,40 @1,50 @1,60 FA@1,70 | GB@1,0 3@1,10 @1,20 @1,30 @1,40 @1,50 FB@1,60 Z3@1,70");
+}
+
+// A band that may split, three rows a page: the fourth row goes to the next
+// page whole, the line count holds as for any band.
+TEST_F(LayoutCauses, LinesPerPageHoldsForABandThatMaySplit)
+{
+    TextWorld w;
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("8");
+    m->SetAllowSplit(true);
+    m->SetLinesPerPage(3);
+    w.Memo(m, "row", "R[_DQ_Line]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3|R4,R5,R6|R7,R8");
+}
+
+// Headers with ReprintOnNewPage come again at the top of every page the
+// records go on to, whichever band begins it: a child band, a group header,
+// the master's NewPageAfter (for a group header), a group's NewPageAfter
+// (for the data header).
+TEST_F(LayoutCauses, HeadersComeAgainOnEveryPageTheRecordsGoOnTo)
+{
+    const struct
+    {
+        const char *Name;
+        bool Child, Groups, GroupReprints, MasterBreaks, GroupBreaks;
+        QStringList Rows;
+        const char *Expected;
+    } cases[] = {
+        {"a child band begins the page", true, false, false, false, false, {"A", "A", "A", "A", "A"},
+         "H,1,C1,2,C2,3,C3,4|H,C4,5,C5"},
+        {"a group header begins the page", false, true, false, false, false, {"A", "A", "A", "B", "B", "C"},
+         "GA,H,1,2,3,GB,4,5|H,GC,6"},
+        {"the master breaks the page", false, true, true, true, false, {"A", "A", "B"}, "GA,1|GA,2|GB,3"},
+        {"a group breaks the page", false, true, false, false, true, {"A", "A", "B"}, "GA,H,1,2|H,GB,3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows(c.Rows));
+        if (!c.GroupReprints) {
+            auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+            h->SetReprintOnNewPage(true);
+            w.Memo(h, "h", "H");
+        }
+        if (c.Groups) {
+            auto *g = w.Band<TDQBandGroupHeader>("G", 10, 10);
+            g->FGroupCondition = "[Sales.Region]";
+            g->SetReprintOnNewPage(c.GroupReprints);
+            g->SetNewPageAfter(c.GroupBreaks);
+            w.Memo(g, "g", "G[Sales.Region]");
+        }
+        auto *m = w.Band<TDQBandMasterData>("M", 30, 10);
+        m->SetDataSetName("Sales");
+        m->SetNewPageAfter(c.MasterBreaks);
+        w.Memo(m, "row", "[Sales.Amount]");
+        if (c.Child) {
+            m->SetChildBandName("C");
+            w.Memo(w.Band<TDQBandChild>("C", 50, 10), "c", "C[Sales.Amount]");
+        }
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
 }

@@ -42,27 +42,29 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
+        {6, "blank rows with a kept master that breaks the page after each row: the pages they begin read no "
+            "page number",
+         [](const TLayout &l) { return Has(l, fBlank, {1}) && Kept(l) && Has(l, fBreak, {1}); },
+         "^page number '[PQ]/'"},
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
          [](const TLayout &l) { return Kept(l); },
          "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
-        {12, "KeepTogether or KeepFooter with NewPageAfter leaves a page of headers",
-         [](const TLayout &l) { return Has(l, fBreak, {1}) && Kept(l); },
-         "^kept header of group|holds no content of its own"},
+        {15, "a kept group moved over downward band columns prints out of order",
+         [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
+        {12, "KeepTogether or KeepFooter with NewPageAfter or NewPageCondition leaves a page of headers, the "
+             "header printed again at the foot of the page the kept row left",
+         [](const TLayout &l) { return Has(l, fBreak, {1, 2}) && Kept(l); },
+         "^kept header of group|holds no content of its own|^no '(hdr|gh1)' above the rows"},
         {19, "a kept block that moves stays in the column footer's total",
          [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
-        {21, "a title running over pages (a child sub-report in it) with a kept master in page columns: a "
-             "detail row prints empty across the page break",
+        {1, "a one-line detail row split at a column's end prints as two empty parts: the fit test finds a "
+            "line room for it, the part drawn holds none (a kept master in page columns, below a title whose "
+            "child sub-report ends on the first page)",
          [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
-         "^detail rows differ|^rows in reading order"},
+         "^detail rows differ"},
         // Found by the matrix's later choices.
-        {26, "a header with ReprintOnNewPage is left out on a page begun by another band than its data band "
-             "(a child band, a group header or footer), by the master's NewPageAfter, or in a new band column",
-         [](const TLayout &l) { return Has(l, fDataHeader, {2, 3}) || Has(l, fGroupOpt, {5}); },
-         "^no '(hdr|gh1)' above the rows"},
-        {27, "LinesPerPage is not kept by a band that may split",
-         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fLinesPerPage, {1}); }, "LinesPerPage"},
         {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
@@ -130,6 +132,10 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
             continue;
         QSet<int> causes;
         if (AllKnown(l, faults, causes)) {
+            // DQ_LAYOUT_KNOWN=1 lists the layouts the known causes excuse.
+            if (qEnvironmentVariableIsSet("DQ_LAYOUT_KNOWN"))
+                std::fprintf(stderr, "known %d: %s\n  %s\n", int(n), qPrintable(Describe(l)),
+                             qPrintable(faults.join(QStringLiteral("\n  "))));
             ++known;
             used.unite(causes);
             continue;

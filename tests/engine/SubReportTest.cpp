@@ -86,6 +86,31 @@ TEST_F(SubReports, FixedSubReportShorterThanItsMainPage)
     }
 }
 
+// A fixed sub-report's rows fill its box to the thousandth of a millimetre,
+// wherever the box stands: 30 mm hold three 10 mm rows, 29 mm two, the
+// third going on on a second page at the box's top.
+TEST_F(SubReports, FixedSubReportFillsItsBoxExactly)
+{
+    const struct
+    {
+        double Top, Height;
+        const char *Expected;
+    } cases[] = {
+        {0, 30, "M1@1,0 A1@1,0 A2@1,10 A3@1,20"},
+        {5, 30, "M1@1,0 A1@1,5 A2@1,15 A3@1,25"},
+        {20, 30, "M1@1,0 A1@1,20 A2@1,30 A3@1,40"},
+        {0, 29, "M1@1,0 A1@1,0 A2@1,10 | A3@1,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.Top << ", height " << c.Height);
+        MainAndSubPage t;
+        AddSubReport(t.Main, 1, dqstFixed, 0, c.Top, 40, c.Height);
+        Band<TDQBandMasterData>(t.Sub, "A", 0, "A[_DQ_Line]")->SetDataSetName("3");
+        Band<TDQBandMasterData>(t.Main, "M", 35, "M[_DQ_Line]")->SetDataSetName("1");
+        EXPECT_EQ(BuildTextsAt(t.R), c.Expected);
+    }
+}
+
 // Twenty group levels and a header wait on the pending stack before the
 // first record prints: they all print, outermost first.
 TEST_F(SubReports, DeepPendingStackPrintsEveryWaitingBand)
@@ -116,10 +141,6 @@ namespace {
 std::string SortedTextsByPage(TDQReport &r)
 {
     QStringList pages = DumpTexts(r).split(u'|');
-    // A fixed sub-report's page list ends with a page of nothing, which
-    // the main pages take as one more page to copy (left as it is here).
-    while (pages.size() > 1 && pages.last().isEmpty())
-        pages.removeLast();
     for (QString &p : pages) {
         QStringList texts = p.split(u',', Qt::SkipEmptyParts);
         for (QString &t : texts)
@@ -156,20 +177,17 @@ TEST_F(SubReports, FixedSubReportsPrintWhereverTheFirstPageBreaks)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         MainAndSubPage t;
-        TDQReportPage *second = AddPage(t.R), *child = AddPage(t.R);
-        auto *title = AddBand<TDQBandReportTitle>(t.Main, "T", 0, c.TitleHeight);
-        // A little taller than their rows: the page a fixed sub-report
-        // prints on is sized in whole screen pixels.
-        AddSubReport(t.Main, 1, dqstFixed, 0, 0, 40, 31);
-        AddSubReport(t.Main, 2, dqstFixed, 40, 0, 40, 31);
-        (void)title;
+        TDQReportPage *second = AddPage(t.R);
+        AddBand<TDQBandReportTitle>(t.Main, "T", 0, c.TitleHeight);
+        AddSubReport(t.Main, 1, dqstFixed, 0, 0, 40, 30);
+        AddSubReport(t.Main, 2, dqstFixed, 40, 0, 40, 30);
         Band<TDQBandMasterData>(t.Sub, "A", 0, "A[_DQ_Line]")->SetDataSetName("2");
         Band<TDQBandMasterData>(second, "B", 0, "B[_DQ_Line]")->SetDataSetName("3");
         const double top = c.TitleHeight + 5;
         Band<TDQBandMasterData>(t.Main, "M", top, "M[_DQ_Line]")->SetDataSetName("3");
         if (c.Child) {
             AddSubReport(t.Main, 3, dqstChild, 20, top + 5, 40, 5);
-            Band<TDQBandMasterData>(child, "S", 0, "S[_DQ_Line]")->SetDataSetName("2");
+            Band<TDQBandMasterData>(AddPage(t.R), "S", 0, "S[_DQ_Line]")->SetDataSetName("2");
         }
         ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
         EXPECT_EQ(SortedTextsByPage(t.R), c.Expected);
