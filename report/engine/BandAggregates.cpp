@@ -268,13 +268,13 @@ void TDQBand::DoAggregate(TObject *aSender)
     // A row band with cross-tab cells takes each column of its row
     // (a cross data band as the sender) into that column's totals only;
     // its ordinary totals take the row once, when the row itself prints.
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *cross = dynamic_cast<TDQBand *>(aSender);
     const bool columnPass = !FIsCrossBand && cross && cross != this &&
                             (cross->FBandType == dqbtCrossMasterData || cross->FBandType == dqbtCrossDetailData);
     int32_t column = -1;
     if (columnPass) {
-        TDQReportPage *page = ReportPage();
-        TDQPageGenerator *gen = page ? page->Generator() : nullptr;
         column = gen ? gen->FColumnPos : 0;
         // A master and a detail column printed at one position count once.
         if (column <= 0 || column == FCrossAggrPos)
@@ -337,45 +337,62 @@ void TDQBand::DoAggregate(TObject *aSender)
             if (!include || i >= FAggrSlots.size())
                 continue;
             TAggrSlot &slot = FAggrSlots[i];
-            const bool first = slot.Included == 0;
-            Variant &current = slot.Value;
-            switch (kind) {
-            case dqakSum:
-            case dqakAvg:
-                if (current.Type() == varDouble && value->Type() == varDouble) {
-                    // What the addition of two doubles gives, without its
-                    // temporary: a finite sum goes in place (an overflow
-                    // raises through the general addition below).
-                    const double a = current.AsDouble(), b = value->AsDouble(), sum = a + b;
-                    if (std::isfinite(sum) || !std::isfinite(a) || !std::isfinite(b)) {
-                        current = Variant(sum);
-                        break;
-                    }
-                }
-                current = current.IsNull() ? Variant(0) + *value : current + *value;
-                break;
-            case dqakCount:
-                current = (current.IsNull() ? Variant(0) : current) + Variant(1);
-                break;
-            case dqakMax:
-                if (first || current.IsNull() || *value > current)
-                    current = *value;
-                break;
-            case dqakMin:
-                if (first || current.IsNull() || *value < current)
-                    current = *value;
-                break;
-            default:
-                break;
-            }
-            ++slot.Included;
+            if (gen && gen->FKeepPage_Count > 0 && IsPageTotal(slot))
+                gen->KeepPageTotalRow(this, slot.Key, *value);
+            AddToSlot(slot, *value);
         }
         if (!columnPass)
             ++Run().FAggrCount;
     }
     // Calculated texts count the row band's rows, once each.
-    if (TDQReportPage *page = ReportPage(); page && !columnPass)
+    if (page && !columnPass)
         DQAggregateCalcMemos(page);
+}
+
+bool TDQBand::IsPageTotal(TAggrSlot &aSlot)
+{
+    if (aSlot.PageTotal < 0) {
+        const TDQBand *holder = PageBand(this, aSlot.Band);
+        aSlot.PageTotal =
+            holder && (holder->FBandType == dqbtColumnFooter || holder->FBandType == dqbtPageFooter) ? 1 : 0;
+    }
+    return aSlot.PageTotal > 0;
+}
+
+void TDQBand::AddToSlot(TAggrSlot &aSlot, const Variant &aValue)
+{
+    const bool first = aSlot.Included == 0;
+    Variant &current = aSlot.Value;
+    switch (aSlot.Kind) {
+    case dqakSum:
+    case dqakAvg:
+        if (current.Type() == varDouble && aValue.Type() == varDouble) {
+            // What the addition of two doubles gives, without its
+            // temporary: a finite sum goes in place (an overflow raises
+            // through the general addition below).
+            const double a = current.AsDouble(), b = aValue.AsDouble(), sum = a + b;
+            if (std::isfinite(sum) || !std::isfinite(a) || !std::isfinite(b)) {
+                current = Variant(sum);
+                break;
+            }
+        }
+        current = current.IsNull() ? Variant(0) + aValue : current + aValue;
+        break;
+    case dqakCount:
+        current = (current.IsNull() ? Variant(0) : current) + Variant(1);
+        break;
+    case dqakMax:
+        if (first || current.IsNull() || aValue > current)
+            current = aValue;
+        break;
+    case dqakMin:
+        if (first || current.IsNull() || aValue < current)
+            current = aValue;
+        break;
+    default:
+        break;
+    }
+    ++aSlot.Included;
 }
 
 void TDQBand::InitValues()

@@ -441,9 +441,17 @@ private:
         // Rows included since the last reset: the divisor of AVG and the
         // "no value yet" mark of MIN, MAX and AVG.
         int32_t Included = 0;
+        // Read by a column or page footer, which restarts at every break
+        // (-1 until asked).
+        int8_t PageTotal = -1;
     };
     std::vector<TAggrSlot> FAggrSlots;
     TAggrSlot *FindAggrSlot(const QString &aKey);
+    // The slot restarts with the page or column (its texts stand in a
+    // column or page footer).
+    bool IsPageTotal(TAggrSlot &aSlot);
+    // Takes one included row's value into the slot.
+    static void AddToSlot(TAggrSlot &aSlot, const Variant &aValue);
     // The totals of the columns aFrom to aTo (positions) kept under the
     // column keys ending in aTail, taken together as one (a cross footer's
     // or cross group footer's total over the rows of its columns).
@@ -478,6 +486,9 @@ private:
     // band's header when it asks for it.
     void CrossColumnsOnNextPage(TDQBand *aBand);
     void CrossNewPage(TDQBand *aBand);
+    // Prints again the cross headers with ReprintOnNewPage of aBand and its
+    // masters, at the start of a page its columns went on to.
+    void ReprintCrossHeaders(TDQBand *aBand);
     void DoPrint();
     // KeepChild and KeepFooter: true when the band moved on to a new column
     // or page so that what must print with it fits.

@@ -266,8 +266,15 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         }
         // The headers of a page the column opens print in between: the
         // cells read this band again.
+        // The row's labels go on with its columns when their header says
+        // so.
         const auto moveOn = [&] {
             if (CrossCheckPageBreak(aBand, true)) {
+                TDQBand *data = IsCrossData(aBand) ? aBand : aBand->Run().FDataBand;
+                if (!data && aBand->Run().FHeaderBand)
+                    data = aBand->Run().FHeaderBand->Run().FDataBand;
+                if (aBand->FBandType != dqbtCrossHeader)
+                    ReprintCrossHeaders(data);
                 report->Build().FCurrentPage = page;
                 report->Build().FCurrentBand = aBand;
             }
@@ -350,12 +357,22 @@ bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
 void TDQBand::CrossNewPage(TDQBand *aBand)
 {
     CrossColumnsOnNextPage(aBand);
-    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
+    ReprintCrossHeaders(aBand);
+}
+
+void TDQBand::ReprintCrossHeaders(TDQBand *aBand)
+{
+    // The headers of the band and of its masters, outermost first.
+    QList<TDQBand *> headers;
+    int level = 0;
+    for (TDQBand *b = aBand; b && level < MaxCrossLevels; b = b->Run().FMasterDataBand, ++level)
+        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !headers.contains(h))
+            headers.prepend(h);
+    for (TDQBand *h : headers) {
         h->Run().FCurrentColumn = 1;
-        const bool saved = h->FDisableBandScript;
+        TRestoreValue saved(h->FDisableBandScript);
         h->FDisableBandScript = true;
         ShowCrossBand(h);
-        h->FDisableBandScript = saved;
     }
 }
 

@@ -144,6 +144,9 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_CrossStreams.clear();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    FKeepPage_MovingTotalRows.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -152,6 +155,48 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Stream.reset();
     FKeepPage_OutLines.clear();
     FKeepPage_MovingOutLines.clear();
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    FKeepPage_MovingTotalRows.clear();
+}
+
+void TDQPageGenerator::SavePageTotals()
+{
+    FKeepPage_Totals.clear();
+    FKeepPage_TotalRows.clear();
+    for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : FPage.Bands(t))
+            for (TDQBand::TAggrSlot &slot : b->FAggrSlots)
+                if (slot.Valid && b->IsPageTotal(slot))
+                    FKeepPage_Totals.append({b, slot.Key, slot.Value, slot.Included});
+}
+
+void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue)
+{
+    FKeepPage_TotalRows.append({aBand, aKey, aValue});
+}
+
+void TDQPageGenerator::TakePageTotalsAlong()
+{
+    for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
+        if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
+            slot->Value = t.Value;
+            slot->Included = t.Included;
+        }
+    FKeepPage_MovingTotalRows += FKeepPage_TotalRows;
+    FKeepPage_TotalRows.clear();
+}
+
+void TDQPageGenerator::LandPageTotals()
+{
+    // The footers of the page left behind have restarted the totals: the
+    // part's rows are the first of the page it lands on. They stay the
+    // part's, should it move on again.
+    const QList<TKeptTotalRow> rows = std::exchange(FKeepPage_MovingTotalRows, {});
+    for (const TKeptTotalRow &r : rows)
+        if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
+            TDQBand::AddToSlot(*slot, r.Value);
+    FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -162,6 +207,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
 }
@@ -190,6 +236,9 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_Blind = false;
         if (FKeepPage_Stream)
             FKeepPage_Stream->Clear();
+        FKeepPage_Totals.clear();
+        FKeepPage_TotalRows.clear();
+        FKeepPage_MovingTotalRows.clear();
     }
 }
 
@@ -226,6 +275,7 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_PageNo = -1;
         FKeepPage_MovingOutLines += FKeepPage_OutLines;
         FKeepPage_OutLines.clear();
+        TakePageTotalsAlong();
         return;
     }
     if (FKeepPage_SavePos < 0 || FKeepPage_SavePos >= end) {
@@ -257,9 +307,11 @@ void TDQPageGenerator::TransferToCachePage()
     saved->SetPosition(FKeepPage_SavePos);
     TakeKeptCrossColumns(FKeepPage_PageNo);
     FKeepPage_PageNo = -1;
-    // What the cut part's bands entered in the outline goes with it.
+    // What the cut part's bands entered in the outline goes with it, and
+    // their rows' share of the page's totals.
     FKeepPage_MovingOutLines += FKeepPage_OutLines;
     FKeepPage_OutLines.clear();
+    TakePageTotalsAlong();
 }
 
 bool TDQPageGenerator::KeptPartMoving() const
@@ -285,6 +337,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
     const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
+    LandPageTotals();
     if (FKeepPage_Blind && !moving) {
         // A part of the first pass, which placed nothing: it takes its room.
         FKeepPage_Blind = false;
@@ -354,14 +407,22 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // within the part, or where the part lands.
     const int32_t firstTop = placeColumns ? std::min(oldTop, columnTop.value(firstColumn)) : 0;
     const int32_t runTop = landY + std::max(0, columns.LastY - firstTop);
+    // A later column keeps its place against the columns' top (a header
+    // printed again above it stays level with the first column's), but
+    // none of it lands above where the part lands.
+    auto columnShift = [&](int64_t aColumn) {
+        if (aColumn == firstColumn)
+            return landY - firstTop;
+        return std::max(runTop - columns.LastY, landY - columnTop.value(aColumn));
+    };
+    // (The column an object stood in is read before it moves across.)
     auto place = [&](TDQView *aView) {
-        aView->FmmLeft += shiftX;
         if (!placeColumns || dynamic_cast<TDQOutlineView *>(aView)) {
             aView->FmmTop += placeColumns ? landY - firstTop : shift;
-            return;
+        } else {
+            aView->FmmTop += columnShift(columnOf(aView));
         }
-        const int64_t c = columnOf(aView);
-        aView->FmmTop += c == firstColumn ? landY - firstTop : runTop - columnTop.value(c);
+        aView->FmmLeft += shiftX;
     };
     int32_t lastBottom = landY, columnsBottom = landY;
     TScopeExit cleanup([this] {
@@ -409,7 +470,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         FmmCurrentX = band->ColumnX(band->Run().FCurrentColumn);
         // (The bands' own heights, not only their objects': where the band
         // went on and how low the columns reached, moved as their columns.)
-        const int32_t lastEnd = std::max(lastBottom, columns.Y - columnTop.value(lastColumn) + runTop);
+        const int32_t lastEnd = std::max(lastBottom, columns.Y + columnShift(lastColumn));
         band->FSaveLastY = runTop - offsetY;
         band->FSaveMaxY = std::max({columnsBottom, lastEnd, columns.MaxY + landY - firstTop}) - offsetY;
         FmmCurrentY = lastEnd - offsetY;

@@ -247,7 +247,7 @@ void TDQBand::Print()
         }
         DoPrint();
         // A blank row that found no room printed nothing, nor do its children.
-        const bool noRoom = gen->FBlankBand == this && gen->FBlankRowsFull;
+        const bool noRoom = gen->FBlankBand && std::exchange(gen->FBlankRefused, nullptr) == this;
         if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && !noRoom) {
             const bool saved = gen->FDrawRepeatHeader;
             TRestoreValue childOf(child->FChildOf, this);
@@ -336,9 +336,13 @@ void TDQBand::DoPrint()
     // this band column or a later one of the page column); where it would
     // break the page, the blank rows end: the page it would start, its
     // headers and footers would read no data.
-    if (gen->FBlankBand == this) {
-        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), true)) {
-            gen->FBlankRowsFull = true;
+    // A header a blank row repeats in its next band column is left out
+    // where it would break the page as well.
+    if (gen->FBlankBand == this || (gen->FBlankBand && gen->FDrawRepeatHeader)) {
+        const bool blankRow = gen->FBlankBand == this;
+        if (CheckSpace(FmmTop, int32_t(std::min<int64_t>(ChainHeight(this, height), INT32_MAX)), blankRow)) {
+            gen->FBlankRowsFull = gen->FBlankRowsFull || blankRow;
+            gen->FBlankRefused = this;
             FmmTop = designTop;
             return;
         }
@@ -1672,11 +1676,9 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         RepeatHeaders(opening, aBand);
     }
     OpenGroups(changed, aStack);
-    // The row numbers restart with the group; the rows counted against
-    // LinesPerPage go on: a group gives the page or column no more rows.
-    const int32_t lines = aBand->Run().FNowLine;
-    ResetPosition(aBand, 0);
-    aBand->Run().FNowLine = lines;
+    // The rows of the new group number from 1, but the page's line count
+    // goes on: LinesPerPage counts the rows on the page, whatever group.
+    aBand->Run().FPositions[0] = 0;
     return true;
 }
 
@@ -2077,6 +2079,7 @@ void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t a
     const int32_t pageNo = master->Build().FPageNo;
     TRestoreValue blank(FBlankBand, aBand);
     TRestoreValue full(FBlankRowsFull, false);
+    TRestoreValue refused(FBlankRefused, nullptr);
     while (!Stopped() && !FBlankRowsFull && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->Run().FPositions[0];

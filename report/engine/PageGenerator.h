@@ -18,6 +18,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
+#include "platform/core/Variant.h"
 
 class TDQReport;
 class TDQReportPage;
@@ -161,6 +162,8 @@ public:
     // or the page column themselves.
     TDQBand *FBlankBand = nullptr;
     bool FBlankRowsFull = false;
+    // The band that just found no room while blank rows print.
+    TDQBand *FBlankRefused = nullptr;
     TDQBand *FLastPrintBand = nullptr;
     // Set while the page renders a stretchable sub-report into a stream:
     // every band fits, objects are placed in every pass, and no page or
@@ -262,6 +265,10 @@ public:
     };
     QList<TKeptOutline> FKeepPage_OutLines;
     QList<TKeptOutline> FKeepPage_MovingOutLines;
+    // A row of a kept part went into a total that restarts with the page
+    // or column (a column or page footer's): if the part moves, the row's
+    // share moves with it.
+    void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -292,6 +299,31 @@ private:
     void FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal);
     bool BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const;
     void KeepAnchor(bool aAtPageStart);
+    // The page's and column's totals when keeping began, and the rows the
+    // kept part has taken into them since (those of a part a break cut
+    // off to move apart).
+    struct TKeptTotal
+    {
+        TDQBand *Band;
+        QString Key;
+        Variant Value;
+        int32_t Included;
+    };
+    struct TKeptTotalRow
+    {
+        TDQBand *Band;
+        QString Key;
+        Variant Value;
+    };
+    QList<TKeptTotal> FKeepPage_Totals;
+    QList<TKeptTotalRow> FKeepPage_TotalRows;
+    QList<TKeptTotalRow> FKeepPage_MovingTotalRows;
+    void SavePageTotals();
+    // The part is cut off: the page's totals go back to where keeping
+    // began, and its rows wait for the page it lands on ...
+    void TakePageTotalsAlong();
+    // ... where they go into that page's totals.
+    void LandPageTotals();
     // The own page of fixed sub-report aView that belongs on main page
     // aIndex (counted from the main page's first): that page, else its last
     // page when it reprints it, else -1.

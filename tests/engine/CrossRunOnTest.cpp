@@ -179,3 +179,23 @@ TEST_F(CrossRunOn, KeptRowsTakeTheirColumnsAlong)
             EXPECT_EQ(BuildTextsAt(r), c.Expected);
         }
 }
+
+// A row's label column (the cross header) with ReprintOnNewPage prints
+// again at the start of every page the row's columns run on to; without
+// it the columns go on alone.
+TEST_F(CrossRunOn, RowLabelsGoOnWithTheirColumns)
+{
+    for (bool reprint : {true, false}) {
+        SCOPED_TRACE(reprint ? "reprinted" : "not reprinted");
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        TDQReportPage *page = AddPage(r);
+        auto *labels = Add<TDQBandCrossHeader>(page, "L", 0, 0, 20, 80);
+        labels->SetDataBandName(QStringLiteral("C"));
+        labels->SetReprintOnNewPage(reprint);
+        Add<TDQMemoView>(page, "label", 1, 20, 18, 5)->Memo()->SetText("L");
+        Grid(page, 30, 20, 20);
+        EXPECT_EQ(BuildTextsAt(r), reprint ? "L@1,0 1@21,0 2@51,0 L@1,10 1@21,10 2@51,10 | L@1,0 3@21,0 L@1,10 3@21,10"
+                                           : "L@1,0 1@21,0 2@51,0 L@1,10 1@21,10 2@51,10 | 3@1,0 3@1,10");
+    }
+}

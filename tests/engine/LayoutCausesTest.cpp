@@ -212,6 +212,48 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
 }
 
+// A kept group that moves to the next page takes its rows out of the page's
+// totals: the column and page footers of each page add up the rows printed
+// on that page.
+TEST_F(LayoutCauses, AMovedKeptGroupTakesItsRowsToTheNextPagesTotals)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "A", "B", "B", "B"}));
+    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "[Sales.Amount]");
+    w.Memo(w.Band<TDQBandColumnFooter>("CF", 40, 5), "cf", "[SUM([Sales.Amount], M)]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 60, 5), "pf", "[SUM([Sales.Amount], M)]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // Group B does not fit below group A: all of it goes to page 2.
+    EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3|4,5,6");
+    EXPECT_EQ(w.Texts("cf").toStdString(), "6|15");
+    EXPECT_EQ(w.Texts("pf").toStdString(), "6|15");
+}
+
+// LinesPerPage counts the rows on the page whatever group they belong to,
+// and a row past the count moves on whole, also one that may split.
+TEST_F(LayoutCauses, LinesPerPageCountsTheRowsOfEveryGroupOnThePage)
+{
+    for (const bool split : {false, true}) {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "C", "D"}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(2);
+        m->SetAllowSplit(split);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1,2|3,4|5") << "AllowSplit " << split;
+    }
+}
+
 namespace {
 
 // A group per region restarting the page numbers, on the 80 mm page of the
@@ -247,12 +289,13 @@ struct RestartWorld
 // - a group breaking the page after itself starts its successor on a page
 //   of its own;
 // - a header kept with its group footer moves with its row when the
-//   footer finds no room.
+//   footer finds no room;
+// - a header printed again on the group's next page restarts nothing.
 // The page being left keeps the numbers of the group printed on it; the
 // first pass of two, which places nothing, moves the restart as the last.
 TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
 {
-    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter };
+    enum TBreak { AfterEveryRow, HeaderMovesOn, GroupBreaksAfter, KeptWithFooter, HeaderPrintedAgain };
     const struct
     {
         const char *Name;
@@ -264,6 +307,8 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
         {"the header moves on", HeaderMovesOn, {"A", "A", "A", "A", "A", "B", "B"}, "P1|P1", "F1|F1"},
         {"the group breaks after itself", GroupBreaksAfter, {"A", "A", "B", "C"}, "P1|P1|P1", "F1|F1|F1"},
         {"kept with its footer", KeptWithFooter, {"A", "B"}, "P1|P1", "F1|F1"},
+        {"printed again on the next page", HeaderPrintedAgain, {"A", "A", "A", "A", "A", "A", "A"}, "P1|P2",
+         "F1|F2"},
     };
     for (const auto &c : cases)
         for (bool twoPasses : {false, true}) {
@@ -278,6 +323,9 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
                 break;
             case GroupBreaksAfter:
                 t.Group->SetNewPageAfter(true);
+                break;
+            case HeaderPrintedAgain:
+                t.Group->SetReprintOnNewPage(true);
                 break;
             case KeptWithFooter: {
                 // Rows of three lines (15 mm) against a design height of

@@ -42,10 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {6, "blank rows with a kept master that breaks the page after each row: the pages they begin read no "
-            "page number",
-         [](const TLayout &l) { return Has(l, fBlank, {1}) && Kept(l) && Has(l, fBreak, {1}); },
-         "^page number '[PQ]/'"},
         {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
          [](const TLayout &l) { return Kept(l); },
          "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
@@ -57,15 +53,9 @@ const std::vector<TKnownFailure> &KnownFailures()
              "header printed again at the foot of the page the kept row left",
          [](const TLayout &l) { return Has(l, fBreak, {1, 2}) && Kept(l); },
          "^kept header of group|holds no content of its own|^no '(hdr|gh1)' above the rows"},
-        {19, "a kept block that moves stays in the column footer's total",
-         [](const TLayout &l) { return Has(l, fColumnBands, {1}) && Kept(l); }, "^column footer"},
-        {1, "a one-line detail row split at a column's end prints as two empty parts: the fit test finds a "
-            "line room for it, the part drawn holds none (a kept master in page columns, below a title whose "
-            "child sub-report ends on the first page)",
-         [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
-         "^detail rows differ"},
         // Found by the matrix's later choices.
-        {29, "a row split over a page in columns across: the next row prints before the rest of the split one",
+        {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
+             "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
          [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
          "^rows in reading order"},
     };
@@ -134,8 +124,14 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
         if (AllKnown(l, faults, causes)) {
             // DQ_LAYOUT_KNOWN=1 lists the layouts the known causes excuse.
             if (qEnvironmentVariableIsSet("DQ_LAYOUT_KNOWN"))
-                std::fprintf(stderr, "known %d: %s\n  %s\n", int(n), qPrintable(Describe(l)),
-                             qPrintable(faults.join(QStringLiteral("\n  "))));
+            {
+                QStringList names;
+                for (int c : causes)
+                    names << QString::number(c);
+                names.sort();
+                std::fprintf(stderr, "known %d (causes %s): %s\n  %s\n", int(n), qPrintable(names.join(u',')),
+                             qPrintable(Describe(l)), qPrintable(faults.join(QStringLiteral("\n  "))));
+            }
             ++known;
             used.unite(causes);
             continue;

@@ -685,3 +685,39 @@ TEST_F(TemplateFile, FormulaVariablesStayFormulasInTheSavedTemplate)
         EXPECT_EQ(w.Texts("m").toStdString(), c.Expected);
     }
 }
+
+using TemplateFileTotals = EngineFunctionsTest;
+
+TEST_F(TemplateFileTotals, FormulaVariablesSumInFootersOfTheSavedTemplate)
+{
+    TextWorld w;
+    Sales data({{Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(4)}});
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    g->SetGroupCondition(QStringLiteral("[Sales.Region]"));
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "m", QStringLiteral("[Twice]"));
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 20, 5);
+    gf->SetGroupHeaderBandName(QStringLiteral("G"));
+    w.Memo(gf, "gf", QStringLiteral("[SUM([Twice], M)]"));
+    auto *sb = w.Band<TDQBandReportSummary>("S", 30, 5);
+    w.Memo(sb, "s", QStringLiteral("[SUM([Twice], M)]"));
+    w.Memo(sb, "s2", QStringLiteral("[SUM([Sales.Amount], M)]"), 50);
+    TDQVariables *vars = w.Report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Sums"));
+    vars->SetVariable(QStringLiteral("Twice"), Variant(QStringLiteral("[Sales.Amount] * 2")));
+    TDQVariableItem *item = vars->GetItem(vars->IndexOfName(QStringLiteral("Twice")));
+    item->SetIsConstString(false);
+    item->SetIsExpression(true);
+
+    TMemoryStream saved;
+    w.Report.SaveToStream(&saved);
+    saved.SetPosition(0);
+    w.Report.LoadFromStream(&saved);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // Twice over the rows: 2, 4 | 8.
+    EXPECT_EQ(w.Texts("m").toStdString(), "2,4,8");
+    EXPECT_EQ(w.Texts("gf").toStdString(), "6,8");
+    EXPECT_EQ(w.Texts("s").toStdString(), "14");
+    EXPECT_EQ(w.Texts("s2").toStdString(), "7");
+}
