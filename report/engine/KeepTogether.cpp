@@ -145,6 +145,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -156,6 +158,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -174,6 +178,12 @@ void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, con
     FKeepPage_TotalRows.append({aBand, aKey, aValue});
 }
 
+void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
+{
+    if (FKeepPage_Count > 0)
+        ++FKeepPage_Lines[aBand];
+}
+
 void TDQPageGenerator::TakePageTotalsAlong()
 {
     for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
@@ -183,6 +193,9 @@ void TDQPageGenerator::TakePageTotalsAlong()
         }
     FKeepPage_MovingTotalRows += FKeepPage_TotalRows;
     FKeepPage_TotalRows.clear();
+    for (auto it = FKeepPage_Lines.begin(); it != FKeepPage_Lines.end(); ++it)
+        FKeepPage_MovingLines[it.key()] += it.value();
+    FKeepPage_Lines.clear();
 }
 
 void TDQPageGenerator::LandPageTotals()
@@ -195,6 +208,12 @@ void TDQPageGenerator::LandPageTotals()
         if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
+    // Its rows fill the lines of the page or column it lands on.
+    const QHash<TDQBand *, int32_t> lines = std::exchange(FKeepPage_MovingLines, {});
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        it.key()->Run().FNowLine += it.value();
+        FKeepPage_Lines[it.key()] += it.value();
+    }
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -205,6 +224,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    FKeepPage_Lines.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -237,6 +257,8 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_Totals.clear();
         FKeepPage_TotalRows.clear();
         FKeepPage_MovingTotalRows.clear();
+        FKeepPage_Lines.clear();
+        FKeepPage_MovingLines.clear();
     }
 }
 
@@ -247,6 +269,16 @@ void TDQPageGenerator::TransferToCachePage()
     // A kept part that already starts its page gains nothing by moving: it
     // breaks here and keeping goes on from the next page.
     if (FKeepPage_AtPageStart) {
+        FKeepPage_PageNo = -1;
+        return;
+    }
+    // A row past the line limit when the kept part holds as many rows of
+    // its band as a page takes (in all its band columns): moved, the part
+    // would fill the next page as it fills this one, and the row would
+    // move on again.
+    if (TDQBand *b = FBreakingBand;
+        b && b->LinesPerPage() > 0 &&
+        FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
         FKeepPage_PageNo = -1;
         return;
     }

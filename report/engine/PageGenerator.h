@@ -9,6 +9,7 @@
 // generated pages. The template page stays as it was designed; while the
 // run lasts the page names its generator (TDQReportPage::Generator), so
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -234,6 +235,8 @@ public:
     // Pages the kept part's columns opened: nothing else prints on them,
     // so they go when the part moves.
     QList<int32_t> FKeepPage_CrossOpened;
+    // The band whose place the break in progress looks for (MakeSpace).
+    TDQBand *FBreakingBand = nullptr;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the
@@ -254,6 +257,8 @@ public:
     // or column (a column or page footer's): if the part moves, the row's
     // share moves with it.
     void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
+    // A data row printed on the page: it belongs to the kept part, if any.
+    void KeepPageLine(TDQBand *aBand);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -303,6 +308,11 @@ private:
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;
     QList<TKeptTotalRow> FKeepPage_MovingTotalRows;
+    // The data rows the kept part holds, by band, and those of a part a
+    // break cut off: where the part lands they count for the lines of the
+    // page or column (LinesPerPage), as rows printed there.
+    QHash<TDQBand *, int32_t> FKeepPage_Lines;
+    QHash<TDQBand *, int32_t> FKeepPage_MovingLines;
     void SavePageTotals();
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...

@@ -789,3 +789,46 @@ TEST_F(LayoutCauses, HeadersComeAgainOnEveryPageTheRecordsGoOnTo)
         EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
     }
 }
+
+// A kept group moves to the next page only where that gains it something,
+// and where it lands it counts as rows printed there:
+// - under the page header of the first page, as under that of every page,
+//   a group taller than the room left breaks there (the page would be left
+//   with the header alone);
+// - a moved group's rows count for LinesPerPage on the page it lands on;
+// - a group holding as many rows as a page takes does not move for a row
+//   past the limit (it would fill the next page as it fills this one).
+TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
+{
+    const struct
+    {
+        const char *Name;
+        bool PageHeader;
+        int LinesPerPage;
+        QStringList Regions;
+        const char *Rows;
+    } cases[] = {
+        {"under the first page's header", true, 0, {"A", "A", "A", "A", "A", "A", "A"}, "1,2,3,4,5,6|7"},
+        {"lines where it lands", false, 2, {"A", "B", "B", "B"}, "1|2,3|4"},
+        {"a part as long as a page", false, 2, {"A", "A", "A"}, "1,2|3"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        // A title is content of the page; the page header is not.
+        if (c.PageHeader)
+            w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        else
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << c.Name;
+    }
+}
