@@ -147,6 +147,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -158,6 +160,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -176,6 +180,12 @@ void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, con
     FKeepPage_TotalRows.append({aBand, aKey, aValue});
 }
 
+void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
+{
+    if (FKeepPage_Count > 0)
+        ++FKeepPage_Lines[aBand];
+}
+
 void TDQPageGenerator::TakePageTotalsAlong()
 {
     for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
@@ -185,6 +195,9 @@ void TDQPageGenerator::TakePageTotalsAlong()
         }
     FKeepPage_MovingTotalRows += FKeepPage_TotalRows;
     FKeepPage_TotalRows.clear();
+    for (auto it = FKeepPage_Lines.begin(); it != FKeepPage_Lines.end(); ++it)
+        FKeepPage_MovingLines[it.key()] += it.value();
+    FKeepPage_Lines.clear();
 }
 
 void TDQPageGenerator::LandPageTotals()
@@ -197,6 +210,13 @@ void TDQPageGenerator::LandPageTotals()
         if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
+    // Its rows fill the lines of the page or column it lands on.
+    const QHash<TDQBand *, int32_t> lines = std::exchange(FKeepPage_MovingLines, {});
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        it.key()->Run().FNowLine += it.value();
+        it.key()->Run().FPageLines += it.value();
+        FKeepPage_Lines[it.key()] += it.value();
+    }
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -207,6 +227,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    FKeepPage_Lines.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -239,6 +260,8 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_Totals.clear();
         FKeepPage_TotalRows.clear();
         FKeepPage_MovingTotalRows.clear();
+        FKeepPage_Lines.clear();
+        FKeepPage_MovingLines.clear();
     }
 }
 
@@ -249,6 +272,16 @@ void TDQPageGenerator::TransferToCachePage()
     // A kept part that already starts its page gains nothing by moving: it
     // breaks here and keeping goes on from the next page.
     if (FKeepPage_AtPageStart) {
+        FKeepPage_PageNo = -1;
+        return;
+    }
+    // A row past the line limit when the kept part holds as many rows of
+    // its band as a page takes (in all its band columns): moved, the part
+    // would fill the next page as it fills this one, and the row would
+    // move on again.
+    if (TDQBand *b = FBreakingBand;
+        b && b->LinesPerPage() > 0 &&
+        FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
         FKeepPage_PageNo = -1;
         return;
     }
@@ -297,7 +330,10 @@ void TDQPageGenerator::TransferToCachePage()
                              b->FSaveLastY + FPage.PageBuild().FmmOffsetY,
                              !b->GetPrintColumnFirst(),
                              FmmCurrentY + FPage.PageBuild().FmmOffsetY,
-                             b->FSaveMaxY + FPage.PageBuild().FmmOffsetY};
+                             b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
+                             {}};
+    for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
+        FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have
     // started, less where keeping began.
     FKeepPage_Height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
@@ -468,6 +504,9 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         band->FSaveXAdjust = FmmCurrentX;
         band->Run().FCurrentColumn = int32_t(lastColumn - firstColumn) + 1;
         FmmCurrentX = band->ColumnX(band->Run().FCurrentColumn);
+        // Each band's rows in that column are the part's rows there.
+        for (auto it = columns.NowLines.cbegin(); it != columns.NowLines.cend(); ++it)
+            it.key()->Run().FNowLine = it.value();
         // (The bands' own heights, not only their objects': where the band
         // went on and how low the columns reached, moved as their columns.)
         const int32_t lastEnd = std::max(lastBottom, columns.Y + columnShift(lastColumn));

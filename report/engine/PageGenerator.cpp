@@ -354,14 +354,12 @@ void TDQBand::DoPrint()
         DoAggregate(this);
 
     // A keep rule may also have moved the band to its next column.
-    const bool kept = ApplyKeepRules(height);
+    ApplyKeepRules(height);
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
-        // starts on this page; others move on first. One the keep rules
-        // just moved stands on a fresh page or column already: moving again
-        // would only leave that one empty.
+        // starts on this page; others move on first.
         // A band in columns printed downwards that found room in none of
         // them starts its split on a page of its own: its columns on this
         // page are taken.
@@ -373,7 +371,9 @@ void TDQBand::DoPrint()
         const bool newPageFirst =
             !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
                        (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
-        PrintPageBreak(!kept && (!splitHere || newPageFirst));
+        // (So one the keep rules just moved to a fresh page or column
+        // splits there, unless a kept part written back took its room.)
+        PrintPageBreak(!splitHere || newPageFirst);
     } else {
         if (!fixedTop)
             FmmTop = gen->FmmCurrentY;
@@ -407,6 +407,7 @@ void TDQBand::DoPrint()
             DoAggregate(this);
         ++Run().FNowLine;
         ++Run().FPageLines;
+        gen->KeepPageLine(this);
     }
 }
 
@@ -591,6 +592,7 @@ void TDQBand::MakeSpace()
     const bool header = FBandType == dqbtPageHeader || FBandType == dqbtColumnHeader;
     if (header)
         gen->FInDrawPageHeader = true;
+    TRestoreValue breaking(gen->FBreakingBand, this);
     gen->NewColumn(this);
     if (header)
         gen->FInDrawPageHeader = false;
@@ -828,6 +830,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     if (aMoveFirst) {
         const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
         MakeSpace();
+        // A kept part written back where the band moved to takes room and
+        // lines there as rows printed there do: with none left the band
+        // moves on again (the part, now at the top, stays).
+        for (int moves = 1; moves < 3 && !gen->FEmptyPageFlag && CheckSpace(gen->FmmCurrentY, height, false); ++moves)
+            MakeSpace();
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
@@ -1316,6 +1323,9 @@ void TDQPageGenerator::PrintPage()
         MakePageOutline();
         ShowBandByType(dqbtOverlay);
         ShowBandByType(dqbtNone);
+        // The overlay and the free objects stand on every page: as on the
+        // pages a break begins, they are no content of the page's own.
+        FEmptyPageFlag = true;
     }
     // Bands before the data levels (the title) stand at the page's own
     // level, not where the page's last run left off.
@@ -1342,10 +1352,14 @@ void TDQPageGenerator::PrintPage()
         // The title stayed on its page: the page header below it.
         FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
         // A title that ran over pages left its page header on each of them.
+        // Nor are the page and column headers, here as on every page a
+        // break begins: a keep under them has nothing to leave behind.
+        const bool empty = FEmptyPageFlag;
         if (firstHeader && state.FPageNo == titlePage)
             ShowBand(ph);
         FmmLastStaticColumnY = FmmCurrentY;
         ShowBandByType(dqbtColumnHeader);
+        FEmptyPageFlag = empty;
         TPendingStack stack;
         DoPrintPage(nullptr, dqbtMasterData, stack, 1);
     }
@@ -1694,6 +1708,12 @@ void TDQPageGenerator::NewPage()
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
+    // A break the report asks for (NewPageAfter, NewPageCondition, a
+    // script's NewPage) ends the kept part where it falls: what printed
+    // before it stays on this page, and keeping goes on from the top of the
+    // next. Only a band that does not fit (a column break) moves it.
+    if (!FInColumnBreak)
+        FKeepPage_PageNo = -1;
     TransferToCachePage();
     // A restart the kept part carries off this page leaves it its numbers.
     const bool restartCarried = std::exchange(FRestartCarried, false);
