@@ -81,6 +81,19 @@ bool HasLineBreak(const QString &aText)
     return false;
 }
 
+// A line that holds a break (CR LF, LF or CR), as an event handler may
+// hand it over, becomes lines of its own: the height, the split and the
+// drawing all count lines.
+void SplitHeldBreaks(TStrings *aLines)
+{
+    const int count = aLines->Count();
+    for (int i = 0; i < count; ++i)
+        if (HasLineBreak(aLines->Strings(i))) {
+            aLines->SetText(aLines->Text());
+            return;
+        }
+}
+
 } // namespace
 
 void TDQCustomMemoView::Prepare()
@@ -123,6 +136,7 @@ void TDQCustomMemoView::GetMemoVariables()
         if (FMemo->Text() != before) {
             // The handler's text prints as it stands; the template stays.
             FMemo1->Assign(FMemo.get());
+            SplitHeldBreaks(FMemo1.get());
             FMemo->SetText(before);
             changed = true;
         }
@@ -137,6 +151,7 @@ void TDQCustomMemoView::GetMemoVariables()
             host->InternalOnBeforePrint(lines, this);
             if (lines != before) {
                 DQSetMemoLines(FMemo1.get(), lines);
+                SplitHeldBreaks(FMemo1.get());
                 changed = true;
             }
         }

@@ -3,8 +3,13 @@
 // merged. Read back through the prepared-page dump.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "platform/core/ScopeGuard.h"
+#include "report/engine/ReportUnit.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TextWorld.h"
+#include "tests/support/TestFiles.h"
 
 using MemoText = EngineTest;
 
@@ -110,6 +115,97 @@ TEST_F(MemoText, BeforePrintTextPrintsAsItStands)
     // The template keeps its lines (the build reloads it: look again).
     ASSERT_TRUE(w.Report.FindObject("t"));
     EXPECT_EQ(w.Report.FindObject("t")->Memo()->Text(), "[_DQ_Line]\r\n");
+}
+
+namespace {
+
+// Hands the report's relay a first line that holds two breaks.
+void RelayBreaks(TObject *aSep, QStringList &aLines, TDQView *aView)
+{
+    if (aView->Name() == u"relay" && !aLines.isEmpty())
+        aLines[0] = QStringLiteral("C1%1C2%1C3").arg(*reinterpret_cast<QString *>(aSep));
+}
+
+} // namespace
+
+// A break of any form (CR LF, LF alone, CR alone) starts a new line and the
+// stretched band grows by every line, whether the break is in the template's
+// text, in one stored line of it, or in a line an event handler or the
+// report's relay hands over: nothing after the first break is cut off, and
+// the next band starts below the last line. Through a template saved and
+// read back by the engine, and built by dqtool.
+TEST_F(MemoText, LineBreaksOfEveryFormMakeLinesInAStretchedBand)
+{
+    ASSERT_TRUE(DQToolBuilt()) << "dqtool is not built beside the test";
+    const struct
+    {
+        const char *Name;
+        QString Sep, Script;
+    } forms[] = {{"CR LF", "\r\n", "+#13+#10+"}, {"LF", "\n", "+#10+"}, {"CR", "\r", "+#13+"}};
+    // The script reaches the report's objects through the report unit.
+    DQInitReportUnit();
+    TScopeExit done([] { DQDoneReportUnit(); });
+    // One stretched band of one 6 mm line for each text object, one under
+    // the other.
+    const auto stretched = [](TextWorld &w, const QString &aName, double aTop, const QString &aText) {
+        auto *band = w.Band<TDQBandMasterData>(QStringLiteral("Band_") + aName, aTop, 6);
+        band->SetDataSetName("1");
+        band->SetStretched(true);
+        auto *m = w.Memo(band, aName, aText);
+        m->SetStretched(true);
+        return m;
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.Name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("breaks.dqf"));
+        {
+            TextWorld w;
+            stretched(w, "text", 0, QStringLiteral("A1%1A2%1A3 [1+1]").arg(f.Sep));
+            auto *held = stretched(w, "held", 10, QString());
+            held->Memo()->Add(QStringLiteral("B1%1B2%1B3").arg(f.Sep));
+            auto *event = stretched(w, "event", 20, "x");
+            event->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Lines")));
+            w.Report.Script()->SetText(QStringLiteral("procedure Lines(Sender: TObject);\nbegin\n"
+                                                      "  event.Memo.Clear;\n  event.Memo.Add('E1'%1'E2'%1'E3');\n"
+                                                      "end;\nbegin\nend.")
+                                           .arg(f.Script));
+            w.Report.SaveToFile(file);
+        }
+        TextWorld w;
+        ASSERT_TRUE(w.Report.LoadFromFile(file));
+        w.Page = dynamic_cast<TDQReportPage *>(w.Report.Pages()->Pages(0));
+        stretched(w, "relay", 30, "x");
+        QString sep = f.Sep;
+        w.Report.FOnBeforePrint = Handler(&RelayBreaks, reinterpret_cast<TObject *>(&sep));
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("text"), "A1\\nA2\\nA3 2");
+        EXPECT_EQ(w.Texts("held"), "B1\\nB2\\nB3");
+        EXPECT_EQ(w.Texts("event"), "E1\\nE2\\nE3");
+        EXPECT_EQ(w.Texts("relay"), "C1\\nC2\\nC3");
+        // Three lines, 12.3 mm with the gaps (whole millimetres, cut).
+        EXPECT_EQ((w.Cells("text") + ' ' + w.Cells("held") + ' ' + w.Cells("event") + ' ' + w.Cells("relay"))
+                      .toStdString(),
+                  "0+12 12+12 24+12 37+12");
+
+        // dqtool measures with the machine's fonts: each object as tall as
+        // the one whose lines come straight from the template, taller than
+        // one line, and right under the one before.
+        const ToolRun build = RunTool({QStringLiteral("build"), file, QStringLiteral("--dump")});
+        ASSERT_EQ(build.Code, 0) << build.Err.toStdString();
+        QMap<QString, QString> lines;
+        for (const QString &line : build.Out.split(u'\n'))
+            if (line.startsWith(u"Object="))
+                lines[templateparts::NameOf(line)] = line;
+        ASSERT_EQ(lines.size(), 3) << build.Out.toStdString();
+        EXPECT_EQ(templateparts::TextOf(lines["held"]), "B1\\nB2\\nB3");
+        EXPECT_EQ(templateparts::TextOf(lines["event"]), "E1\\nE2\\nE3");
+        const int height = templateparts::Field(lines["text"], "Height");
+        EXPECT_GT(height, 6000);
+        EXPECT_EQ(templateparts::Field(lines["held"], "Height"), height);
+        EXPECT_EQ(templateparts::Field(lines["event"], "Height"), height);
+        EXPECT_EQ(templateparts::Field(lines["event"], "Top"), 2 * height);
+    }
 }
 
 TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
