@@ -131,6 +131,10 @@ void TDQReportPage::PreparePage()
             band->FPrintedFlag = false;
             if (secondPass && band->DataSet())
                 band->DataSet()->Init();
+            // A kept part moves as it is placed: the first pass places its
+            // objects as the last one does, so that both count the same pages.
+            if (report && (band->GetKeepTogether() || band->GetKeepFooter()))
+                report->Build().HaveHookObject = true;
         } else if (!dynamic_cast<TDQSubReportView *>(v)) {
             v->Prepare();
         }

@@ -13,10 +13,13 @@
 // on every page the records go on to.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutMatrix.h"
 #include "tests/engine/TextWorld.h"
 
 namespace {
@@ -207,6 +210,27 @@ TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
         EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     }
     EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+}
+
+// Kept groups and kept masters that move in two passes, over page and band
+// columns, and a second report page without keep rules: the first pass
+// places the kept parts as the last one does, so every page reads the
+// page count the build made.
+TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=3 text=line split=off "
+                       "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+                       "summary=summary pageheader=notfirst pagefooter=all columnbands=none overlay=overlay "
+                       "break=condition blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=none "
+                       "subreport=none reportpages=2 empty=ifempty"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
+    EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
 // A group that restarts the page numbers, in two passes: the second pass
