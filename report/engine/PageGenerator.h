@@ -93,8 +93,11 @@ public:
     // off the page being closed ...
     void TransferToCachePage();
     // ... and writes it onto the new page or column (at the current Y when
-    // asked, which then moves below it); keeping goes on from there.
-    void TransferFromCachePage(bool aAtCurrentY);
+    // asked, which then moves below it); keeping goes on from there. True
+    // when the part held rows of a band in columns printed downwards: it
+    // lands in the first columns, and the band goes on in the column where
+    // its moved rows end.
+    bool TransferFromCachePage(bool aAtCurrentY);
     // --- page numbers --------------------------------------------------------------
     // A group that restarts the page numbers (ResetPageNo) restarts them on
     // the page its header prints on. A header still to print (waiting on
@@ -229,6 +232,20 @@ public:
     bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    // The band in columns whose rows the part cut off holds, and its
+    // columns where they were (object coordinates).
+    struct TKeptColumns
+    {
+        TDQBand *Band = nullptr;
+        int32_t X0 = 0, Pitch = 0, Count = 0, LastY = 0;
+        bool Down = false;
+        // Where the band went on (in its last column) and the lowest Y of
+        // its columns.
+        int32_t Y = 0, MaxY = 0;
+        // The rows each band of the part printed in that last column.
+        QHash<TDQBand *, int32_t> NowLines;
+    };
+    TKeptColumns FKeepPage_Columns;
     // The pages after the kept part's page that its rows' cross columns
     // ran on to, and those columns while a break moves them (one stream a
     // page, in order).
