@@ -42,10 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {10, "a kept block written back over downward band columns in page columns lands below the band's "
-             "lowest column, not below the headers of the page column it moves to, and runs past the bottom",
-         [](const TLayout &l) { return Kept(l) && Has(l, fBandColumns, {2}) && !Has(l, fPageColumns, {0}); },
-         "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         {15, "a kept group moved over downward band columns prints out of order",
