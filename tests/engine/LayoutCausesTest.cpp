@@ -2,8 +2,10 @@
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
 // forced break, two breaks after one row, a break inside a kept block, a
-// stretched row on the page a break left empty, a tall band in columns printed downwards, band columns in
-// page columns, page totals of two passes with a kept group, page numbers
+// stretched row on the page a break left empty, a tall band in columns
+// printed downwards, band columns in page columns, details under rows in
+// columns, a kept group moved over columns, page totals of two passes with
+// a kept group, page numbers
 // restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
@@ -613,6 +615,62 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
     }
 }
 
+// Band columns printed downwards with a detail band under each row: the
+// details print in their row's column, and the columns go on from row to
+// row instead of starting again at every row; LinesPerPage counts the rows
+// of each column, and of the page as a whole.
+TEST_F(LayoutCauses, DetailsStayInTheirRowsColumn)
+{
+    const struct
+    {
+        int LinesPerPage;
+        const char *Expected;
+    } cases[] = {
+        {0, "R1@1,0 D@3,10 R2@1,20 D@3,30 R3@1,40 D@3,50 R4@1,60 D@3,70 R5@21,0 D@23,10 R6@21,20 D@23,30"},
+        {2, "R1@1,0 D@3,10 R2@1,20 D@3,30 R3@21,0 D@23,10 R4@21,20 D@23,30 | R5@1,0 D@3,10 R6@1,20 D@3,30"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+        m->SetDataSetName("6");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
+        auto *d = w.Band<TDQBandDetailData>("D", 20, 10);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        w.Memo(d, "det", "D", 3)->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << "LinesPerPage " << c.LinesPerPage;
+    }
+}
+
+// A group kept together whose rows reached the second of two columns
+// printed downwards moves to the next page as it stood: its rows of the
+// first column land in the first column, those of the second in the second,
+// and the group goes on below them in the second column.
+TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}));
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+    m->SetDataSetName("Sales");
+    m->SetColumns(2);
+    m->FmmColumnWidth = 20000;
+    m->FmmColumnGap = 0;
+    m->SetPrintColumnFirst(false);
+    w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
+              "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25");
+}
+
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
 // row: the row prints nothing, and its group goes on with the next row
 // (one header, one footer), not closed and opened again around nothing.
@@ -897,5 +955,48 @@ TEST_F(LayoutCauses, HeadersComeAgainOnEveryPageTheRecordsGoOnTo)
         }
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
+}
+
+// A kept group moves to the next page only where that gains it something,
+// and where it lands it counts as rows printed there:
+// - under the page header of the first page, as under that of every page,
+//   a group taller than the room left breaks there (the page would be left
+//   with the header alone);
+// - a moved group's rows count for LinesPerPage on the page it lands on;
+// - a group holding as many rows as a page takes does not move for a row
+//   past the limit (it would fill the next page as it fills this one).
+TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
+{
+    const struct
+    {
+        const char *Name;
+        bool PageHeader;
+        int LinesPerPage;
+        QStringList Regions;
+        const char *Rows;
+    } cases[] = {
+        {"under the first page's header", true, 0, {"A", "A", "A", "A", "A", "A", "A"}, "1,2,3,4,5,6|7"},
+        {"lines where it lands", false, 2, {"A", "B", "B", "B"}, "1|2,3|4"},
+        {"a part as long as a page", false, 2, {"A", "A", "A"}, "1,2|3"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        // A title is content of the page; the page header is not.
+        if (c.PageHeader)
+            w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        else
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << c.Name;
     }
 }
