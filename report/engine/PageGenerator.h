@@ -19,6 +19,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
+#include "report/engine/CalcMemoView.h"
 
 class TDQReport;
 class TDQReportPage;
@@ -254,6 +255,7 @@ public:
     // or column (a column or page footer's): if the part moves, the row's
     // share moves with it.
     void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
+    void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -287,18 +289,23 @@ private:
     // The page's and column's totals when keeping began, and the rows the
     // kept part has taken into them since (those of a part a break cut
     // off to move apart).
+    // (A calculated text's entries name it instead of a band's slot.)
     struct TKeptTotal
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
         int32_t Included;
+        TDQCalcMemoView *Calc = nullptr;
+        TDQCalcTotal CalcTotal{};
     };
     struct TKeptTotalRow
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
+        TDQCalcMemoView *Calc = nullptr;
+        int64_t Units = 0;
     };
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;
