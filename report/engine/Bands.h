@@ -414,6 +414,8 @@ private:
     int32_t FSaveMaxY = 0;
     // CheckSpace found the band taller than the empty column it stands in.
     bool FColumnEmpty = false;
+    // A child band, while it prints: the band it prints after.
+    TDQBand *FChildOf = nullptr;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -493,9 +495,16 @@ private:
     bool ApplyKeepRules(int32_t aHeight);
     // Page X of band column aColumn (from 1).
     int32_t ColumnX(int32_t aColumn) const;
+    // The band in columns whose row this one-column band belongs to and
+    // prints in: the band's child bands, the detail levels below it and
+    // their headers, footers, groups and child bands. Null when there is
+    // none (or the band has columns of its own).
+    TDQBand *ColumnOwner() const;
     // The band printed as many rows as LinesPerPage allows in its page or
-    // column.
+    // column (PageLinesFull included).
     bool LineLimitReached() const;
+    // The band's columns on this page (LinesPerPage rows each) are full.
+    bool PageLinesFull() const;
     void MakeColumns();
     void DrawRepeatHeader();
     // aReport: the band's report, aReportView: the object as a report

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QMap>
+
 #include "platform/core/Rounding.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
@@ -146,6 +148,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -157,6 +161,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Totals.clear();
     FKeepPage_TotalRows.clear();
     FKeepPage_MovingTotalRows.clear();
+    FKeepPage_Lines.clear();
+    FKeepPage_MovingLines.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -184,6 +190,12 @@ void TDQPageGenerator::KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, in
     FKeepPage_TotalRows.append({nullptr, QString(), Variant(aValue), aCalc, aUnits});
 }
 
+void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
+{
+    if (FKeepPage_Count > 0)
+        ++FKeepPage_Lines[aBand];
+}
+
 void TDQPageGenerator::TakePageTotalsAlong()
 {
     for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
@@ -195,6 +207,9 @@ void TDQPageGenerator::TakePageTotalsAlong()
         }
     FKeepPage_MovingTotalRows += FKeepPage_TotalRows;
     FKeepPage_TotalRows.clear();
+    for (auto it = FKeepPage_Lines.begin(); it != FKeepPage_Lines.end(); ++it)
+        FKeepPage_MovingLines[it.key()] += it.value();
+    FKeepPage_Lines.clear();
 }
 
 void TDQPageGenerator::LandPageTotals()
@@ -209,6 +224,13 @@ void TDQPageGenerator::LandPageTotals()
         else if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
+    // Its rows fill the lines of the page or column it lands on.
+    const QHash<TDQBand *, int32_t> lines = std::exchange(FKeepPage_MovingLines, {});
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        it.key()->Run().FNowLine += it.value();
+        it.key()->Run().FPageLines += it.value();
+        FKeepPage_Lines[it.key()] += it.value();
+    }
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -219,6 +241,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
+    FKeepPage_Lines.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -251,6 +274,8 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_Totals.clear();
         FKeepPage_TotalRows.clear();
         FKeepPage_MovingTotalRows.clear();
+        FKeepPage_Lines.clear();
+        FKeepPage_MovingLines.clear();
     }
 }
 
@@ -261,6 +286,16 @@ void TDQPageGenerator::TransferToCachePage()
     // A kept part that already starts its page gains nothing by moving: it
     // breaks here and keeping goes on from the next page.
     if (FKeepPage_AtPageStart) {
+        FKeepPage_PageNo = -1;
+        return;
+    }
+    // A row past the line limit when the kept part holds as many rows of
+    // its band as a page takes (in all its band columns): moved, the part
+    // would fill the next page as it fills this one, and the row would
+    // move on again.
+    if (TDQBand *b = FBreakingBand;
+        b && b->LinesPerPage() > 0 &&
+        FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
         FKeepPage_PageNo = -1;
         return;
     }
@@ -300,6 +335,19 @@ void TDQPageGenerator::TransferToCachePage()
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
+    FKeepPage_Columns = {};
+    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1)
+        FKeepPage_Columns = {b,
+                             b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
+                             std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
+                             b->PrintColumns(),
+                             b->FSaveLastY + FPage.PageBuild().FmmOffsetY,
+                             !b->GetPrintColumnFirst(),
+                             FmmCurrentY + FPage.PageBuild().FmmOffsetY,
+                             b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
+                             {}};
+    for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
+        FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have
     // started, less where keeping began.
     FKeepPage_Height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
@@ -326,10 +374,11 @@ bool TDQPageGenerator::KeptPartWouldMove() const
     return FKeepPage_Count > 0 && !FKeepPage_AtPageStart && FKeepPage_PageNo >= 0;
 }
 
-void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
+bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
+    const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
-        return;
+        return false;
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
     const bool moving = FKeepPage_Stream && FKeepPage_Stream->Size() > 0;
@@ -347,14 +396,14 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         if (aAtCurrentY)
             FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
         FEmptyPageFlag = false;
-        return;
+        return false;
     }
     FKeepPage_Blind = false;
     if (!moving) {
         // What was kept so far stays where it is from now on.
         FlushKeptOutlines(this);
         FKeepPage_CrossStreams.clear();
-        return;
+        return false;
     }
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
@@ -362,15 +411,70 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // keeping began: the part lands with its highest object on top.
     int32_t top = oldTop;
     TMemoryStream *buffer = FKeepPage_Stream.get();
+    // Rows of a band in columns: the column each object stood in, the first
+    // and last of them, and the top of each.
+    const bool inColumns = columns.Band && aAtCurrentY;
+    auto columnOf = [&](const TDQView *aView) {
+        return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
+    };
+    int64_t firstColumn = columns.Count, lastColumn = -1;
+    QMap<int64_t, int32_t> columnTop;
+    int32_t objectsTop = INT32_MAX;
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
-        if (!dynamic_cast<TDQOutlineView *>(view))
-            top = std::min(top, view->FmmTop);
+        if (dynamic_cast<TDQOutlineView *>(view))
+            return;
+        top = std::min(top, view->FmmTop);
+        objectsTop = std::min(objectsTop, view->FmmTop);
+        if (inColumns) {
+            const int64_t c = columnOf(view);
+            firstColumn = std::min(firstColumn, c);
+            lastColumn = std::max(lastColumn, c);
+            columnTop[c] = columnTop.contains(c) ? std::min(columnTop[c], view->FmmTop) : view->FmmTop;
+        }
     });
-    const int32_t shift = -top + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
+    // Printed downwards over more than one column, each column of the part
+    // moves up on its own.
+    const bool placeColumns = inColumns && columns.Down && lastColumn > firstColumn;
+    // A row of a band printed across may stand below where keeping began
+    // (its columns went on below the tallest row of the ones before): the
+    // part lands with its highest object on top, and takes no room for
+    // the space above it.
+    int32_t height = FKeepPage_Height;
+    if (inColumns && objectsTop != INT32_MAX && objectsTop > oldTop) {
+        height -= objectsTop - oldTop;
+        top = objectsTop;
+    }
+    const int32_t landY = aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0;
+    const int32_t shift = -top + landY;
     // Across too: a part kept in one page column lands in the column the
-    // break led to.
-    const int32_t shiftX = FmmCurrentX + FPage.PageBuild().FmmOffsetX - oldLeft;
+    // break led to; a part of a band's later columns lands in its first.
+    const int32_t shiftX =
+        FmmCurrentX + FPage.PageBuild().FmmOffsetX -
+        (inColumns && lastColumn >= 0 ? int32_t(columns.X0 + firstColumn * columns.Pitch) : oldLeft);
+    // The columns the part spans land from the first column on, each at the
+    // top of the columns there: where the band's columns began, if that was
+    // within the part, or where the part lands.
+    const int32_t firstTop = placeColumns ? std::min(oldTop, columnTop.value(firstColumn)) : 0;
+    const int32_t runTop = landY + std::max(0, columns.LastY - firstTop);
+    // A later column keeps its place against the columns' top (a header
+    // printed again above it stays level with the first column's), but
+    // none of it lands above where the part lands.
+    auto columnShift = [&](int64_t aColumn) {
+        if (aColumn == firstColumn)
+            return landY - firstTop;
+        return std::max(runTop - columns.LastY, landY - columnTop.value(aColumn));
+    };
+    // (The column an object stood in is read before it moves across.)
+    auto place = [&](TDQView *aView) {
+        if (!placeColumns || dynamic_cast<TDQOutlineView *>(aView)) {
+            aView->FmmTop += placeColumns ? landY - firstTop : shift;
+        } else {
+            aView->FmmTop += columnShift(columnOf(aView));
+        }
+        aView->FmmLeft += shiftX;
+    };
+    int32_t lastBottom = landY, columnsBottom = landY;
     TScopeExit cleanup([this] {
         FKeepPage_Stream->Clear();
         FKeepPage_MovingOutLines.clear();
@@ -378,11 +482,15 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // The entries of the part that moves lead to where it lands.
     if (TStringList *lines = OutlineOf(FCurrentEndPages))
         for (const auto &e : FKeepPage_MovingOutLines)
-            lines->Add(OutlineLine(e.Caption, master->Build().FPageNo, Pixels(e.Top + shift), e.Level));
+            lines->Add(OutlineLine(e.Caption, master->Build().FPageNo,
+                                   Pixels(e.Top + (placeColumns ? landY - firstTop : shift)), e.Level));
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
-        view->FmmTop += shift;
-        view->FmmLeft += shiftX;
+        const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
+        place(view);
+        if (last)
+            lastBottom = std::max(lastBottom, view->FmmTop + view->FmmHeight);
+        columnsBottom = std::max(columnsBottom, view->FmmTop + view->FmmHeight);
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             // The entry leads to the page the kept part ends on.
             outline->FPageNo = master->Build().FPageNo;
@@ -399,10 +507,32 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         }
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
-    PutKeptCrossColumns(crossStrips, shiftX, shift);
-    if (aAtCurrentY)
-        FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + FKeepPage_Height});
+    PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
     FEmptyPageFlag = false;
+    if (placeColumns) {
+        // The band goes on in the column its moved rows end in, below them;
+        // its next columns start at the top of the columns, and what
+        // follows the band below the lowest of them.
+        TDQBand *band = columns.Band;
+        const int32_t offsetY = FPage.PageBuild().FmmOffsetY;
+        band->FSaveXAdjust = FmmCurrentX;
+        band->Run().FCurrentColumn = int32_t(lastColumn - firstColumn) + 1;
+        FmmCurrentX = band->ColumnX(band->Run().FCurrentColumn);
+        // Each band's rows in that column are the part's rows there.
+        for (auto it = columns.NowLines.cbegin(); it != columns.NowLines.cend(); ++it)
+            it.key()->Run().FNowLine = it.value();
+        // (The bands' own heights, not only their objects': where the band
+        // went on and how low the columns reached, moved as their columns.)
+        const int32_t lastEnd = std::max(lastBottom, columns.Y + columnShift(lastColumn));
+        band->FSaveLastY = runTop - offsetY;
+        band->FSaveMaxY = std::max({columnsBottom, lastEnd, columns.MaxY + landY - firstTop}) - offsetY;
+        FmmCurrentY = lastEnd - offsetY;
+        FLastPrintBand = band;
+        return true;
+    }
+    if (aAtCurrentY)
+        FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + height});
+    return false;
 }
 
 void TDQPageGenerator::MakePageOutline()

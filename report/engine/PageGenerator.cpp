@@ -164,14 +164,16 @@ void TDQBand::Print()
     report->Build().FCurrentBand = this;
     TDQReport *master = MasterOf(report);
     report->FOnBeginBand(this);
-    if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
-        gen->FLastPrintBand->Run().FCurrentColumn > 1)
-        gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
-    // Below every column of a band printed in columns: a keep request this
-    // band opens starts where the band will stand.
-    if (TDQBand *last = gen->FLastPrintBand; !gen->FDrawRepeatHeader && last && last != this &&
-                                             last->PrintColumns() > 1)
-        gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
+    // A band of the row of a band in columns stays in that row's column;
+    // any other band starts at the left of the columns and below every one
+    // of them, so that a keep request it opens starts where it will stand.
+    if (TDQBand *last = gen->FLastPrintBand;
+        !gen->FDrawRepeatHeader && last && last != this && last != ColumnOwner()) {
+        if (last->Run().FCurrentColumn > 1)
+            gen->FmmCurrentX = last->FSaveXAdjust;
+        if (last->PrintColumns() > 1)
+            gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
+    }
 
     FOriginalObjectsCount = int32_t(Run().FObjects.size());
     FNeedUnStretchObjects = false;
@@ -248,6 +250,7 @@ void TDQBand::Print()
         const bool noRoom = gen->FBlankBand && std::exchange(gen->FBlankRefused, nullptr) == this;
         if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && !noRoom) {
             const bool saved = gen->FDrawRepeatHeader;
+            TRestoreValue childOf(child->FChildOf, this);
             gen->ShowBand(child);
             gen->FDrawRepeatHeader = saved;
         }
@@ -260,8 +263,10 @@ void TDQBand::Print()
         if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
             gen->NewPage();
     } else {
-        if (GetPrintChildIfInvisible())
-            gen->ShowBand(dynamic_cast<TDQBand *>(Run().FChildBand));
+        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand); child && GetPrintChildIfInvisible()) {
+            TRestoreValue childOf(child->FChildOf, this);
+            gen->ShowBand(child);
+        }
         if (IsDataBand(this))
             DoAggregate(this);
     }
@@ -298,9 +303,10 @@ void TDQBand::DoPrint()
     FNeedChangeHeight = true;
     FInPageBreakFlag = false;
 
+    TDQBand *owner = ColumnOwner();
     if (!gen->FDrawRepeatHeader) {
         TDQBand *last = gen->FLastPrintBand;
-        if (last && last != this && last->PrintColumns() > 1)
+        if (last && last != this && last != owner && last->PrintColumns() > 1)
             gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
         if (!last || last != this)
             FSaveTop = gen->FmmCurrentY;
@@ -312,6 +318,14 @@ void TDQBand::DoPrint()
     } else if (PrintColumns() > 1) {
         MakeColumns();
     }
+    // A band of a row in columns that prints first on a page or column
+    // (after a break, or after headers printed again) begins the columns
+    // of that row's band here.
+    if (owner && !gen->FDrawRepeatHeader && gen->FLastPrintBand != owner && owner->Run().FCurrentColumn == 1) {
+        owner->FSaveXAdjust = gen->FmmCurrentX;
+        owner->FSaveLastY = owner->FSaveMaxY = gen->FmmCurrentY;
+    }
+    TDQBand *columnBand = owner ? owner : this;
 
     const bool fixedTop = FBandType == dqbtPageFooter || FBandType == dqbtOverlay;
     const int32_t designTop = FmmTop;
@@ -340,14 +354,12 @@ void TDQBand::DoPrint()
         DoAggregate(this);
 
     // A keep rule may also have moved the band to its next column.
-    const bool kept = ApplyKeepRules(height);
+    ApplyKeepRules(height);
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
-        // starts on this page; others move on first. One the keep rules
-        // just moved stands on a fresh page or column already: moving again
-        // would only leave that one empty.
+        // starts on this page; others move on first.
         // A band in columns printed downwards that found room in none of
         // them starts its split on a page of its own: its columns on this
         // page are taken.
@@ -356,9 +368,12 @@ void TDQBand::DoPrint()
         // A row past the line limit has no part on this page either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
-        const bool newPageFirst = !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                                             (PrintColumns() > 1 && !GetPrintColumnFirst()));
-        PrintPageBreak(!kept && (!splitHere || newPageFirst));
+        const bool newPageFirst =
+            !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
+                       (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        // (So one the keep rules just moved to a fresh page or column
+        // splits there, unless a kept part written back took its room.)
+        PrintPageBreak(!splitHere || newPageFirst);
     } else {
         if (!fixedTop)
             FmmTop = gen->FmmCurrentY;
@@ -378,9 +393,12 @@ void TDQBand::DoPrint()
             FSaveMaxY = gen->FmmCurrentY;
         else
             FSaveMaxY = std::max(FSaveMaxY, gen->FmmCurrentY);
+    } else if (owner && !gen->FDrawRepeatHeader) {
+        owner->FSaveMaxY = std::max(owner->FSaveMaxY, gen->FmmCurrentY);
     }
+    // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader)
-        gen->FLastPrintBand = this;
+        gen->FLastPrintBand = columnBand;
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -388,6 +406,8 @@ void TDQBand::DoPrint()
         if (!GetCalcPriority())
             DoAggregate(this);
         ++Run().FNowLine;
+        ++Run().FPageLines;
+        gen->KeepPageLine(this);
     }
 }
 
@@ -398,7 +418,10 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     if (!gen || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
         gen->FSubPageStream)
         return false;
-    const int32_t columns = PrintColumns();
+    // A band of the row of a band in columns moves on in that band's
+    // columns.
+    TDQBand *owner = ColumnOwner();
+    TDQBand *cb = owner ? owner : this;
     FColumnEmpty = false;
     int32_t bottom = gen->FmmCurrentBottomY;
     // The last page has no page footer: its room is free, unless pages
@@ -412,38 +435,87 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columnFooter = ColumnFooterRoom(this, page);
     int32_t top = aTop;
     for (;;) {
+        const bool pageFull = PageLinesFull();
         const bool lineLimit = LineLimitReached();
         if (!lineLimit && int64_t(top) + aHeight + columnFooter <= bottom)
             return false;
-        if (!aTryNextColumn || columns <= 1 || GetPrintColumnFirst())
+        if (!aTryNextColumn || cb->PrintColumns() <= 1 || cb->GetPrintColumnFirst() || pageFull)
             return true;
         // Taller than any column of any page: in a column that holds nothing
         // yet it splits there (no other column or page would hold it).
-        if (!lineLimit && top <= FSaveLastY && int64_t(aHeight) + columnFooter > bottom) {
+        if (!lineLimit && top <= cb->FSaveLastY && int64_t(aHeight) + columnFooter > bottom) {
             FColumnEmpty = true;
             return true;
         }
-        if (Run().FCurrentColumn >= columns) {
-            gen->FmmCurrentX = FSaveXAdjust;
-            Run().FCurrentColumn = 1;
+        if (cb->Run().FCurrentColumn >= cb->PrintColumns()) {
+            gen->FmmCurrentX = cb->FSaveXAdjust;
+            cb->Run().FCurrentColumn = 1;
             return true;
         }
         // The next column down: the band fits there, or it goes on to the
         // column after it, or to a new page, where it may split.
-        ++Run().FCurrentColumn;
-        gen->FmmCurrentX = ColumnX(Run().FCurrentColumn);
-        DrawRepeatHeader();
-        gen->FmmCurrentY = FSaveLastY;
+        ++cb->Run().FCurrentColumn;
+        gen->FmmCurrentX = cb->ColumnX(cb->Run().FCurrentColumn);
+        cb->DrawRepeatHeader();
+        gen->FmmCurrentY = cb->FSaveLastY;
         Run().FNowLine = 0;
+        cb->Run().FNowLine = 0;
         ResetRepeatedValues(page);
         top = gen->FmmCurrentY;
     }
 }
 
+TDQBand *TDQBand::ColumnOwner() const
+{
+    if (PrintColumns() > 1)
+        return nullptr;
+    const TDQBand *b = this;
+    // (A bound on the walk: damaged links must not loop.)
+    for (int depth = 0; b && depth < 64; ++depth) {
+        const TDQBand *data = nullptr;
+        switch (b->FBandType) {
+        case dqbtHeader:
+        case dqbtFooter:
+        case dqbtGroupHeader:
+            data = b->Run().FDataBand;
+            break;
+        case dqbtGroupFooter:
+            data = b->Run().FHeaderBand ? b->Run().FHeaderBand->Run().FDataBand : nullptr;
+            break;
+        default:
+            break;
+        }
+        const TDQBand *up = nullptr;
+        if (b->FChildOf)
+            up = b->FChildOf;
+        else if (b->FBandType == dqbtDetailData)
+            up = b->Run().FMasterDataBand;
+        else if (data && data->FBandType == dqbtDetailData)
+            // A detail band's header, footer and groups print in the rows
+            // of its master, not of the detail band itself.
+            up = data->Run().FMasterDataBand;
+        if (!up || up == this)
+            return nullptr;
+        if (up->PrintColumns() > 1)
+            return const_cast<TDQBand *>(up);
+        b = up;
+    }
+    return nullptr;
+}
+
+bool TDQBand::PageLinesFull() const
+{
+    // Columns printed downwards hold LinesPerPage rows each; the page (or
+    // page column) no more than that many times the columns, also when the
+    // columns begin again below a group.
+    return FLinesPerPage > 0 && Run().FPageLines >= int64_t(FLinesPerPage) * PrintColumns();
+}
+
 bool TDQBand::LineLimitReached() const
 {
     return FLinesPerPage > 0 &&
-           Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage);
+           (PageLinesFull() ||
+            Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage));
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const
@@ -520,6 +592,7 @@ void TDQBand::MakeSpace()
     const bool header = FBandType == dqbtPageHeader || FBandType == dqbtColumnHeader;
     if (header)
         gen->FInDrawPageHeader = true;
+    TRestoreValue breaking(gen->FBreakingBand, this);
     gen->NewColumn(this);
     if (header)
         gen->FInDrawPageHeader = false;
@@ -757,6 +830,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     if (aMoveFirst) {
         const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
         MakeSpace();
+        // A kept part written back where the band moved to takes room and
+        // lines there as rows printed there do: with none left the band
+        // moves on again (the part, now at the top, stays).
+        for (int moves = 1; moves < 3 && !gen->FEmptyPageFlag && CheckSpace(gen->FmmCurrentY, height, false); ++moves)
+            MakeSpace();
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
@@ -1245,6 +1323,9 @@ void TDQPageGenerator::PrintPage()
         MakePageOutline();
         ShowBandByType(dqbtOverlay);
         ShowBandByType(dqbtNone);
+        // The overlay and the free objects stand on every page: as on the
+        // pages a break begins, they are no content of the page's own.
+        FEmptyPageFlag = true;
     }
     // Bands before the data levels (the title) stand at the page's own
     // level, not where the page's last run left off.
@@ -1271,10 +1352,14 @@ void TDQPageGenerator::PrintPage()
         // The title stayed on its page: the page header below it.
         FmmCurrentBottomY += std::exchange(FTitleReserve, 0);
         // A title that ran over pages left its page header on each of them.
+        // Nor are the page and column headers, here as on every page a
+        // break begins: a keep under them has nothing to leave behind.
+        const bool empty = FEmptyPageFlag;
         if (firstHeader && state.FPageNo == titlePage)
             ShowBand(ph);
         FmmLastStaticColumnY = FmmCurrentY;
         ShowBandByType(dqbtColumnHeader);
+        FEmptyPageFlag = empty;
         TPendingStack stack;
         DoPrintPage(nullptr, dqbtMasterData, stack, 1);
     }
@@ -1359,7 +1444,7 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
         TDQBandRangeScope range(band);
         ds->First();
         SkipFiltered(band, ds);
-        band->Run().FNowLine = 0;
+        band->Run().FNowLine = band->Run().FPageLines = 0;
         ResetPosition(band, 1);
         band->Run().FPositions[1] = 1;
         for (TDQBand *g = band->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
@@ -1619,11 +1704,16 @@ void TDQPageGenerator::NewPage()
     master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
-    const int32_t pageColumn = FCurPageColumn;
     const QList<int32_t> crossPages = FCrossPagesOpen;
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
+    // A break the report asks for (NewPageAfter, NewPageCondition, a
+    // script's NewPage) ends the kept part where it falls: what printed
+    // before it stays on this page, and keeping goes on from the top of the
+    // next. Only a band that does not fit (a column break) moves it.
+    if (!FInColumnBreak)
+        FKeepPage_PageNo = -1;
     TransferToCachePage();
     // A restart the kept part carries off this page leaves it its numbers.
     const bool restartCarried = std::exchange(FRestartCarried, false);
@@ -1635,6 +1725,9 @@ void TDQPageGenerator::NewPage()
         flow->FmmCurrentY = FmmCurrentY;
     if (!ColumnFooterDone())
         DrawColumnFooter(false);
+    // The page footer, and the next page after it, start at the page's
+    // left (DrawPageFooters), not in the columns of the band printed last.
+    FLastPrintBand = nullptr;
     DrawPageFooters(false);
     if (flow)
         master->Build().FPageNo = pageNo;
@@ -1663,10 +1756,6 @@ void TDQPageGenerator::NewPage()
         if (OnMasterPages())
             master->Build().FWasPF = false;
     }
-    // The band's columns began in the page column just closed; the new
-    // page starts in the first.
-    if (FLastPrintBand && FLastPrintBand->Run().FCurrentColumn > 1)
-        FmmCurrentX = FLastPrintBand->FSaveXAdjust - PageColumnOffset(pageColumn);
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
     FmmCurrentY = 0;
@@ -1710,7 +1799,7 @@ void TDQPageGenerator::NewPage()
     // Every band's rows on this page are counted from here (LinesPerPage).
     for (TDQBandType t : {dqbtGroupHeader, dqbtMasterData, dqbtDetailData})
         for (TDQBand *b : FPage.Bands(t))
-            b->Run().FNowLine = 0;
+            b->Run().FNowLine = b->Run().FPageLines = 0;
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
@@ -1764,11 +1853,19 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    // The left of the page column, whichever band column (of whichever
+    // band) printed last: the column footer and what the next page column
+    // holds start there.
+    auto pageColumnLeft = [this] {
+        return int32_t(std::clamp<int64_t>(
+            int64_t(FPage.IsSubReportPage() ? FmmCurrentX1 : 0) + PageColumnOffset(FCurPageColumn), INT32_MIN,
+            INT32_MAX));
+    };
+    FmmCurrentX = pageColumnLeft();
     // The band columns of the band that goes on move with the page column
     // (or back to the first one on a new page).
-    const int32_t pageColumn = FCurPageColumn;
     QList<TDQBand *> going;
-    for (TDQBand *b : {aBand, FLastPrintBand})
+    for (TDQBand *b : {aBand, aBand ? aBand->ColumnOwner() : nullptr, FLastPrintBand})
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
@@ -1776,31 +1873,27 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         FRestartCarried = false;
         if (!ColumnFooterDone())
             DrawColumnFooter(false);
-        // The next page column starts at the left of the band's first
-        // column, and at the top of the page column: the rows of the band
-        // columns just closed are no place to go on below.
-        for (TDQBand *b : going)
-            if (b->Run().FCurrentColumn > 1) {
-                FmmCurrentX = b->FSaveXAdjust;
-                b->Run().FCurrentColumn = 1;
-            }
+        // The next page column starts at the top of the page column: the
+        // rows of the band columns just closed are no place to go on below.
         FLastPrintBand = nullptr;
+        // Every band's rows in this page column are counted from here.
+        for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
+            for (TDQBand *b : FPage.Bands(t))
+                b->Run().FNowLine = b->Run().FPageLines = 0;
         ++FCurPageColumn;
-        FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
+        FmmCurrentX = pageColumnLeft();
         FmmCurrentY = FmmLastStaticColumnY;
         ShowBandByType(dqbtColumnHeader);
         ResetRepeatedValues(&FPage);
     } else {
         NewPage();
     }
-    const int64_t shift = int64_t(PageColumnOffset(FCurPageColumn)) - PageColumnOffset(pageColumn);
+    // The band columns going on there start again from the first.
+    const int32_t left = pageColumnLeft();
+    FmmCurrentX = left;
     for (TDQBand *b : going) {
-        b->FSaveXAdjust = int32_t(std::clamp<int64_t>(b->FSaveXAdjust + shift, INT32_MIN, INT32_MAX));
-        // Its band columns start again from the first.
-        if (b->Run().FCurrentColumn > 1) {
-            FmmCurrentX = b->FSaveXAdjust;
-            b->Run().FCurrentColumn = 1;
-        }
+        b->FSaveXAdjust = left;
+        b->Run().FCurrentColumn = 1;
     }
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
         if (g != aBand)
@@ -1811,10 +1904,15 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     RepeatHeaders({aBand}, data);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
-    TransferFromCachePage(true);
-    // The band's columns start below what moved with it.
-    if (aBand)
-        aBand->FSaveLastY = FmmCurrentY;
+    // The band's columns start below what moved with it (those of the row
+    // it belongs to as well), unless its moved rows took columns of their
+    // own.
+    if (!TransferFromCachePage(true)) {
+        if (aBand)
+            aBand->FSaveLastY = FmmCurrentY;
+        if (TDQBand *owner = aBand ? aBand->ColumnOwner() : nullptr)
+            owner->FSaveLastY = owner->FSaveMaxY = FmmCurrentY;
+    }
     ResetPrintedFlag();
 }
 

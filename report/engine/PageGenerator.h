@@ -9,6 +9,7 @@
 // generated pages. The template page stays as it was designed; while the
 // run lasts the page names its generator (TDQReportPage::Generator), so
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -92,8 +93,11 @@ public:
     // off the page being closed ...
     void TransferToCachePage();
     // ... and writes it onto the new page or column (at the current Y when
-    // asked, which then moves below it); keeping goes on from there.
-    void TransferFromCachePage(bool aAtCurrentY);
+    // asked, which then moves below it); keeping goes on from there. True
+    // when the part held rows of a band in columns printed downwards: it
+    // lands in the first columns, and the band goes on in the column where
+    // its moved rows end.
+    bool TransferFromCachePage(bool aAtCurrentY);
     // --- page numbers --------------------------------------------------------------
     // A group that restarts the page numbers (ResetPageNo) restarts them on
     // the page its header prints on. A header still to print (waiting on
@@ -228,6 +232,20 @@ public:
     bool FKeepPage_Blind = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    // The band in columns whose rows the part cut off holds, and its
+    // columns where they were (object coordinates).
+    struct TKeptColumns
+    {
+        TDQBand *Band = nullptr;
+        int32_t X0 = 0, Pitch = 0, Count = 0, LastY = 0;
+        bool Down = false;
+        // Where the band went on (in its last column) and the lowest Y of
+        // its columns.
+        int32_t Y = 0, MaxY = 0;
+        // The rows each band of the part printed in that last column.
+        QHash<TDQBand *, int32_t> NowLines;
+    };
+    TKeptColumns FKeepPage_Columns;
     // The pages after the kept part's page that its rows' cross columns
     // ran on to, and those columns while a break moves them (one stream a
     // page, in order).
@@ -235,6 +253,8 @@ public:
     // Pages the kept part's columns opened: nothing else prints on them,
     // so they go when the part moves.
     QList<int32_t> FKeepPage_CrossOpened;
+    // The band whose place the break in progress looks for (MakeSpace).
+    TDQBand *FBreakingBand = nullptr;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the
@@ -256,6 +276,8 @@ public:
     // share moves with it.
     void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
     void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
+    // A data row printed on the page: it belongs to the kept part, if any.
+    void KeepPageLine(TDQBand *aBand);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -310,6 +332,11 @@ private:
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;
     QList<TKeptTotalRow> FKeepPage_MovingTotalRows;
+    // The data rows the kept part holds, by band, and those of a part a
+    // break cut off: where the part lands they count for the lines of the
+    // page or column (LinesPerPage), as rows printed there.
+    QHash<TDQBand *, int32_t> FKeepPage_Lines;
+    QHash<TDQBand *, int32_t> FKeepPage_MovingLines;
     void SavePageTotals();
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...

@@ -38,6 +38,9 @@ struct TDQBandRun
     int32_t FCurrentColumn = 1;
     // Rows the band printed on the current page (LinesPerPage).
     int32_t FNowLine = 0;
+    // Rows it printed in the current page or page column over all its band
+    // columns: columns printed downwards count FNowLine per column.
+    int32_t FPageLines = 0;
     // Master/detail level of a data band (group bands: their data band's).
     int32_t FLevel = 0;
     // The prepared page a group's page numbering starts at.

@@ -323,6 +323,8 @@ bool TDQBand::PrintSubReports()
         if (endY > 0) {
             FNeedChangeHeight = false;
             gen->FmmCurrentY += endY;
+            // What the sub-report printed is the page's content.
+            gen->FEmptyPageFlag = false;
         }
     }
     return true;

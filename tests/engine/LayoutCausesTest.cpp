@@ -2,7 +2,8 @@
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
 // forced break, a tall band in columns printed downwards, band columns in
-// page columns, page totals of two passes with a kept group, page numbers
+// page columns, details under rows in columns, a kept group moved over
+// columns, page totals of two passes with a kept group, page numbers
 // restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
@@ -134,6 +135,7 @@ TEST_F(LayoutCauses, ATallBandInDownwardColumnsLeavesNoPageEmpty)
     m->SetStretched(true);
     w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // (The dump writes a line break as \n.)
     const QStringList pages = w.Texts("row").split(u'|');
     ASSERT_GE(pages.size(), 2);
     for (const QString &p : pages)
@@ -211,6 +213,89 @@ TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
     w.Memo(m, "row", "[Sales.Amount]");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+}
+
+// A break the report asks for (NewPageAfter on the master or a group,
+// NewPageCondition) inside a kept block ends the block there: the rows
+// before it stay on their page and the break is honoured, no page is left
+// holding headers alone, and the header printed again stands above the rows
+// of every page, not at the foot of the page a row left.
+TEST_F(LayoutCauses, ABreakTheReportAsksForEndsTheKeptBlockItFallsIn)
+{
+    enum TKeep { GroupTogether, GroupFooter, MasterFooter };
+    const struct
+    {
+        const char *Name;
+        TKeep Keep;
+        bool MasterBreaks, GroupBreaks;
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {"a group kept with its footer, the master breaking after each row", GroupFooter, true, false, "",
+         "Title,GA,H,1|H,2,FA|GB,H,3|H,4,FB,T"},
+        {"rows kept with the data footer, the master breaking after each row", MasterFooter, true, false, "",
+         "Title,GA,H,1|H,2,FA|GB,H,3|H,4,FB,T"},
+        {"a group kept together, row 4 starting a new page", GroupTogether, false, false, "[Sales.Amount] = 4",
+         "Title,GA,H,1,2,FA,GB,3|H,4,FB,T"},
+        {"rows kept with the data footer, row 4 starting a new page", MasterFooter, false, false, "[Sales.Amount] = 4",
+         "Title,GA,H,1,2,FA,GB,3|H,4,FB,T"},
+        {"rows kept with the data footer, a group breaking the page", MasterFooter, false, true, "",
+         "Title,GA,H,1,2,FA|H,GB,3,4,FB,T"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B", "B"}));
+        // The kept block does not begin its page.
+        w.Memo(w.Band<TDQBandReportTitle>("RT", 0, 5), "t", "Title");
+        auto *h = w.Band<TDQBandHeader>("H", 5, 5);
+        h->SetReprintOnNewPage(true);
+        w.Memo(h, "h", "H");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(c.Keep == GroupTogether);
+        g->SetKeepFooter(c.Keep == GroupFooter);
+        g->SetNewPageAfter(c.GroupBreaks);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetKeepFooter(c.Keep == MasterFooter);
+        m->SetNewPageAfter(c.MasterBreaks);
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "[Sales.Amount]");
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 30, 5);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "F[Sales.Region]");
+        auto *f = w.Band<TDQBandFooter>("F", 40, 5);
+        f->SetDataBandName("M");
+        w.Memo(f, "f", "T");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
+}
+
+// A stretched row taller than a page, printed after a break that left the
+// page empty, starts there: moving on first would leave that page blank
+// (the band printed before, on the page the break left).
+TEST_F(LayoutCauses, AStretchedRowSplitsOnThePageABreakLeftEmpty)
+{
+    TextWorld w;
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    Sales data(CauseRows({"A", lines.join("\r\n")}));
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 5);
+    m->SetDataSetName("Sales");
+    m->SetStretched(true);
+    m->SetNewPageAfter(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // (The dump writes a line break as \n.)
+    const QStringList pages = w.Texts("row").split(u'|');
+    ASSERT_EQ(pages.size(), 3) << w.Texts("row").toStdString();
+    EXPECT_EQ(pages[0].toStdString(), "A");
+    EXPECT_TRUE(pages[1].startsWith(QStringLiteral("L1\\nL2\\n"))) << pages[1].toStdString();
+    EXPECT_TRUE(pages[2].endsWith(QStringLiteral("\\nL40"))) << pages[2].toStdString();
 }
 
 // A kept group that moves to the next page takes its rows out of the page's
@@ -579,6 +664,62 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
     }
 }
 
+// Band columns printed downwards with a detail band under each row: the
+// details print in their row's column, and the columns go on from row to
+// row instead of starting again at every row; LinesPerPage counts the rows
+// of each column, and of the page as a whole.
+TEST_F(LayoutCauses, DetailsStayInTheirRowsColumn)
+{
+    const struct
+    {
+        int LinesPerPage;
+        const char *Expected;
+    } cases[] = {
+        {0, "R1@1,0 D@3,10 R2@1,20 D@3,30 R3@1,40 D@3,50 R4@1,60 D@3,70 R5@21,0 D@23,10 R6@21,20 D@23,30"},
+        {2, "R1@1,0 D@3,10 R2@1,20 D@3,30 R3@21,0 D@23,10 R4@21,20 D@23,30 | R5@1,0 D@3,10 R6@1,20 D@3,30"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+        m->SetDataSetName("6");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
+        auto *d = w.Band<TDQBandDetailData>("D", 20, 10);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        w.Memo(d, "det", "D", 3)->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << "LinesPerPage " << c.LinesPerPage;
+    }
+}
+
+// A group kept together whose rows reached the second of two columns
+// printed downwards moves to the next page as it stood: its rows of the
+// first column land in the first column, those of the second in the second,
+// and the group goes on below them in the second column.
+TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}));
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+    auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+    m->SetDataSetName("Sales");
+    m->SetColumns(2);
+    m->FmmColumnWidth = 20000;
+    m->FmmColumnGap = 0;
+    m->SetPrintColumnFirst(false);
+    w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
+              "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25");
+}
+
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
 // row: the row prints nothing, and its group goes on with the next row
 // (one header, one footer), not closed and opened again around nothing.
@@ -863,5 +1004,48 @@ TEST_F(LayoutCauses, HeadersComeAgainOnEveryPageTheRecordsGoOnTo)
         }
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
+}
+
+// A kept group moves to the next page only where that gains it something,
+// and where it lands it counts as rows printed there:
+// - under the page header of the first page, as under that of every page,
+//   a group taller than the room left breaks there (the page would be left
+//   with the header alone);
+// - a moved group's rows count for LinesPerPage on the page it lands on;
+// - a group holding as many rows as a page takes does not move for a row
+//   past the limit (it would fill the next page as it fills this one).
+TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
+{
+    const struct
+    {
+        const char *Name;
+        bool PageHeader;
+        int LinesPerPage;
+        QStringList Regions;
+        const char *Rows;
+    } cases[] = {
+        {"under the first page's header", true, 0, {"A", "A", "A", "A", "A", "A", "A"}, "1,2,3,4,5,6|7"},
+        {"lines where it lands", false, 2, {"A", "B", "B", "B"}, "1|2,3|4"},
+        {"a part as long as a page", false, 2, {"A", "A", "A"}, "1,2|3"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        // A title is content of the page; the page header is not.
+        if (c.PageHeader)
+            w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        else
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << c.Name;
     }
 }

@@ -49,15 +49,6 @@ const std::vector<TKnownFailure> &KnownFailures()
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         {15, "a kept group moved over downward band columns prints out of order",
          [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
-        {12, "KeepTogether or KeepFooter with NewPageAfter or NewPageCondition leaves a page of headers, the "
-             "header printed again at the foot of the page the kept row left",
-         [](const TLayout &l) { return Has(l, fBreak, {1, 2}) && Kept(l); },
-         "^kept header of group|holds no content of its own|^no '(hdr|gh1)' above the rows"},
-        {1, "a one-line detail row split at a column's end prints as two empty parts: the fit test finds a "
-            "line room for it, the part drawn holds none (a kept master in page columns, below a title whose "
-            "child sub-report ends on the first page)",
-         [](const TLayout &l) { return Has(l, fSubReport, {2}) && Kept(l) && !Has(l, fPageColumns, {0}); },
-         "^detail rows differ"},
         // Found by the matrix's later choices.
         {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
              "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
