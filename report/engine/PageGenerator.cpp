@@ -1478,8 +1478,15 @@ void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
     // The bands waiting print first; a header among them prints once.
     const QList<TDQBand *> pending(aStack.begin(), aStack.end());
+    // What a break prints above the rows of its page is none of the page's
+    // own content, as after a column break: until a row prints there, a
+    // second break (the row's NewPageAfter after the next row's
+    // NewPageCondition) or a row that does not fit would leave these
+    // headers alone on it.
+    const bool empty = FEmptyPageFlag;
     ShowStack(aStack);
     RepeatHeaders(pending, aBand);
+    FEmptyPageFlag = empty;
 }
 
 void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
@@ -1687,7 +1694,10 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         QList<TDQBand *> opening;
         for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
             opening << g;
+        // The headers printed again are none of the page's own content.
+        const bool empty = FEmptyPageFlag;
         RepeatHeaders(opening, aBand);
+        FEmptyPageFlag = empty;
     }
     OpenGroups(changed, aStack);
     // The rows of the new group number from 1, but the page's line count

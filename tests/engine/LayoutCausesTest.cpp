@@ -1,9 +1,11 @@
 // The smallest layouts that showed a layout fault, each checked against its
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
-// forced break, a tall band in columns printed downwards, band columns in
-// page columns, details under rows in columns, a kept group moved over
-// columns, page totals of two passes with a kept group, page numbers
+// forced break, two breaks after one row, a break inside a kept block, a
+// stretched row on the page a break left empty, a tall band in columns
+// printed downwards, band columns in page columns, details under rows in
+// columns, a kept group moved over columns, page totals of two passes with
+// a kept group, page numbers
 // restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
@@ -197,22 +199,47 @@ TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)
     EXPECT_FALSE(numbers.contains(QStringLiteral("P0"))) << numbers.toStdString();
 }
 
-// A group header and its rows both break the page after them: the last row
-// of a group breaks once, and no page is left empty.
+// Two breaks asked for after one row make one page: a group header and its
+// rows both breaking the page after them, or a row starting a new page
+// (NewPageCondition) after the row before broke it. The headers printed
+// again at the top of the first break's page are none of its content: no
+// page is left empty or holding them alone.
 TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "B", "B"}));
-    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
-    group->FGroupCondition = "[Sales.Region]";
-    group->SetNewPageAfter(true);
-    w.Memo(group, "g", "[Sales.Region]");
-    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
-    m->SetDataSetName("Sales");
-    m->SetNewPageAfter(true);
-    w.Memo(m, "row", "[Sales.Amount]");
-    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+    const struct
+    {
+        const char *Name;
+        bool GroupBreaks, Reprint;
+        const char *Condition;
+        const char *Headers;
+    } cases[] = {
+        {"a group and its rows break the page", true, false, "", "|||"},
+        {"a group and its rows break the page, the data header printed again", true, true, "", "H|H|H|H"},
+        {"row 2 starts a new page after row 1 broke it, the data header printed again", false, true,
+         "[Sales.Amount] = 2", "H|H|H|H"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B", "B"}));
+        if (c.Reprint) {
+            auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+            h->SetReprintOnNewPage(true);
+            w.Memo(h, "h", "H");
+        }
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetNewPageAfter(c.GroupBreaks);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+        m->SetDataSetName("Sales");
+        m->SetNewPageAfter(true);
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+        EXPECT_EQ(w.Texts("h").toStdString(), c.Headers);
+    }
 }
 
 // A break the report asks for (NewPageAfter on the master or a group,
