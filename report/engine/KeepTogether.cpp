@@ -15,6 +15,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/KindCast.h"
 #include "report/model/ObjectFactory.h"
@@ -177,11 +178,20 @@ void TDQPageGenerator::SavePageTotals()
             for (TDQBand::TAggrSlot &slot : b->FAggrSlots)
                 if (slot.Valid && b->IsPageTotal(slot))
                     FKeepPage_Totals.append({b, slot.Key, slot.Value, slot.Included});
+    if (TDQPagePreparation *prep = FPage.Preparation())
+        for (TDQView *v : std::as_const(prep->FAggrList))
+            if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v); calc && calc->IsPageTotal())
+                FKeepPage_Totals.append({nullptr, QString(), Variant(), 0, calc, calc->Total()});
 }
 
 void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue)
 {
     FKeepPage_TotalRows.append({aBand, aKey, aValue});
+}
+
+void TDQPageGenerator::KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits)
+{
+    FKeepPage_TotalRows.append({nullptr, QString(), Variant(aValue), aCalc, aUnits});
 }
 
 void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
@@ -193,7 +203,9 @@ void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
 void TDQPageGenerator::TakePageTotalsAlong()
 {
     for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
-        if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
+        if (t.Calc)
+            t.Calc->SetTotal(t.CalcTotal);
+        else if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
             slot->Value = t.Value;
             slot->Included = t.Included;
         }
@@ -213,7 +225,9 @@ void TDQPageGenerator::LandPageTotals()
     // part's, should it move on again.
     const QList<TKeptTotalRow> rows = std::exchange(FKeepPage_MovingTotalRows, {});
     for (const TKeptTotalRow &r : rows)
-        if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
+        if (r.Calc)
+            r.Calc->AddRow(r.Value.AsDouble(), r.Units);
+        else if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
     // Its rows fill the lines of the page or column it lands on.

@@ -21,6 +21,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
+#include "report/engine/CalcMemoView.h"
 
 class TDQReport;
 class TDQReportPage;
@@ -285,6 +286,7 @@ public:
     // or column (a column or page footer's): if the part moves, the row's
     // share moves with it.
     void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
+    void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
     // An outline entry for what prints at aTop (thousandths of a
@@ -324,18 +326,23 @@ private:
     // The page's and column's totals when keeping began, and the rows the
     // kept part has taken into them since (those of a part a break cut
     // off to move apart).
+    // (A calculated text's entries name it instead of a band's slot.)
     struct TKeptTotal
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
         int32_t Included;
+        TDQCalcMemoView *Calc = nullptr;
+        TDQCalcTotal CalcTotal{};
     };
     struct TKeptTotalRow
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
+        TDQCalcMemoView *Calc = nullptr;
+        int64_t Units = 0;
     };
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;

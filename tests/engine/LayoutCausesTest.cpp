@@ -15,6 +15,8 @@
 // on every page the records go on to.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/AddIns.h"
@@ -344,6 +346,80 @@ TEST_F(LayoutCauses, AMovedKeptGroupTakesItsRowsToTheNextPagesTotals)
     EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3|4,5,6");
     EXPECT_EQ(w.Texts("cf").toStdString(), "6|15");
     EXPECT_EQ(w.Texts("pf").toStdString(), "6|15");
+}
+
+// The calculated text objects of the column and page footers take a moved
+// kept part's rows along as the totals written in texts do: each kind
+// (sum, count, average, maximum, minimum) reads the rows printed on its
+// page, with a group kept together (all of group B moves to page 2) and
+// with a group kept with its footer (its last rows move with the footer).
+TEST_F(LayoutCauses, CalculatedTextsTakeAMovedKeptPartsRowsToTheNextPage)
+{
+    const TDQDBCalcType kinds[] = {dqdcSum, dqdcCount, dqdcAvg, dqdcMax, dqdcMin};
+    // What each kind reads over the rows of one page ("1,2,3").
+    const auto expected = [](TDQDBCalcType aKind, const QString &aRows) {
+        QList<int> v;
+        for (const QString &r : aRows.split(u','))
+            v << r.toInt();
+        const int sum = std::accumulate(v.begin(), v.end(), 0);
+        switch (aKind) {
+        case dqdcCount:
+            return QString::number(v.size());
+        case dqdcAvg:
+            return QString::number(double(sum) / v.size());
+        case dqdcMax:
+            return QString::number(*std::max_element(v.begin(), v.end()));
+        case dqdcMin:
+            return QString::number(*std::min_element(v.begin(), v.end()));
+        default:
+            return QString::number(sum);
+        }
+    };
+    const struct
+    {
+        const char *Name;
+        bool KeepFooter;
+        QStringList Regions;
+        const char *Rows;
+    } layouts[] = {{"KeepTogether", false, {"A", "A", "A", "B", "B", "B"}, "1,2,3|4,5,6"},
+                   {"KeepFooter", true, {"A", "A", "A", "B", "B", "B", "B", "B", "B"}, "1,2,3,4,5,6,7,8|9"}};
+    for (const auto &l : layouts)
+        for (const TDQDBCalcType kind : kinds)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << l.Name << " kind " << int(kind) << (twoPasses ? ", two passes" : ""));
+            TextWorld w;
+            w.Report.FDoublePass = twoPasses;
+            Sales data(CauseRows(l.Regions));
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+            group->FGroupCondition = "[Sales.Region]";
+            w.Memo(group, "g", "[Sales.Region]");
+            auto *m = w.Band<TDQBandMasterData>("M", 20, l.KeepFooter ? 5 : 10);
+            m->SetDataSetName("Sales");
+            w.Memo(m, "row", "[Sales.Amount]");
+            if (l.KeepFooter) {
+                group->SetKeepFooter(true);
+                auto *footer = w.Band<TDQBandGroupFooter>("GF", 30, 5);
+                footer->SetGroupHeaderBandName("G");
+                w.Memo(footer, "gf", "end");
+            } else {
+                group->SetKeepTogether(true);
+            }
+            for (auto [band, name] : {std::pair<TDQBand *, QString>{w.Band<TDQBandColumnFooter>("CF", 40, 5), "cf"},
+                                      {w.Band<TDQBandPageFooter>("PF", 60, 5), "pf"}}) {
+                auto *c = templateparts::Add<TDQCalcMemoView>(w.Page, name, 1, 0, 30, 5);
+                c->FmmTop = band->FmmTop;
+                c->Memo()->SetText("[Sales.Amount]");
+                c->CalcOptions()->SetCalcType(kind);
+                c->CalcOptions()->SetAggrBandName("M");
+            }
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            ASSERT_EQ(w.Texts("row").toStdString(), l.Rows) << w.Texts("").toStdString();
+            QStringList totals;
+            for (const QString &page : QString(l.Rows).split(u'|'))
+                totals << expected(kind, page);
+            EXPECT_EQ(w.Texts("cf").toStdString(), totals.join(u'|').toStdString());
+            EXPECT_EQ(w.Texts("pf").toStdString(), totals.join(u'|').toStdString());
+        }
 }
 
 // LinesPerPage counts the rows on the page whatever group they belong to,
