@@ -150,6 +150,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_MovingTotalRows.clear();
     FKeepPage_Lines.clear();
     FKeepPage_MovingLines.clear();
+    FKeepPage_Bands.clear();
+    FKeepPage_MovingBands.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -163,6 +165,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingTotalRows.clear();
     FKeepPage_Lines.clear();
     FKeepPage_MovingLines.clear();
+    FKeepPage_Bands.clear();
+    FKeepPage_MovingBands.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -210,6 +214,8 @@ void TDQPageGenerator::TakePageTotalsAlong()
     for (auto it = FKeepPage_Lines.begin(); it != FKeepPage_Lines.end(); ++it)
         FKeepPage_MovingLines[it.key()] += it.value();
     FKeepPage_Lines.clear();
+    FKeepPage_MovingBands.unite(FKeepPage_Bands);
+    FKeepPage_Bands.clear();
 }
 
 void TDQPageGenerator::LandPageTotals()
@@ -231,6 +237,7 @@ void TDQPageGenerator::LandPageTotals()
         it.key()->Run().FPageLines += it.value();
         FKeepPage_Lines[it.key()] += it.value();
     }
+    FKeepPage_Bands.unite(std::exchange(FKeepPage_MovingBands, {}));
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -242,6 +249,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
     FKeepPage_Lines.clear();
+    FKeepPage_Bands.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -296,6 +304,14 @@ void TDQPageGenerator::TransferToCachePage()
     if (TDQBand *b = FBreakingBand;
         b && b->LinesPerPage() > 0 &&
         FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
+        FKeepPage_PageNo = -1;
+        return;
+    }
+    // Nor does a part that would not fit where the break leads with the
+    // band that breaks: it would only go past that page's bottom or leave
+    // the band on its own again.
+    if (!(FKeepPage_Stream && FKeepPage_Stream->Size() > 0) &&
+        KeptPartGainsNothing(FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop)) {
         FKeepPage_PageNo = -1;
         return;
     }

@@ -11,6 +11,7 @@
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -253,8 +254,18 @@ public:
     // Pages the kept part's columns opened: nothing else prints on them,
     // so they go when the part moves.
     QList<int32_t> FKeepPage_CrossOpened;
-    // The band whose place the break in progress looks for (MakeSpace).
+    // The band whose place the break in progress looks for (MakeSpace),
+    // and the room it needs there.
     TDQBand *FBreakingBand = nullptr;
+    int64_t FBreakingNeed = 0;
+    // The bands the kept part holds (printed since keeping began), and
+    // those of a part a break cut off: headers among them move with the
+    // part and are not printed again above it.
+    QSet<TDQBand *> FKeepPage_Bands;
+    QSet<TDQBand *> FKeepPage_MovingBands;
+    // The part would not fit with the band that breaks where the break
+    // leads: moving it gains nothing.
+    bool KeptPartGainsNothing(int32_t aHeight) const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the
@@ -300,6 +311,10 @@ private:
     // group headers with ReprintOnNewPage but those of aSkip, then the
     // headers with ReprintOnNewPage of aData and of its masters.
     void RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData);
+    // The headers RepeatHeaders prints, in order.
+    // (aPart: the bands of a kept part that moves, not printed again.)
+    QList<TDQBand *> HeadersToRepeat(const QList<TDQBand *> &aSkip, TDQBand *aData,
+                                     const QSet<TDQBand *> *aPart) const;
     bool Stopped() const;
     // Blank rows of a band with AutoAppendBlank: before a forced page
     // break, at a group break, or at the end of its data.

@@ -775,9 +775,10 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
 
-// A footer aligned to the bottom after a row kept with it: the row moves to
-// the next page column and fills it, so the footer goes on to the next
-// page, at its bottom, and never prints over the row.
+// A footer aligned to the bottom after a row kept with it: the row would
+// fill the next page column as it fills this one, so it stays, and the
+// footer goes on to the next page column, at its bottom, never over the
+// row.
 TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
 {
     TextWorld w;
@@ -799,8 +800,10 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     w.Memo(f, "ftr", "END");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
-    EXPECT_EQ(w.Texts("ftr").toStdString(), "|END");
-    EXPECT_EQ(w.Cells("ftr").toStdString(), "70+5");
+    // The row in the first page column, the footer at the bottom of the
+    // second.
+    const std::string at = templateparts::BuildTextsAt(w.Report);
+    EXPECT_TRUE(at.starts_with("TITLE@1,0 1\\n2") && at.ends_with("17@1,10 END@41,70")) << at;
 }
 
 namespace {
@@ -1074,5 +1077,48 @@ TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << c.Name;
+    }
+}
+
+// A kept group written back where a break leads is tested there as a band
+// printed there would be:
+// - a group header printed again on the new page is not printed above the
+//   moved group, which holds its header already;
+// - a group that would not fit with the row that breaks in the next page
+//   column (below the title, as in its own) stays where it is.
+TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "B", "B", "B"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        group->SetReprintOnNewPage(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1|2,3,4,5,6");
+        EXPECT_EQ(w.Texts("g").toStdString(), "A|B");
+    }
+    {
+        TextWorld w;
+        w.Page->SetColumnCount(2);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
     }
 }
