@@ -1748,12 +1748,9 @@ void TDQPageGenerator::NewPage()
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
-    // A break the report asks for (NewPageAfter, NewPageCondition, a
-    // script's NewPage) ends the kept part where it falls: what printed
-    // before it stays on this page, and keeping goes on from the top of the
-    // next. Only a band that does not fit (a column break) moves it.
+    // Asked for, not made by a band that does not fit (a column break).
     if (!FInColumnBreak)
-        FKeepPage_PageNo = -1;
+        KeepPartInPlace();
     TransferToCachePage();
     // A restart the kept part carries off this page leaves it its numbers.
     const bool restartCarried = std::exchange(FRestartCarried, false);
