@@ -278,7 +278,9 @@ public:
     // is needed; may move a band printed in columns to its next column.
     bool CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn);
     // Moves to a new column or page.
-    void MakeSpace();
+    // aNeed: the room the band needs where it moves to (its height when
+    // left out).
+    void MakeSpace(int64_t aNeed = -1);
     // Places the band's objects on the current generated page; with
     // aPendingOnly only those still to print during a split.
     void PrintObjects(bool aPendingOnly = false);

@@ -8,6 +8,7 @@
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/DisplayFormat.h"
@@ -247,79 +248,43 @@ Variant TDQCalcMemoView::CalcVariant(const QString &aOPZ)
     return v;
 }
 
-void TDQCalcMemoView::DoAggregate()
+void TDQCalcMemoView::Start()
 {
-    TDQReport *report = Report();
-    if (!report)
+    if (FResAssigned)
         return;
-    TDQBand *band = report->Build().FDQAggrBand;
-    if (!band || !DQCmp(band->Name(), FCalcOptions->FAggrBandName))
-        return;
-    if (report->Build().FFlag_TableEmpty) {
-        if (!FResAssigned) {
-            FValue = 0;
-            FCurrencyValue = 0;
-            FResAssigned = true;
-        }
-        return;
+    switch (FCalcOptions->FCalcType) {
+    case dqdcSum: case dqdcCount:
+        FValue = 0;
+        FCurrencyValue = 0;
+        break;
+    case dqdcAvg:
+        FSum = 0;
+        FSumCount = 0;
+        FValue = 0;
+        FCurrencyValue = 0;
+        FCurrencySum = 0;
+        break;
+    case dqdcMax:
+        FValue = -1e300;
+        FCurrencyValue = CurrencyMin;
+        break;
+    case dqdcMin:
+        FValue = 1e300;
+        FCurrencyValue = CurrencyMax;
+        break;
+    case dqdcUser: {
+        const Variant start = CalcVariant(FOPZIntalize);
+        FValue = NumberOf(start);
+        FCurrencyValue = CurrencyOf(start, FValue);
+        break;
     }
-    const TDQDBCalcType type = FCalcOptions->FCalcType;
-    if (!FResAssigned) {
-        switch (type) {
-        case dqdcSum: case dqdcCount:
-            FValue = 0;
-            FCurrencyValue = 0;
-            break;
-        case dqdcAvg:
-            FSum = 0;
-            FSumCount = 0;
-            FValue = 0;
-            FCurrencyValue = 0;
-            FCurrencySum = 0;
-            break;
-        case dqdcMax:
-            FValue = -1e300;
-            FCurrencyValue = CurrencyMin;
-            break;
-        case dqdcMin:
-            FValue = 1e300;
-            FCurrencyValue = CurrencyMax;
-            break;
-        case dqdcUser: {
-            const Variant start = CalcVariant(FOPZIntalize);
-            FValue = NumberOf(start);
-            FCurrencyValue = CurrencyOf(start, FValue);
-            break;
-        }
-        }
-        FResAssigned = true;
     }
-    if (!band->Visible() && !FCalcOptions->CalcNoVisible())
-        return;
-    TDQParser *parser = report->Parser();
-    if (!FOPZFilter.isEmpty() && NumberOf(parser->CalcOPZ(FOPZFilter)) == 0)
-        return;
-    const bool suppress = FRepeatedOptions->FSuppressRepeated;
-    double x = 0;
-    int64_t units = 0;
-    if (!(type == dqdcCount && !suppress)) {
-        const Variant value = parser->Calc(Variant(FExpression));
-        x = NumberOf(value);
-        units = CurrencyOf(value, x);
-    }
-    Variant m;
-    const bool haveMaster = FMasterView && !FMasterView->Memo()->Text().trimmed().isEmpty();
-    if (haveMaster)
-        m = parser->Calc(Variant(FMasterView->Memo()->Text().trimmed()));
-    if (suppress) {
-        const bool masterSame = haveMaster && !FLastMasterValue.IsEmpty() && m.IsNull() == FLastMasterValue.IsNull() &&
-                                (m.IsNull() || m == FLastMasterValue);
-        if (!((haveMaster || x != FLastCalcValue) && (!haveMaster || !masterSame)))
-            return;
-    }
-    FLastCalcValue = x;
-    FLastMasterValue = m;
-    switch (type) {
+    FResAssigned = true;
+}
+
+void TDQCalcMemoView::Accumulate(double x, int64_t units)
+{
+    switch (FCalcOptions->FCalcType) {
     case dqdcSum:
         FValue += x;
         FCurrencyValue = AddCurrency(FCurrencyValue, units);
@@ -350,14 +315,104 @@ void TDQCalcMemoView::DoAggregate()
         if (units < FCurrencyValue)
             FCurrencyValue = units;
         break;
-    case dqdcUser: {
+    case dqdcUser:
+        break;
+    }
+}
+
+void TDQCalcMemoView::DoAggregate()
+{
+    TDQReport *report = Report();
+    if (!report)
+        return;
+    TDQBand *band = report->Build().FDQAggrBand;
+    if (!band || !DQCmp(band->Name(), FCalcOptions->FAggrBandName))
+        return;
+    if (report->Build().FFlag_TableEmpty) {
+        if (!FResAssigned) {
+            FValue = 0;
+            FCurrencyValue = 0;
+            FResAssigned = true;
+        }
+        return;
+    }
+    const TDQDBCalcType type = FCalcOptions->FCalcType;
+    Start();
+    if (!band->Visible() && !FCalcOptions->CalcNoVisible())
+        return;
+    TDQParser *parser = report->Parser();
+    if (!FOPZFilter.isEmpty() && NumberOf(parser->CalcOPZ(FOPZFilter)) == 0)
+        return;
+    const bool suppress = FRepeatedOptions->FSuppressRepeated;
+    double x = 0;
+    int64_t units = 0;
+    if (!(type == dqdcCount && !suppress)) {
+        const Variant value = parser->Calc(Variant(FExpression));
+        x = NumberOf(value);
+        units = CurrencyOf(value, x);
+    }
+    Variant m;
+    const bool haveMaster = FMasterView && !FMasterView->Memo()->Text().trimmed().isEmpty();
+    if (haveMaster)
+        m = parser->Calc(Variant(FMasterView->Memo()->Text().trimmed()));
+    if (suppress) {
+        const bool masterSame = haveMaster && !FLastMasterValue.IsEmpty() && m.IsNull() == FLastMasterValue.IsNull() &&
+                                (m.IsNull() || m == FLastMasterValue);
+        if (!((haveMaster || x != FLastCalcValue) && (!haveMaster || !masterSame)))
+            return;
+    }
+    FLastCalcValue = x;
+    FLastMasterValue = m;
+    if (type == dqdcUser) {
+        const double before = FValue;
+        const int64_t beforeUnits = FCurrencyValue;
         const Variant value = CalcVariant(FOPZAggregate);
         FValue = NumberOf(value);
         FCurrencyValue = CurrencyOf(value, FValue);
-        break;
-    }
+        x = FValue - before;
+        units = FCurrencyValue - beforeUnits;
+    } else {
+        Accumulate(x, units);
     }
     FResAssigned = true;
+    // A row of a kept part counts for the page the part prints on.
+    if (!IsPageTotal())
+        return;
+    if (auto *page = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
+        if (TDQPageGenerator *gen = page->Generator(); gen && gen->FKeepPage_Count > 0)
+            gen->KeepPageCalcRow(this, x, units);
+}
+
+bool TDQCalcMemoView::IsPageTotal() const
+{
+    const auto *band = dynamic_cast<const TDQBand *>(ParentBand);
+    return band && (band->FBandType == dqbtColumnFooter || band->FBandType == dqbtPageFooter);
+}
+
+TDQCalcTotal TDQCalcMemoView::Total() const
+{
+    return {FResAssigned, FValue, FSum, FCurrencyValue, FCurrencySum, FSumCount};
+}
+
+void TDQCalcMemoView::SetTotal(const TDQCalcTotal &aTotal)
+{
+    FResAssigned = aTotal.ResAssigned;
+    FValue = aTotal.Value;
+    FSum = aTotal.Sum;
+    FCurrencyValue = aTotal.CurrencyValue;
+    FCurrencySum = aTotal.CurrencySum;
+    FSumCount = aTotal.SumCount;
+}
+
+void TDQCalcMemoView::AddRow(double aValue, int64_t aUnits)
+{
+    Start();
+    if (FCalcOptions->FCalcType == dqdcUser) {
+        FValue += aValue;
+        FCurrencyValue = AddCurrency(FCurrencyValue, aUnits);
+    } else {
+        Accumulate(aValue, aUnits);
+    }
 }
 
 QString TDQCalcMemoView::ValueRecord() const

@@ -26,6 +26,16 @@ constexpr uint32_t DQFlagOutBigNum = 0x2000;
 
 class TDQCalcMemoView;
 
+// The running total of a calculated text: what a kept part that moves to
+// the next page or column gives back to the one it leaves.
+struct TDQCalcTotal
+{
+    bool ResAssigned = false;
+    double Value = 0, Sum = 0;
+    int64_t CurrencyValue = 0, CurrencySum = 0;
+    int32_t SumCount = 0;
+};
+
 class TDQCalcOptions : public TDQPersistent
 {
     DQ_CLASS(TDQCalcOptions, TDQPersistent)
@@ -90,6 +100,14 @@ public:
     void GetValueInCalcHeight();
     // Adds the current record of the report's aggregate band.
     void DoAggregate();
+    // In a column or page footer: it totals the rows its page or column
+    // shows, so the rows of a kept part that moves on go with the part.
+    bool IsPageTotal() const;
+    TDQCalcTotal Total() const;
+    void SetTotal(const TDQCalcTotal &aTotal);
+    // Adds again a row DoAggregate took (a value and its currency units;
+    // for the user-defined kind the change the row made).
+    void AddRow(double aValue, int64_t aUnits);
     // Two-pass bookkeeping after a placement (or a first-pass print).
     void AfterPrint(bool aRecordValue);
     // Before each pass: expressions compiled, reset group found.
@@ -134,6 +152,10 @@ private:
     // as the report's current view; null gives 0.
     double CalcNumber(const QString &aOPZ);
     Variant CalcVariant(const QString &aOPZ);
+    // The start value, unless a row was taken since the last reset.
+    void Start();
+    // One row's value into the total (every kind but the user-defined).
+    void Accumulate(double x, int64_t aUnits);
     // The recorded first-pass value at aIndex, else the running one: a
     // currency value with IsCurrency, so no digit goes through a double.
     Variant ShownValue(int32_t aIndex) const;

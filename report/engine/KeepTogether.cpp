@@ -15,6 +15,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/KindCast.h"
 #include "report/model/ObjectFactory.h"
@@ -151,6 +152,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_MovingLines.clear();
     FKeepPage_ColumnLines.clear();
     FKeepPage_MovingColumnLines.clear();
+    FKeepPage_Bands.clear();
+    FKeepPage_MovingBands.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
@@ -166,6 +169,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingLines.clear();
     FKeepPage_ColumnLines.clear();
     FKeepPage_MovingColumnLines.clear();
+    FKeepPage_Bands.clear();
+    FKeepPage_MovingBands.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -177,11 +182,20 @@ void TDQPageGenerator::SavePageTotals()
             for (TDQBand::TAggrSlot &slot : b->FAggrSlots)
                 if (slot.Valid && b->IsPageTotal(slot))
                     FKeepPage_Totals.append({b, slot.Key, slot.Value, slot.Included});
+    if (TDQPagePreparation *prep = FPage.Preparation())
+        for (TDQView *v : std::as_const(prep->FAggrList))
+            if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v); calc && calc->IsPageTotal())
+                FKeepPage_Totals.append({nullptr, QString(), Variant(), 0, calc, calc->Total()});
 }
 
 void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue)
 {
     FKeepPage_TotalRows.append({aBand, aKey, aValue});
+}
+
+void TDQPageGenerator::KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits)
+{
+    FKeepPage_TotalRows.append({nullptr, QString(), Variant(aValue), aCalc, aUnits});
 }
 
 void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
@@ -196,7 +210,9 @@ void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
 void TDQPageGenerator::TakePageTotalsAlong()
 {
     for (const TKeptTotal &t : std::as_const(FKeepPage_Totals))
-        if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
+        if (t.Calc)
+            t.Calc->SetTotal(t.CalcTotal);
+        else if (TDQBand::TAggrSlot *slot = t.Band->FindAggrSlot(t.Key)) {
             slot->Value = t.Value;
             slot->Included = t.Included;
         }
@@ -209,6 +225,8 @@ void TDQPageGenerator::TakePageTotalsAlong()
         for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
             FKeepPage_MovingColumnLines[it.key()][c.key()] += c.value();
     FKeepPage_ColumnLines.clear();
+    FKeepPage_MovingBands.unite(FKeepPage_Bands);
+    FKeepPage_Bands.clear();
 }
 
 void TDQPageGenerator::LandPageTotals()
@@ -218,7 +236,9 @@ void TDQPageGenerator::LandPageTotals()
     // part's, should it move on again.
     const QList<TKeptTotalRow> rows = std::exchange(FKeepPage_MovingTotalRows, {});
     for (const TKeptTotalRow &r : rows)
-        if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
+        if (r.Calc)
+            r.Calc->AddRow(r.Value.AsDouble(), r.Units);
+        else if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
     // Its rows fill the lines of the page or column it lands on.
@@ -228,6 +248,7 @@ void TDQPageGenerator::LandPageTotals()
         it.key()->Run().FPageLines += it.value();
         FKeepPage_Lines[it.key()] += it.value();
     }
+    FKeepPage_Bands.unite(std::exchange(FKeepPage_MovingBands, {}));
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -240,6 +261,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_AtPageStart = aAtPageStart;
     FKeepPage_Lines.clear();
     FKeepPage_ColumnLines.clear();
+    FKeepPage_Bands.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -296,6 +318,14 @@ void TDQPageGenerator::TransferToCachePage()
     if (TDQBand *b = FBreakingBand;
         b && b->LinesPerPage() > 0 &&
         FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
+        FKeepPage_PageNo = -1;
+        return;
+    }
+    // Nor does a part that would not fit where the break leads with the
+    // band that breaks: it would only go past that page's bottom or leave
+    // the band on its own again.
+    if (!(FKeepPage_Stream && FKeepPage_Stream->Size() > 0) &&
+        KeptPartGainsNothing(FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop)) {
         FKeepPage_PageNo = -1;
         return;
     }

@@ -222,7 +222,7 @@ void TDQBand::Print()
         for (int moves = 0; moves < 3 && int64_t(gen->FmmCurrentY) + FmmHeight + reserve > gen->FmmCurrentBottomY &&
                             (moves == 0 || !gen->FEmptyPageFlag);
              ++moves)
-            MakeSpace();
+            MakeSpace(FmmHeight);
         gen->FmmCurrentY = std::max(gen->FmmCurrentY, gen->FmmCurrentBottomY - FmmHeight - reserve);
     }
 
@@ -397,8 +397,11 @@ void TDQBand::DoPrint()
         owner->FSaveMaxY = std::max(owner->FSaveMaxY, gen->FmmCurrentY);
     }
     // The row's band goes on in its columns after the bands of its row.
-    if (!gen->FDrawRepeatHeader)
+    if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
+        if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
+            gen->FKeepPage_Bands.insert(this);
+    }
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -589,11 +592,11 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     }
     if (need < 0 || !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
         return false;
-    MakeSpace();
+    MakeSpace(need);
     return true;
 }
 
-void TDQBand::MakeSpace()
+void TDQBand::MakeSpace(int64_t aNeed)
 {
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
@@ -602,6 +605,8 @@ void TDQBand::MakeSpace()
     if (header)
         gen->FInDrawPageHeader = true;
     TRestoreValue breaking(gen->FBreakingBand, this);
+    TRestoreValue need(gen->FBreakingNeed,
+                       aNeed >= 0 ? aNeed : int64_t(GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight));
     gen->NewColumn(this);
     if (header)
         gen->FInDrawPageHeader = false;
@@ -1487,39 +1492,54 @@ void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
     // The bands waiting print first; a header among them prints once.
     const QList<TDQBand *> pending(aStack.begin(), aStack.end());
+    // What a break prints above the rows of its page is none of the page's
+    // own content, as after a column break: until a row prints there, a
+    // second break (the row's NewPageAfter after the next row's
+    // NewPageCondition) or a row that does not fit would leave these
+    // headers alone on it.
+    const bool empty = FEmptyPageFlag;
     ShowStack(aStack);
     RepeatHeaders(pending, aBand);
+    FEmptyPageFlag = empty;
 }
 
-void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
+QList<TDQBand *> TDQPageGenerator::HeadersToRepeat(const QList<TDQBand *> &aSkip, TDQBand *aData,
+                                                   const QSet<TDQBand *> *aPart) const
 {
+    QList<TDQBand *> headers;
+    // A header the kept part holds moves with it: printing it again above
+    // the part would show it twice.
+    const bool moving = aPart != nullptr;
+    auto inPart = [&](TDQBand *b) { return moving && aPart->contains(b); };
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
-        if (aSkip.contains(g))
+        if (aSkip.contains(g) || inPart(g))
             continue;
         // A kept group's header moves with its part: printing it again
         // here would show it twice.
-        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && KeptPartMoving())
+        if ((g->FNeedDecKeepPageCount || g->FHeaderKept) && moving)
             continue;
         // A group that has not printed its header yet (it waits to print
         // after the band that broke) has nothing to repeat.
         if (g->Run().FHeaderWaiting)
             continue;
-        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
-            g->FDisableBandScript = true;
-            g->Run().FCurrentColumn = 1;
-            ShowBand(g);
-        }
+        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader)
+            headers << g;
     }
     QList<TDQBand *> chain, seen;
     for (TDQBand *b = aData; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
         seen << b;
-        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h))
-            chain.prepend(b);
+        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h) && !inPart(h))
+            chain.prepend(h);
     }
-    for (TDQBand *b : chain) {
-        b->Run().FHeaderBand->FDisableBandScript = true;
-        b->Run().FHeaderBand->Run().FCurrentColumn = 1;
-        ShowBand(b->Run().FHeaderBand);
+    return headers + chain;
+}
+
+void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
+{
+    for (TDQBand *h : HeadersToRepeat(aSkip, aData, KeptPartMoving() ? &FKeepPage_MovingBands : nullptr)) {
+        h->FDisableBandScript = true;
+        h->Run().FCurrentColumn = 1;
+        ShowBand(h);
     }
 }
 
@@ -1696,7 +1716,10 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         QList<TDQBand *> opening;
         for (TDQBand *g = changed; g; g = g->Run().FNextGroup)
             opening << g;
+        // The headers printed again are none of the page's own content.
+        const bool empty = FEmptyPageFlag;
         RepeatHeaders(opening, aBand);
+        FEmptyPageFlag = empty;
     }
     OpenGroups(changed, aStack);
     // The rows of the new group number from 1, but the page's line count
@@ -1923,6 +1946,31 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             owner->FSaveLastY = owner->FSaveMaxY = FmmCurrentY;
     }
     ResetPrintedFlag();
+}
+
+bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
+{
+    TDQBand *band = FBreakingBand;
+    if (!band || FlowGenerator())
+        return false;
+    // Where the band would start after the part on the next page column
+    // or page: below its static headers and the headers printed again
+    // there (those the part holds move with it).
+    const bool column = FCurPageColumn < FPage.FColumnCount - 1;
+    int64_t top = column ? FmmLastStaticColumnY : 0;
+    int64_t bottom = column ? FmmCurrentBottomY : FPage.GetCurrentBottomY();
+    auto add = [&](TDQBand *b) {
+        if (b && b->Visible())
+            top += b->GetStretched() ? std::max(b->FmmHeight, b->FCalculatedHeight) : b->FmmHeight;
+    };
+    if (!column)
+        add(FPage.BandByType(dqbtPageHeader));
+    add(FPage.BandByType(dqbtColumnHeader));
+    TDQBand *data = IsDataBand(band) ? band : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
+    for (TDQBand *h : HeadersToRepeat({band}, data, &FKeepPage_Bands))
+        add(h);
+    bottom -= ColumnFooterRoom(band, &FPage);
+    return top + aHeight + FBreakingNeed > bottom;
 }
 
 int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMap>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
+#include "report/engine/CalcMemoView.h"
 
 class TDQReport;
 class TDQReportPage;
@@ -253,8 +255,18 @@ public:
     // Pages the kept part's columns opened: nothing else prints on them,
     // so they go when the part moves.
     QList<int32_t> FKeepPage_CrossOpened;
-    // The band whose place the break in progress looks for (MakeSpace).
+    // The band whose place the break in progress looks for (MakeSpace),
+    // and the room it needs there.
     TDQBand *FBreakingBand = nullptr;
+    int64_t FBreakingNeed = 0;
+    // The bands the kept part holds (printed since keeping began), and
+    // those of a part a break cut off: headers among them move with the
+    // part and are not printed again above it.
+    QSet<TDQBand *> FKeepPage_Bands;
+    QSet<TDQBand *> FKeepPage_MovingBands;
+    // The part would not fit with the band that breaks where the break
+    // leads: moving it gains nothing.
+    bool KeptPartGainsNothing(int32_t aHeight) const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the
@@ -275,6 +287,7 @@ public:
     // or column (a column or page footer's): if the part moves, the row's
     // share moves with it.
     void KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue);
+    void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
     // An outline entry for what prints at aTop (thousandths of a
@@ -299,6 +312,10 @@ private:
     // group headers with ReprintOnNewPage but those of aSkip, then the
     // headers with ReprintOnNewPage of aData and of its masters.
     void RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData);
+    // The headers RepeatHeaders prints, in order.
+    // (aPart: the bands of a kept part that moves, not printed again.)
+    QList<TDQBand *> HeadersToRepeat(const QList<TDQBand *> &aSkip, TDQBand *aData,
+                                     const QSet<TDQBand *> *aPart) const;
     bool Stopped() const;
     // Blank rows of a band with AutoAppendBlank: before a forced page
     // break, at a group break, or at the end of its data.
@@ -310,18 +327,23 @@ private:
     // The page's and column's totals when keeping began, and the rows the
     // kept part has taken into them since (those of a part a break cut
     // off to move apart).
+    // (A calculated text's entries name it instead of a band's slot.)
     struct TKeptTotal
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
         int32_t Included;
+        TDQCalcMemoView *Calc = nullptr;
+        TDQCalcTotal CalcTotal{};
     };
     struct TKeptTotalRow
     {
         TDQBand *Band;
         QString Key;
         Variant Value;
+        TDQCalcMemoView *Calc = nullptr;
+        int64_t Units = 0;
     };
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;

@@ -1,10 +1,12 @@
 // The smallest layouts that showed a layout fault, each checked against its
 // data: a row split to nothing at the page's end, columns printed across
 // after a tall row, bands after a band's columns, line counts after a
-// forced break, a tall band in columns printed downwards, band columns in
-// page columns, details under rows in columns, a kept group moved over
-// columns, line counts of columns printed downwards over groups, page totals of two passes with a kept group, page numbers
-// restarted in two passes and on the page a group's header lands on,
+// forced break, two breaks after one row, a break inside a kept block, a
+// stretched row on the page a break left empty, a tall band in columns
+// printed downwards, band columns in page columns, details under rows in
+// columns, a kept group moved over columns, line counts of columns printed
+// downwards over groups, page totals of two passes with a kept group, page
+// numbers restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
@@ -12,6 +14,8 @@
 // nothing, line counts of a band that may split, and headers printed again
 // on every page the records go on to.
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
@@ -195,22 +199,47 @@ TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)
     EXPECT_FALSE(numbers.contains(QStringLiteral("P0"))) << numbers.toStdString();
 }
 
-// A group header and its rows both break the page after them: the last row
-// of a group breaks once, and no page is left empty.
+// Two breaks asked for after one row make one page: a group header and its
+// rows both breaking the page after them, or a row starting a new page
+// (NewPageCondition) after the row before broke it. The headers printed
+// again at the top of the first break's page are none of its content: no
+// page is left empty or holding them alone.
 TEST_F(LayoutCauses, TwoBreaksAfterOneRowMakeOnePage)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "B", "B"}));
-    auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
-    group->FGroupCondition = "[Sales.Region]";
-    group->SetNewPageAfter(true);
-    w.Memo(group, "g", "[Sales.Region]");
-    auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
-    m->SetDataSetName("Sales");
-    m->SetNewPageAfter(true);
-    w.Memo(m, "row", "[Sales.Amount]");
-    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+    const struct
+    {
+        const char *Name;
+        bool GroupBreaks, Reprint;
+        const char *Condition;
+        const char *Headers;
+    } cases[] = {
+        {"a group and its rows break the page", true, false, "", "|||"},
+        {"a group and its rows break the page, the data header printed again", true, true, "", "H|H|H|H"},
+        {"row 2 starts a new page after row 1 broke it, the data header printed again", false, true,
+         "[Sales.Amount] = 2", "H|H|H|H"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B", "B"}));
+        if (c.Reprint) {
+            auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+            h->SetReprintOnNewPage(true);
+            w.Memo(h, "h", "H");
+        }
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetNewPageAfter(c.GroupBreaks);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+        m->SetDataSetName("Sales");
+        m->SetNewPageAfter(true);
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1|2|3|4");
+        EXPECT_EQ(w.Texts("h").toStdString(), c.Headers);
+    }
 }
 
 // A break the report asks for (NewPageAfter on the master or a group,
@@ -317,6 +346,80 @@ TEST_F(LayoutCauses, AMovedKeptGroupTakesItsRowsToTheNextPagesTotals)
     EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3|4,5,6");
     EXPECT_EQ(w.Texts("cf").toStdString(), "6|15");
     EXPECT_EQ(w.Texts("pf").toStdString(), "6|15");
+}
+
+// The calculated text objects of the column and page footers take a moved
+// kept part's rows along as the totals written in texts do: each kind
+// (sum, count, average, maximum, minimum) reads the rows printed on its
+// page, with a group kept together (all of group B moves to page 2) and
+// with a group kept with its footer (its last rows move with the footer).
+TEST_F(LayoutCauses, CalculatedTextsTakeAMovedKeptPartsRowsToTheNextPage)
+{
+    const TDQDBCalcType kinds[] = {dqdcSum, dqdcCount, dqdcAvg, dqdcMax, dqdcMin};
+    // What each kind reads over the rows of one page ("1,2,3").
+    const auto expected = [](TDQDBCalcType aKind, const QString &aRows) {
+        QList<int> v;
+        for (const QString &r : aRows.split(u','))
+            v << r.toInt();
+        const int sum = std::accumulate(v.begin(), v.end(), 0);
+        switch (aKind) {
+        case dqdcCount:
+            return QString::number(v.size());
+        case dqdcAvg:
+            return QString::number(double(sum) / v.size());
+        case dqdcMax:
+            return QString::number(*std::max_element(v.begin(), v.end()));
+        case dqdcMin:
+            return QString::number(*std::min_element(v.begin(), v.end()));
+        default:
+            return QString::number(sum);
+        }
+    };
+    const struct
+    {
+        const char *Name;
+        bool KeepFooter;
+        QStringList Regions;
+        const char *Rows;
+    } layouts[] = {{"KeepTogether", false, {"A", "A", "A", "B", "B", "B"}, "1,2,3|4,5,6"},
+                   {"KeepFooter", true, {"A", "A", "A", "B", "B", "B", "B", "B", "B"}, "1,2,3,4,5,6,7,8|9"}};
+    for (const auto &l : layouts)
+        for (const TDQDBCalcType kind : kinds)
+        for (const bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << l.Name << " kind " << int(kind) << (twoPasses ? ", two passes" : ""));
+            TextWorld w;
+            w.Report.FDoublePass = twoPasses;
+            Sales data(CauseRows(l.Regions));
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+            group->FGroupCondition = "[Sales.Region]";
+            w.Memo(group, "g", "[Sales.Region]");
+            auto *m = w.Band<TDQBandMasterData>("M", 20, l.KeepFooter ? 5 : 10);
+            m->SetDataSetName("Sales");
+            w.Memo(m, "row", "[Sales.Amount]");
+            if (l.KeepFooter) {
+                group->SetKeepFooter(true);
+                auto *footer = w.Band<TDQBandGroupFooter>("GF", 30, 5);
+                footer->SetGroupHeaderBandName("G");
+                w.Memo(footer, "gf", "end");
+            } else {
+                group->SetKeepTogether(true);
+            }
+            for (auto [band, name] : {std::pair<TDQBand *, QString>{w.Band<TDQBandColumnFooter>("CF", 40, 5), "cf"},
+                                      {w.Band<TDQBandPageFooter>("PF", 60, 5), "pf"}}) {
+                auto *c = templateparts::Add<TDQCalcMemoView>(w.Page, name, 1, 0, 30, 5);
+                c->FmmTop = band->FmmTop;
+                c->Memo()->SetText("[Sales.Amount]");
+                c->CalcOptions()->SetCalcType(kind);
+                c->CalcOptions()->SetAggrBandName("M");
+            }
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            ASSERT_EQ(w.Texts("row").toStdString(), l.Rows) << w.Texts("").toStdString();
+            QStringList totals;
+            for (const QString &page : QString(l.Rows).split(u'|'))
+                totals << expected(kind, page);
+            EXPECT_EQ(w.Texts("cf").toStdString(), totals.join(u'|').toStdString());
+            EXPECT_EQ(w.Texts("pf").toStdString(), totals.join(u'|').toStdString());
+        }
 }
 
 // LinesPerPage counts the rows on the page whatever group they belong to,
@@ -713,9 +816,10 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
 
-// A footer aligned to the bottom after a row kept with it: the row moves to
-// the next page column and fills it, so the footer goes on to the next
-// page, at its bottom, and never prints over the row.
+// A footer aligned to the bottom after a row kept with it: the row would
+// fill the next page column as it fills this one, so it stays, and the
+// footer goes on to the next page column, at its bottom, never over the
+// row.
 TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
 {
     TextWorld w;
@@ -737,8 +841,10 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     w.Memo(f, "ftr", "END");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
-    EXPECT_EQ(w.Texts("ftr").toStdString(), "|END");
-    EXPECT_EQ(w.Cells("ftr").toStdString(), "70+5");
+    // The row in the first page column, the footer at the bottom of the
+    // second.
+    const std::string at = templateparts::BuildTextsAt(w.Report);
+    EXPECT_TRUE(at.starts_with("TITLE@1,0 1\\n2") && at.ends_with("17@1,10 END@41,70")) << at;
 }
 
 namespace {
@@ -1012,5 +1118,48 @@ TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << c.Name;
+    }
+}
+
+// A kept group written back where a break leads is tested there as a band
+// printed there would be:
+// - a group header printed again on the new page is not printed above the
+//   moved group, which holds its header already;
+// - a group that would not fit with the row that breaks in the next page
+//   column (below the title, as in its own) stays where it is.
+TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "B", "B", "B"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 10), "ph", "P[_DQ_Page]");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        group->SetReprintOnNewPage(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("row").toStdString(), "1|2,3,4,5,6");
+        EXPECT_EQ(w.Texts("g").toStdString(), "A|B");
+    }
+    {
+        TextWorld w;
+        w.Page->SetColumnCount(2);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
     }
 }

@@ -42,9 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {10, "a kept block written back with no room or line test, an aligned footer in it no longer at the bottom",
-         [](const TLayout &l) { return Kept(l); },
-         "LinesPerPage|^'Q\\d+/\\d*' over|^aligned footer not at|^cf '.*' off the printable"},
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         // Found by the matrix's later choices.
