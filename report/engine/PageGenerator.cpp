@@ -864,10 +864,22 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
+    // The row's cross-tab cells are no part of the split: they print once,
+    // with the part on the first page that has room for them.
+    bool crossDone = !(PrintColumns() <= 1 && HasCross());
+    int32_t crossBottom = 0;
     for (TDQView *v : Run().FObjects) {
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (!rv)
             continue;
+        if (v->ParentBand && v->ParentBand != this) {
+            crossBottom = std::max(crossBottom, v->FmmTop + v->FmmHeight);
+            v->OriginalTop = v->OriginalTop1 = v->FmmTop;
+            v->OriginalHeight = v->OriginalHeight1 = v->FmmHeight;
+            v->Pending = false;
+            rv->FNeedPrint = false;
+            continue;
+        }
         auto *s = dynamic_cast<TDQStretcheableView *>(v);
         if (GetStretched()) {
             if (s && !s->GetStretched()) {
@@ -950,6 +962,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         bool pending = false;
         for (TDQView *v : Run().FObjects)
             pending = pending || v->Pending;
+        // (On the band's last page they print whatever room is left.)
+        if (!crossDone && (crossBottom <= room || !pending)) {
+            PrintCross();
+            crossDone = true;
+        }
         if (!pending)
             break;
 
@@ -1736,12 +1753,9 @@ void TDQPageGenerator::NewPage()
     if (TDQPageGenerator *owner = FlowGenerator() ? FlowGenerator() : this;
         owner->FTitleReserve > 0 && owner->FTitlePageNo == pageNo)
         owner->HeaderAboveTitle(this);
-    // A break the report asks for (NewPageAfter, NewPageCondition, a
-    // script's NewPage) ends the kept part where it falls: what printed
-    // before it stays on this page, and keeping goes on from the top of the
-    // next. Only a band that does not fit (a column break) moves it.
+    // Asked for, not made by a band that does not fit (a column break).
     if (!FInColumnBreak)
-        FKeepPage_PageNo = -1;
+        KeepPartInPlace();
     TransferToCachePage();
     // A restart the kept part carries off this page leaves it its numbers.
     const bool restartCarried = std::exchange(FRestartCarried, false);

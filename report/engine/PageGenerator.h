@@ -76,6 +76,11 @@ public:
     bool KeptPartMoving() const;
     // A break now would move a kept part off the page being left.
     bool KeptPartWouldMove() const;
+    // A break the report asks for (NewPageAfter, NewPageCondition, a
+    // script's NewPage or NewColumn) ends the kept part where it falls:
+    // what printed before it stays, and keeping goes on after the break.
+    // Only a band that does not fit moves the part.
+    void KeepPartInPlace() { FKeepPage_PageNo = -1; }
     void DoGroupHeaderAggrs(TDQBand *aBand);
     // The master's current generated page is the last of the page's list.
     bool OnLastGeneratedPage() const;

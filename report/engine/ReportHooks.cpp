@@ -273,8 +273,10 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
         FTerminated = true;
         master->FTerminated = true;
     } else if (DQCmp(Name, u"NEWCOLUMN")) {
-        if (gen)
+        if (gen) {
+            gen->KeepPartInPlace();
             gen->NewColumn(dynamic_cast<TDQBand *>(FBuild.FCurrentBand));
+        }
     } else if (DQCmp(Name, u"NEWPAGE")) {
         if (gen)
             gen->NewPage();

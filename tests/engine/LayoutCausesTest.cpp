@@ -19,6 +19,7 @@
 
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/StdFunctions.h"
+#include "report/engine/ReportUnit.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TextWorld.h"
@@ -299,6 +300,49 @@ TEST_F(LayoutCauses, ABreakTheReportAsksForEndsTheKeptBlockItFallsIn)
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
     }
+}
+
+// The same for a script's NewPage or NewColumn inside a kept group: the
+// group's rows before the break stay where they printed, the rest go on
+// after it.
+TEST_F(LayoutCauses, AScriptsBreakEndsTheKeptBlockItFallsIn)
+{
+    const struct
+    {
+        const char *Break;
+        const char *Expected;
+    } cases[] = {
+        {"NewPage", "Title@1,0 GA@1,5 1@1,10 FA@1,15 GB@1,20 2@1,25 3@1,30 | 4@1,0 FB@1,5"},
+        {"NewColumn", "Title@1,0 GA@1,5 1@1,10 FA@1,15 GB@1,20 2@1,25 3@1,30 4@41,5 FB@41,10"},
+    };
+    DQInitReportUnit();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Break);
+        TextWorld w;
+        w.Page->SetColumnCount(2);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A", "B", "B", "B"}));
+        // Group B is kept (the first group is not: it begins the report).
+        w.Memo(w.Band<TDQBandReportTitle>("RT", 0, 5), "t", "Title");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(true);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        m->GetEventPropVars()->SetVariable(QStringLiteral("OnAfterPrint"), Variant(QStringLiteral("Brk")));
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 30, 5);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "F[Sales.Region]");
+        // The break after row 3.
+        w.Report.Script()->SetText(QStringLiteral("var N: Integer;\nprocedure Brk(Sender: TObject);\nbegin\n"
+                                                  "  N := N + 1;\n  if N = 3 then %1;\nend;\nbegin\nend.")
+                                       .arg(QLatin1String(c.Break)));
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected);
+        EXPECT_EQ(w.Report.ErrorMsg.toStdString(), "");
+    }
+    DQDoneReportUnit();
 }
 
 // A stretched row taller than a page, printed after a break that left the
