@@ -410,6 +410,7 @@ void TDQBand::DoPrint()
             DoAggregate(this);
         ++Run().FNowLine;
         ++Run().FPageLines;
+        Run().AddColumnLines(Run().FCurrentColumn, 1);
         gen->KeepPageLine(this);
     }
 }
@@ -516,9 +517,17 @@ bool TDQBand::PageLinesFull() const
 
 bool TDQBand::LineLimitReached() const
 {
-    return FLinesPerPage > 0 &&
-           (PageLinesFull() ||
-            Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * PrintColumns() : FLinesPerPage));
+    if (FLinesPerPage <= 0)
+        return false;
+    if (PageLinesFull())
+        return true;
+    if (GetPrintColumnFirst())
+        return Run().FNowLine >= int64_t(FLinesPerPage) * PrintColumns();
+    // Downwards each column holds LinesPerPage rows, those of the groups
+    // above whose columns it went on in included.
+    if (PrintColumns() > 1)
+        return Run().ColumnLines(Run().FCurrentColumn) >= FLinesPerPage;
+    return Run().FNowLine >= FLinesPerPage;
 }
 
 int32_t TDQBand::ColumnX(int32_t aColumn) const
@@ -1471,7 +1480,7 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
         TDQBandRangeScope range(band);
         ds->First();
         SkipFiltered(band, ds);
-        band->Run().FNowLine = band->Run().FPageLines = 0;
+        band->Run().ClearLines();
         ResetPosition(band, 1);
         band->Run().FPositions[1] = 1;
         for (TDQBand *g = band->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
@@ -1841,7 +1850,7 @@ void TDQPageGenerator::NewPage()
     // Every band's rows on this page are counted from here (LinesPerPage).
     for (TDQBandType t : {dqbtGroupHeader, dqbtMasterData, dqbtDetailData})
         for (TDQBand *b : FPage.Bands(t))
-            b->Run().FNowLine = b->Run().FPageLines = 0;
+            b->Run().ClearLines();
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
@@ -1922,7 +1931,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         // Every band's rows in this page column are counted from here.
         for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
             for (TDQBand *b : FPage.Bands(t))
-                b->Run().FNowLine = b->Run().FPageLines = 0;
+                b->Run().ClearLines();
         ++FCurPageColumn;
         FmmCurrentX = pageColumnLeft();
         FmmCurrentY = FmmLastStaticColumnY;

@@ -10,6 +10,7 @@
 // run lasts the page names its generator (TDQReportPage::Generator), so
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -366,6 +367,10 @@ private:
     // page or column (LinesPerPage), as rows printed there.
     QHash<TDQBand *, int32_t> FKeepPage_Lines;
     QHash<TDQBand *, int32_t> FKeepPage_MovingLines;
+    // The same by band column (from 1) of a band in columns printed
+    // downwards: a part moved over its columns lands column by column.
+    QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_ColumnLines;
+    QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_MovingColumnLines;
     void SavePageTotals();
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...
