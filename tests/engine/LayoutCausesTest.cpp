@@ -1231,3 +1231,48 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithItsRowsToWhereTheyFit)
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10 FA@1,70");
 }
+
+// Kept with the footers (KeepFooter on the master or on the group header),
+// the last records left out by the print condition: keeping starts again at
+// the last record that prints, not at those that print nothing, so the
+// last row goes on with the footer it is kept with to the next page (on the
+// master: the data footer, which finds no room; on the group: the group
+// footer, which finds none).
+TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
+{
+    const struct
+    {
+        bool OnGroup;
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {false, "[Sales.Amount] < 7", "GA R1 R2 R3 R4 R5|R6 GF T"},
+        {true, "[Sales.Amount] < 8", "GA R1 R2 R3 R4 R5 R6|R7 GF T"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A", "A", "A"}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepFooter(c.OnGroup);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 12, 10);
+        m->SetDataSetName("Sales");
+        m->SetKeepFooter(!c.OnGroup);
+        // The last rows print nothing.
+        m->FGroupCondition = c.Condition;
+        w.Memo(m, "row", "R[Sales.Amount]");
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 24, 10);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "GF");
+        auto *f = w.Band<TDQBandFooter>("F", 36, 10);
+        f->SetDataBandName("M");
+        w.Memo(f, "ftr", "T");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  c.Expected)
+            << (c.OnGroup ? "group" : "master");
+    }
+}
