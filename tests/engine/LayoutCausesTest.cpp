@@ -920,10 +920,10 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
 
-// A footer aligned to the bottom after a row kept with it: the row would
-// fill the next page column as it fills this one, so it stays, and the
-// footer goes on to the next page column, at its bottom, never over the
-// row.
+// A footer aligned to the bottom after a row kept with it: the next page
+// column, below the title as this one, holds the row no better, so the row
+// goes on with the footer to the next page, the footer at its bottom, never
+// over the row.
 TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
 {
     TextWorld w;
@@ -944,11 +944,9 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     f->SetAlignToBottom(true);
     w.Memo(f, "ftr", "END");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
-    // The row in the first page column, the footer at the bottom of the
-    // second.
+    EXPECT_EQ(w.Cells("row").toStdString(), "0+67");
     const std::string at = templateparts::BuildTextsAt(w.Report);
-    EXPECT_TRUE(at.starts_with("TITLE@1,0 1\\n2") && at.ends_with("17@1,10 END@41,70")) << at;
+    EXPECT_TRUE(at.starts_with("TITLE@1,0 | 1\\n2") && at.ends_with("17@1,0 END@1,70")) << at;
 }
 
 namespace {
@@ -1265,5 +1263,76 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
                   "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
+    }
+}
+
+// A group header kept with its footer whose group finds no room in the page
+// column it stands in, below the title, nor in the next one (below the
+// title as well): moving to that next column would part the group there
+// again (its footer, or in a tighter column its row, going on to the next
+// page); header, row and footer go on to the next page together.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithItsRowsToWhereTheyFit)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 12, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepFooter(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 24, 60);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 86, 5);
+    f->SetGroupHeaderBandName("G");
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10 FA@1,70");
+}
+
+// Kept with the footers (KeepFooter on the master or on the group header),
+// the last records left out by the print condition: keeping starts again at
+// the last record that prints, not at those that print nothing, so the
+// last row goes on with the footer it is kept with to the next page (on the
+// master: the data footer, which finds no room; on the group: the group
+// footer, which finds none).
+TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
+{
+    const struct
+    {
+        bool OnGroup;
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {false, "[Sales.Amount] < 7", "GA R1 R2 R3 R4 R5|R6 GF T"},
+        {true, "[Sales.Amount] < 8", "GA R1 R2 R3 R4 R5 R6|R7 GF T"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A", "A", "A"}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepFooter(c.OnGroup);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 12, 10);
+        m->SetDataSetName("Sales");
+        m->SetKeepFooter(!c.OnGroup);
+        // The last rows print nothing.
+        m->FGroupCondition = c.Condition;
+        w.Memo(m, "row", "R[Sales.Amount]");
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 24, 10);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "GF");
+        auto *f = w.Band<TDQBandFooter>("F", 36, 10);
+        f->SetDataBandName("M");
+        w.Memo(f, "ftr", "T");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  c.Expected)
+            << (c.OnGroup ? "group" : "master");
     }
 }
