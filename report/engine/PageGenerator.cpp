@@ -859,10 +859,22 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
+    // The row's cross-tab cells are no part of the split: they print once,
+    // with the part on the first page that has room for them.
+    bool crossDone = !(PrintColumns() <= 1 && HasCross());
+    int32_t crossBottom = 0;
     for (TDQView *v : Run().FObjects) {
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (!rv)
             continue;
+        if (v->ParentBand && v->ParentBand != this) {
+            crossBottom = std::max(crossBottom, v->FmmTop + v->FmmHeight);
+            v->OriginalTop = v->OriginalTop1 = v->FmmTop;
+            v->OriginalHeight = v->OriginalHeight1 = v->FmmHeight;
+            v->Pending = false;
+            rv->FNeedPrint = false;
+            continue;
+        }
         auto *s = dynamic_cast<TDQStretcheableView *>(v);
         if (GetStretched()) {
             if (s && !s->GetStretched()) {
@@ -945,6 +957,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         bool pending = false;
         for (TDQView *v : Run().FObjects)
             pending = pending || v->Pending;
+        // (On the band's last page they print whatever room is left.)
+        if (!crossDone && (crossBottom <= room || !pending)) {
+            PrintCross();
+            crossDone = true;
+        }
         if (!pending)
             break;
 

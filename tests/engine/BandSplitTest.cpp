@@ -184,3 +184,33 @@ TEST_F(BandSplit, DumpShowsWrappedTextAsPrinted)
     EXPECT_EQ(dump[1].section(QStringLiteral(" Text="), 1).split(QStringLiteral("\\n")).join(u' ').simplified(),
               words.join(u' ').simplified());
 }
+
+// A row band with cross-tab cells that splits over pages: its cells print
+// once, at the row's top on the page the row begins on, as they do for a
+// row that fits. A row moved whole to the next page by the split (not one
+// of its lines fits where it would begin) takes its cells along.
+TEST_F(BandSplit, CrossTabCellsPrintOnceWithTheRowThatSplits)
+{
+    TextWorld w;
+    // Rows of 1, 26 (past the page) and 1 line: the rest of row 2 and rows
+    // 3 to 6 leave 4 mm at the end of page 2, too little for row 7's line.
+    QList<QList<Variant>> rows{{Variant("r1"), Variant(1)}, {Variant(Lines(1, 26)), Variant(2)}};
+    for (int i = 3; i <= 8; ++i)
+        rows << QList<Variant>{Variant(QStringLiteral("r%1").arg(i)), Variant(i)};
+    Sales data(rows);
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("Sales");
+    band->SetStretched(true);
+    band->SetAllowSplit(true);
+    w.Memo(band, "body", "[Sales.Region]")->SetStretched(true);
+    auto *cross = templateparts::Add<TDQBandCrossMasterData>(w.Page, "C", 40, 0, 15, 80);
+    cross->SetDataSetName("2");
+    templateparts::Add<TDQMemoView>(w.Page, "cell", 41, 0, 10, 5)->Memo()->SetText("c[_DQ_Line]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("body").section(u'|', 2).toStdString(), "r7,r8");
+    EXPECT_EQ(w.Cells("body").toStdString(), "0+10 10+70 0+36 36+10 46+10 56+10 66+10 0+10 10+10");
+    // Two cells at the top of each row's first part, one row after another.
+    EXPECT_EQ(w.Cells("cell").toStdString(),
+              "0+5 0+5 10+5 10+5 36+5 36+5 46+5 46+5 56+5 56+5 66+5 66+5 0+5 0+5 10+5 10+5");
+    EXPECT_EQ(w.Texts("cell").count(QStringLiteral("c1,c2")), 8);
+}
