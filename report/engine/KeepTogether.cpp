@@ -150,6 +150,8 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_MovingTotalRows.clear();
     FKeepPage_Lines.clear();
     FKeepPage_MovingLines.clear();
+    FKeepPage_ColumnLines.clear();
+    FKeepPage_MovingColumnLines.clear();
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
 }
@@ -165,6 +167,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingTotalRows.clear();
     FKeepPage_Lines.clear();
     FKeepPage_MovingLines.clear();
+    FKeepPage_ColumnLines.clear();
+    FKeepPage_MovingColumnLines.clear();
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
 }
@@ -196,8 +200,11 @@ void TDQPageGenerator::KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, in
 
 void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
 {
-    if (FKeepPage_Count > 0)
-        ++FKeepPage_Lines[aBand];
+    if (FKeepPage_Count <= 0)
+        return;
+    ++FKeepPage_Lines[aBand];
+    if (aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst())
+        ++FKeepPage_ColumnLines[aBand][aBand->Run().FCurrentColumn];
 }
 
 void TDQPageGenerator::TakePageTotalsAlong()
@@ -214,6 +221,10 @@ void TDQPageGenerator::TakePageTotalsAlong()
     for (auto it = FKeepPage_Lines.begin(); it != FKeepPage_Lines.end(); ++it)
         FKeepPage_MovingLines[it.key()] += it.value();
     FKeepPage_Lines.clear();
+    for (auto it = FKeepPage_ColumnLines.cbegin(); it != FKeepPage_ColumnLines.cend(); ++it)
+        for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
+            FKeepPage_MovingColumnLines[it.key()][c.key()] += c.value();
+    FKeepPage_ColumnLines.clear();
     FKeepPage_MovingBands.unite(FKeepPage_Bands);
     FKeepPage_Bands.clear();
 }
@@ -249,6 +260,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
     FKeepPage_Lines.clear();
+    FKeepPage_ColumnLines.clear();
     FKeepPage_Bands.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
@@ -284,6 +296,8 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_MovingTotalRows.clear();
         FKeepPage_Lines.clear();
         FKeepPage_MovingLines.clear();
+        FKeepPage_ColumnLines.clear();
+        FKeepPage_MovingColumnLines.clear();
     }
 }
 
@@ -404,6 +418,21 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
     LandPageTotals();
+    // The part's rows by band column land in the column the band goes on
+    // in, or, moved over its columns, each in the column it lands in.
+    TDQBand *spreadBand = nullptr;
+    int64_t spreadFrom = 0;
+    TScopeExit landColumnLines([this, &spreadBand, &spreadFrom,
+                                lines = std::exchange(FKeepPage_MovingColumnLines, {})] {
+        for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+            for (auto c = it.value().cbegin(); c != it.value().cend(); ++c) {
+                TDQBand *band = it.key();
+                const auto column =
+                    int32_t(band == spreadBand ? c.key() - spreadFrom : band->Run().FCurrentColumn);
+                band->Run().AddColumnLines(column, c.value());
+                FKeepPage_ColumnLines[band][column] += c.value();
+            }
+    });
     if (FKeepPage_Blind && !moving) {
         // A part of the first pass, which placed nothing: it takes its room.
         FKeepPage_Blind = false;
@@ -537,6 +566,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         // Each band's rows in that column are the part's rows there.
         for (auto it = columns.NowLines.cbegin(); it != columns.NowLines.cend(); ++it)
             it.key()->Run().FNowLine = it.value();
+        spreadBand = band;
+        spreadFrom = firstColumn;
         // (The bands' own heights, not only their objects': where the band
         // went on and how low the columns reached, moved as their columns.)
         const int32_t lastEnd = std::max(lastBottom, columns.Y + columnShift(lastColumn));

@@ -10,6 +10,7 @@
 // run lasts the page names its generator (TDQReportPage::Generator), so
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -263,6 +264,8 @@ public:
     // and the room it needs there.
     TDQBand *FBreakingBand = nullptr;
     int64_t FBreakingNeed = 0;
+    // The room was asked for by a keep rule (or an aligned band).
+    bool FBreakingAsked = false;
     // The bands the kept part holds (printed since keeping began), and
     // those of a part a break cut off: headers among them move with the
     // part and are not printed again above it.
@@ -271,6 +274,13 @@ public:
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.
     bool KeptPartGainsNothing(int32_t aHeight) const;
+    // Room below the headers of the next page column (or of the next page)
+    // for the band that breaks.
+    int64_t RoomAfterBreak(bool aNewPage) const;
+    // The kept part a column break moves (or the room a keep rule asks
+    // for) fits in the page column reached with the band that breaks, or
+    // would fit on no page either.
+    bool KeptPartFitsHere() const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the
@@ -357,6 +367,10 @@ private:
     // page or column (LinesPerPage), as rows printed there.
     QHash<TDQBand *, int32_t> FKeepPage_Lines;
     QHash<TDQBand *, int32_t> FKeepPage_MovingLines;
+    // The same by band column (from 1) of a band in columns printed
+    // downwards: a part moved over its columns lands column by column.
+    QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_ColumnLines;
+    QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_MovingColumnLines;
     void SavePageTotals();
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...

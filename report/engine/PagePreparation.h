@@ -39,8 +39,27 @@ struct TDQBandRun
     // Rows the band printed on the current page (LinesPerPage).
     int32_t FNowLine = 0;
     // Rows it printed in the current page or page column over all its band
-    // columns: columns printed downwards count FNowLine per column.
+    // columns.
     int32_t FPageLines = 0;
+    // Rows it printed in each of its band columns (from column 1) on the
+    // current page or page column: columns printed downwards hold
+    // LinesPerPage rows each, also when they begin again below a group.
+    QList<int32_t> FColumnLines;
+    int32_t ColumnLines(int32_t aColumn) const { return FColumnLines.value(aColumn - 1); }
+    void AddColumnLines(int32_t aColumn, int32_t aCount)
+    {
+        if (aColumn < 1 || aColumn > 4096)
+            return;
+        if (FColumnLines.size() < aColumn)
+            FColumnLines.resize(aColumn);
+        FColumnLines[aColumn - 1] += aCount;
+    }
+    // A new page or page column: no rows counted on it yet.
+    void ClearLines()
+    {
+        FNowLine = FPageLines = 0;
+        FColumnLines.clear();
+    }
     // Master/detail level of a data band (group bands: their data band's).
     int32_t FLevel = 0;
     // The prepared page a group's page numbering starts at.

@@ -4,9 +4,9 @@
 // forced break, two breaks after one row, a break inside a kept block, a
 // stretched row on the page a break left empty, a tall band in columns
 // printed downwards, band columns in page columns, details under rows in
-// columns, a kept group moved over columns, page totals of two passes with
-// a kept group, page numbers
-// restarted in two passes and on the page a group's header lands on,
+// columns, a kept group moved over columns, line counts of columns printed
+// downwards over groups, page totals of two passes with a kept group, page
+// numbers restarted in two passes and on the page a group's header lands on,
 // overlays on the pages a child sub-report begins, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
@@ -810,14 +810,55 @@ TEST_F(LayoutCauses, DetailsStayInTheirRowsColumn)
 // A group kept together whose rows reached the second of two columns
 // printed downwards moves to the next page as it stood: its rows of the
 // first column land in the first column, those of the second in the second,
-// and the group goes on below them in the second column.
+// and the group goes on below them in the second column. Moved to the next
+// page column, each of its columns lands level with the first.
 TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 {
+    const struct
+    {
+        int PageColumns;
+        QStringList Regions;
+        const char *Expected;
+    } cases[] = {
+        {1, {"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}, "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
+            "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25"},
+        // B's rows reached the second band column of the first page column,
+        // below its header printed again there.
+        {2, {"A", "A", "A", "B", "B", "B", "B", "B", "B", "B", "B", "B"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@1,25 GB@41,0 R4@41,5 R5@41,15 R6@41,25 R7@41,35 GB@61,0 "
+         "R8@61,5 R9@61,15 R10@61,25 R11@61,35 R12@61,45"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        w.Page->SetColumnCount(c.PageColumns);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows(c.Regions));
+        auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(true);
+        g->SetReprintOnNewColumn(c.PageColumns > 1);
+        w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << c.PageColumns << " page columns";
+    }
+}
+
+// Groups of rows in two columns printed downwards, LinesPerPage 2: each
+// group's columns begin again below its header, and each column holds two
+// rows over all the groups whose rows it took: a group whose first column
+// is full goes on in the second, and the rows read in their order.
+TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
+{
     TextWorld w;
-    Sales data(CauseRows({"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}));
+    Sales data(CauseRows({"A", "A", "A", "B", "B", "C", "C", "C"}));
     auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
     g->FGroupCondition = "[Sales.Region]";
-    g->SetKeepTogether(true);
     w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
     auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
     m->SetDataSetName("Sales");
@@ -825,10 +866,10 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
     m->FmmColumnWidth = 20000;
     m->FmmColumnGap = 0;
     m->SetPrintColumnFirst(false);
+    m->SetLinesPerPage(2);
     w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-              "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
-              "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25");
+              "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25");
 }
 
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
@@ -859,10 +900,10 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
 
-// A footer aligned to the bottom after a row kept with it: the row would
-// fill the next page column as it fills this one, so it stays, and the
-// footer goes on to the next page column, at its bottom, never over the
-// row.
+// A footer aligned to the bottom after a row kept with it: the next page
+// column, below the title as this one, holds the row no better, so the row
+// goes on with the footer to the next page, the footer at its bottom, never
+// over the row.
 TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
 {
     TextWorld w;
@@ -883,11 +924,9 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     f->SetAlignToBottom(true);
     w.Memo(f, "ftr", "END");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
-    // The row in the first page column, the footer at the bottom of the
-    // second.
+    EXPECT_EQ(w.Cells("row").toStdString(), "0+67");
     const std::string at = templateparts::BuildTextsAt(w.Report);
-    EXPECT_TRUE(at.starts_with("TITLE@1,0 1\\n2") && at.ends_with("17@1,10 END@41,70")) << at;
+    EXPECT_TRUE(at.starts_with("TITLE@1,0 | 1\\n2") && at.ends_with("17@1,0 END@1,70")) << at;
 }
 
 namespace {
@@ -1205,4 +1244,30 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
                   "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
     }
+}
+
+// A group header kept with its footer whose group finds no room in the page
+// column it stands in, below the title, nor in the next one (below the
+// title as well): moving to that next column would part the group there
+// again (its footer, or in a tighter column its row, going on to the next
+// page); header, row and footer go on to the next page together.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithItsRowsToWhereTheyFit)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 12, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepFooter(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 24, 60);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 86, 5);
+    f->SetGroupHeaderBandName("G");
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10 FA@1,70");
 }

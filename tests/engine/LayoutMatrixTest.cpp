@@ -44,8 +44,6 @@ const std::vector<TKnownFailure> &KnownFailures()
     static const std::vector<TKnownFailure> known = {
         {11, "page N of M with a kept block in two passes",
          [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
-        {15, "a kept group moved over downward band columns prints out of order",
-         [](const TLayout &l) { return Has(l, fBandColumns, {2}) && Kept(l); }, "^rows in reading order"},
         // Found by the matrix's later choices.
         {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
              "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
