@@ -48,11 +48,6 @@ const std::vector<TKnownFailure> &KnownFailures()
              "rows: where its first row does not fit, the header stays alone (both passes now keep alike; the "
              "second pass used to keep it, with page N of M wrong)",
          [](const TLayout &l) { return Has(l, fGroupOpt, {1}); }, "^kept header of group A0 alone at page 1 "},
-        // Found by the matrix's later choices.
-        {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
-             "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
-         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
-         "^rows in reading order"},
     };
     return known;
 }
