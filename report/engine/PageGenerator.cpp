@@ -1365,7 +1365,11 @@ void TDQPageGenerator::PrintPage()
         ShowBandByType(dqbtNone);
         // The overlay and the free objects stand on every page: as on the
         // pages a break begins, they are no content of the page's own.
-        FEmptyPageFlag = true;
+        // A child sub-report goes on on the flow's page, which holds
+        // what the flow printed there: a row that does not fit moves on
+        // rather than split as on an empty page.
+        const TDQPageGenerator *flow = child ? FlowGenerator() : nullptr;
+        FEmptyPageFlag = !flow || flow->FEmptyPageFlag;
     }
     // Bands before the data levels (the title) stand at the page's own
     // level, not where the page's last run left off.

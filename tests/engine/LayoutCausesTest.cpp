@@ -7,7 +7,8 @@
 // columns, a kept group moved over columns, line counts of columns printed
 // downwards over groups, page totals of two passes with a kept group, page
 // numbers restarted in two passes and on the page a group's header lands on,
-// overlays on the pages a child sub-report begins, a summary that pages of
+// overlays on the pages a child sub-report begins, a child sub-report's row
+// at the end of the flow's page, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
@@ -807,6 +808,23 @@ TEST_F(LayoutCauses, PagesAChildSubReportBeginsShowTheOverlay)
     ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
     EXPECT_EQ(t.W.Texts("s").count(u'|'), 2) << t.W.Texts("s").toStdString();
     EXPECT_EQ(t.W.Texts("ov").toStdString(), "OVERLAY|OVERLAY|OVERLAY");
+}
+
+// A child sub-report below the summary's own text, its first row of 10 mm
+// with 5 mm left on the page: the row goes on whole to the next page, as
+// on the flow's page any row would, not split into two parts of no text
+// as on a page that holds nothing yet.
+TEST_F(LayoutCauses, AChildSubReportRowMovesWholeFromTheFlowsPage)
+{
+    SubWorld t(3);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("6");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    auto *z = t.W.Band<TDQBandReportSummary>("Z", 20, 20);
+    t.W.Memo(z, "z", "Z");
+    templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 35, 30, 5);
+    EXPECT_EQ(templateparts::BuildTextsAt(t.W.Report),
+              "M1@1,0 M2@1,10 M3@1,20 M4@1,30 M5@1,40 M6@1,50 Z@1,60 | S1@41,0 S2@41,10 S3@41,20");
 }
 
 // A summary that would take the room of the page footer (the footer leaves
