@@ -815,21 +815,36 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 // is full goes on in the second, and the rows read in their order.
 TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "A", "B", "B", "C", "C", "C"}));
-    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
-    g->FGroupCondition = "[Sales.Region]";
-    w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
-    auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
-    m->SetDataSetName("Sales");
-    m->SetColumns(2);
-    m->FmmColumnWidth = 20000;
-    m->FmmColumnGap = 0;
-    m->SetPrintColumnFirst(false);
-    m->SetLinesPerPage(2);
-    w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
-    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-              "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25");
+    const struct
+    {
+        bool Kept;
+        QStringList Regions;
+        const char *Expected;
+    } cases[] = {
+        {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
+        // A kept group moved to the next page by the row after its first
+        // column's rows: the row goes on in the next column beside them.
+        {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(c.Kept);
+        w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        m->SetLinesPerPage(2);
+        w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Kept ? "kept" : "not kept");
+    }
 }
 
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
