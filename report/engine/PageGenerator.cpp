@@ -605,8 +605,13 @@ void TDQBand::MakeSpace(int64_t aNeed)
     if (header)
         gen->FInDrawPageHeader = true;
     TRestoreValue breaking(gen->FBreakingBand, this);
+    // A band that may split needs no more than the room of its first part.
+    const bool splits = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
+    TRestoreValue asked(gen->FBreakingAsked, aNeed >= 0);
     TRestoreValue need(gen->FBreakingNeed,
-                       aNeed >= 0 ? aNeed : int64_t(GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight));
+                       splits       ? 0
+                       : aNeed >= 0 ? aNeed
+                                    : int64_t(GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight));
     gen->NewColumn(this);
     if (header)
         gen->FInDrawPageHeader = false;
@@ -1899,6 +1904,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    const int32_t pageColumn = FCurPageColumn;
     // The left of the page column, whichever band column (of whichever
     // band) printed last: the column footer and what the next page column
     // holds start there.
@@ -1950,6 +1956,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     RepeatHeaders({aBand}, data);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
+    // A kept part the page column it reached cannot hold with the band
+    // goes on to the page that can.
+    if (FCurPageColumn > pageColumn && !KeptPartFitsHere()) {
+        NewColumn(aBand);
+        return;
+    }
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.
@@ -1967,15 +1979,13 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     ResetPrintedFlag();
 }
 
-bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
+int64_t TDQPageGenerator::RoomAfterBreak(bool aNewPage) const
 {
     TDQBand *band = FBreakingBand;
-    if (!band || FlowGenerator())
-        return false;
     // Where the band would start after the part on the next page column
     // or page: below its static headers and the headers printed again
     // there (those the part holds move with it).
-    const bool column = FCurPageColumn < FPage.FColumnCount - 1;
+    const bool column = !aNewPage && FCurPageColumn < FPage.FColumnCount - 1;
     int64_t top = column ? FmmLastStaticColumnY : 0;
     int64_t bottom = column ? FmmCurrentBottomY : FPage.GetCurrentBottomY();
     auto add = [&](TDQBand *b) {
@@ -1985,11 +1995,32 @@ bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
     if (!column)
         add(FPage.BandByType(dqbtPageHeader));
     add(FPage.BandByType(dqbtColumnHeader));
-    TDQBand *data = IsDataBand(band) ? band : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
-    for (TDQBand *h : HeadersToRepeat({band}, data, &FKeepPage_Bands))
+    TDQBand *data = band && IsDataBand(band) ? band : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
+    const QSet<TDQBand *> &part = KeptPartMoving() ? FKeepPage_MovingBands : FKeepPage_Bands;
+    for (TDQBand *h : HeadersToRepeat({band}, data, &part))
         add(h);
-    bottom -= ColumnFooterRoom(band, &FPage);
-    return top + aHeight + FBreakingNeed > bottom;
+    if (band)
+        bottom -= ColumnFooterRoom(band, &FPage);
+    return bottom - top;
+}
+
+bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
+{
+    if (!FBreakingBand || FlowGenerator())
+        return false;
+    // Not in the next page column, nor on a page of its own.
+    const int64_t need = int64_t(aHeight) + FBreakingNeed;
+    return need > RoomAfterBreak(false) && need > RoomAfterBreak(true);
+}
+
+bool TDQPageGenerator::KeptPartFitsHere() const
+{
+    const bool moving = KeptPartMoving();
+    if (!FBreakingBand || FlowGenerator() || !(moving || FBreakingAsked))
+        return true;
+    const int64_t need = (moving ? int64_t(FKeepPage_Height) : 0) + FBreakingNeed;
+    const int64_t room = int64_t(FmmCurrentBottomY) - ColumnFooterRoom(FBreakingBand, &FPage) - FmmCurrentY;
+    return need <= room || need > RoomAfterBreak(true);
 }
 
 int32_t TDQPageGenerator::PageColumnOffset(int32_t aColumn) const

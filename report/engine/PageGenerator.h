@@ -269,6 +269,8 @@ public:
     // and the room it needs there.
     TDQBand *FBreakingBand = nullptr;
     int64_t FBreakingNeed = 0;
+    // The room was asked for by a keep rule (or an aligned band).
+    bool FBreakingAsked = false;
     // The bands the kept part holds (printed since keeping began), and
     // those of a part a break cut off: headers among them move with the
     // part and are not printed again above it.
@@ -277,6 +279,13 @@ public:
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.
     bool KeptPartGainsNothing(int32_t aHeight) const;
+    // Room below the headers of the next page column (or of the next page)
+    // for the band that breaks.
+    int64_t RoomAfterBreak(bool aNewPage) const;
+    // The kept part a column break moves (or the room a keep rule asks
+    // for) fits in the page column reached with the band that breaks, or
+    // would fit on no page either.
+    bool KeptPartFitsHere() const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the

@@ -15,6 +15,7 @@
 // on every page the records go on to.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <numeric>
 
 #include "report/engine/CalcMemoView.h"
@@ -22,6 +23,7 @@
 #include "report/engine/ReportUnit.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutMatrix.h"
 #include "tests/engine/TextWorld.h"
 
 namespace {
@@ -175,6 +177,64 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
     EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     // Each group starts a page of its own (none fits after another).
     EXPECT_EQ(w.Texts("g").toStdString(), "A|B|C");
+}
+
+// The outermost group kept together, its first group too tall for the room
+// the title leaves: both passes keep the groups alike (the first group
+// starts where it stands, as in one pass), so the pages are those of one
+// pass and each reads the page count the build made.
+TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
+{
+    QString onePass;
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        TextWorld w;
+        w.Report.FDoublePass = twoPasses;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 40), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 90, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        const QString rows = w.Texts("row") + u' ' + w.Texts("g");
+        if (!twoPasses) {
+            onePass = rows;
+            continue;
+        }
+        EXPECT_EQ(rows.toStdString(), onePass.toStdString());
+        const int pages = w.Report.EndPages()->Count();
+        QStringList want;
+        for (int p = 1; p <= pages; ++p)
+            want << QStringLiteral("%1/%2").arg(p).arg(pages);
+        EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
+    }
+    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+}
+
+// Kept groups and kept masters that move in two passes, over page and band
+// columns, and a second report page without keep rules: the first pass
+// places the kept parts as the last one does, so every page reads the
+// page count the build made.
+TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=3 text=line split=off "
+                       "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+                       "summary=summary pageheader=notfirst pagefooter=all columnbands=none overlay=overlay "
+                       "break=condition blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=none "
+                       "subreport=none reportpages=2 empty=ifempty"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
+    EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
 // A group that restarts the page numbers, in two passes: the second pass
@@ -875,10 +935,10 @@ TEST_F(LayoutCauses, AGroupWhoseFirstRowPrintsNothingStaysOneGroup)
               "GA R1 D1 FA GB R3 D3 FB GC R4 D4 FC");
 }
 
-// A footer aligned to the bottom after a row kept with it: the row would
-// fill the next page column as it fills this one, so it stays, and the
-// footer goes on to the next page column, at its bottom, never over the
-// row.
+// A footer aligned to the bottom after a row kept with it: the next page
+// column, below the title as this one, holds the row no better, so the row
+// goes on with the footer to the next page, the footer at its bottom, never
+// over the row.
 TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
 {
     TextWorld w;
@@ -899,11 +959,9 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     f->SetAlignToBottom(true);
     w.Memo(f, "ftr", "END");
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(w.Cells("row").toStdString(), "10+67");
-    // The row in the first page column, the footer at the bottom of the
-    // second.
+    EXPECT_EQ(w.Cells("row").toStdString(), "0+67");
     const std::string at = templateparts::BuildTextsAt(w.Report);
-    EXPECT_TRUE(at.starts_with("TITLE@1,0 1\\n2") && at.ends_with("17@1,10 END@41,70")) << at;
+    EXPECT_TRUE(at.starts_with("TITLE@1,0 | 1\\n2") && at.ends_with("17@1,0 END@1,70")) << at;
 }
 
 namespace {
@@ -1220,5 +1278,76 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
                   "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
+    }
+}
+
+// A group header kept with its footer whose group finds no room in the page
+// column it stands in, below the title, nor in the next one (below the
+// title as well): moving to that next column would part the group there
+// again (its footer, or in a tighter column its row, going on to the next
+// page); header, row and footer go on to the next page together.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithItsRowsToWhereTheyFit)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 12, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepFooter(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 24, 60);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    auto *f = w.Band<TDQBandGroupFooter>("F", 86, 5);
+    f->SetGroupHeaderBandName("G");
+    w.Memo(f, "f", "F[Sales.Region]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10 FA@1,70");
+}
+
+// Kept with the footers (KeepFooter on the master or on the group header),
+// the last records left out by the print condition: keeping starts again at
+// the last record that prints, not at those that print nothing, so the
+// last row goes on with the footer it is kept with to the next page (on the
+// master: the data footer, which finds no room; on the group: the group
+// footer, which finds none).
+TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
+{
+    const struct
+    {
+        bool OnGroup;
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {false, "[Sales.Amount] < 7", "GA R1 R2 R3 R4 R5|R6 GF T"},
+        {true, "[Sales.Amount] < 8", "GA R1 R2 R3 R4 R5 R6|R7 GF T"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A", "A", "A"}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepFooter(c.OnGroup);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 12, 10);
+        m->SetDataSetName("Sales");
+        m->SetKeepFooter(!c.OnGroup);
+        // The last rows print nothing.
+        m->FGroupCondition = c.Condition;
+        w.Memo(m, "row", "R[Sales.Amount]");
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 24, 10);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "GF");
+        auto *f = w.Band<TDQBandFooter>("F", 36, 10);
+        f->SetDataBandName("M");
+        w.Memo(f, "ftr", "T");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  c.Expected)
+            << (c.OnGroup ? "group" : "master");
     }
 }

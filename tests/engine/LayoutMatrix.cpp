@@ -613,7 +613,6 @@ QStringList TLayoutReport::Check()
         return BandColumnPitch > 0 ? (i.Left - pageColumn(i) * PageColumnPitch) / BandColumnPitch : 0;
     };
     const bool down = Factor(fBandColumns, 2);
-    const bool blankRows = Factor(fBlank, 1);
     auto at = [&](const TItem &i) {
         return QStringLiteral("page %1 (%2,%3 mm)").arg(i.Page + 1).arg(i.Left / 1000.0).arg(i.Top / 1000.0);
     };
@@ -778,7 +777,7 @@ QStringList TLayoutReport::Check()
                               .arg(it.value()));
             }
             // A kept header stands with a row of its group.
-            if (g == 1 && (Factor(fGroupOpt, 1) || Factor(fGroupOpt, 2)) && !blankRows) {
+            if (g == 1 && (Factor(fGroupOpt, 1) || Factor(fGroupOpt, 2))) {
                 bool withRow = false;
                 for (const TRow &r : printed)
                     if (r.G1 == key)
