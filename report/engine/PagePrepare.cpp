@@ -416,7 +416,11 @@ void TDQReportPage::LinkGroups(bool aCross)
     int level = 0;
     for (TDQBand *h : headers) {
         h->Run().FLevel = level;
-        h->Run().FKeepPage_FirstTime = level == 0;
+        // The first group is kept as every other, in every pass (the
+        // second pass walks this tree again): under the page's headers
+        // alone, which are no content, its keep is ignored anyway; below
+        // a title it keeps its header with its rows.
+        h->Run().FKeepPage_FirstTime = false;
         ++level;
         if (!h->Run().FFooterBand) {
             std::unique_ptr<TDQBand> footer;

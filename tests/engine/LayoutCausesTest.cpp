@@ -1167,8 +1167,9 @@ TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
 // printed there would be:
 // - a group header printed again on the new page is not printed above the
 //   moved group, which holds its header already;
-// - a group that would not fit with the row that breaks in the next page
-//   column (below the title, as in its own) stays where it is.
+// - a group that would not fit with the row that breaks on the next page
+//   (whose page header, left out on the first page, takes room) stays
+//   where it is.
 TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
 {
     {
@@ -1189,10 +1190,11 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
     }
     {
         TextWorld w;
-        w.Page->SetColumnCount(2);
-        w.Page->FmmColumnGap = 0;
         Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 5), "t", "TITLE");
+        auto *ph = w.Band<TDQBandPageHeader>("PH", 6, 10);
+        ph->SetPrintOnFirstPage(false);
+        w.Memo(ph, "ph", "P[_DQ_Page]");
         auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
         group->FGroupCondition = "[Sales.Region]";
         group->SetKeepTogether(true);
@@ -1201,8 +1203,8 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         m->SetDataSetName("Sales");
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-                  "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
+        EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3,4,5,6|7");
+        EXPECT_EQ(w.Texts("g").toStdString(), "A|");
     }
 }
 
@@ -1274,5 +1276,28 @@ TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
                       .toStdString(),
                   c.Expected)
             << (c.OnGroup ? "group" : "master");
+    }
+}
+
+// The first group of the report, kept together below the title, moves to
+// the next page where it fits whole, in one pass as in two (the second
+// pass walks the groups the first one prepared).
+TEST_F(LayoutCauses, TheFirstKeptGroupMovesInOnePassAsInTwo)
+{
+    for (const bool twoPasses : {false, true}) {
+        TextWorld w;
+        w.Report.FDoublePass = twoPasses;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("g").toStdString(), "|A") << (twoPasses ? "two passes" : "one pass");
+        EXPECT_EQ(w.Texts("row").toStdString(), "|1,2,3,4,5,6,7") << (twoPasses ? "two passes" : "one pass");
     }
 }
