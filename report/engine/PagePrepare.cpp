@@ -131,6 +131,10 @@ void TDQReportPage::PreparePage()
             band->FPrintedFlag = false;
             if (secondPass && band->DataSet())
                 band->DataSet()->Init();
+            // A kept part moves as it is placed: the first pass places its
+            // objects as the last one does, so that both count the same pages.
+            if (report && (band->GetKeepTogether() || band->GetKeepFooter()))
+                report->Build().HaveHookObject = true;
         } else if (!dynamic_cast<TDQSubReportView *>(v)) {
             v->Prepare();
         }
@@ -146,9 +150,12 @@ void TDQReportPage::PreparePage()
         }
     }
 
-    // The second pass walks the tree the first one built.
-    if (secondPass && FPreparation->FBandsPrepared)
+    // The second pass walks the tree the first one built; its keep rules
+    // start as the first pass's did, so that both make the same pages.
+    if (secondPass && FPreparation->FBandsPrepared) {
+        ResetKeepRequests();
         return;
+    }
 
     ClearBandLists();
     SetOffsets(0, 0);
@@ -331,6 +338,7 @@ void TDQReportPage::PlaceObjects()
         LinkGroups(true);
         LinkLevels(true);
     }
+    ResetKeepRequests();
 
     if (report) {
         report->Build().InitAggregate = false;
@@ -416,11 +424,6 @@ void TDQReportPage::LinkGroups(bool aCross)
     int level = 0;
     for (TDQBand *h : headers) {
         h->Run().FLevel = level;
-        // The first group is kept as every other, in every pass (the
-        // second pass walks this tree again): under the page's headers
-        // alone, which are no content, its keep is ignored anyway; below
-        // a title it keeps its header with its rows.
-        h->Run().FKeepPage_FirstTime = false;
         ++level;
         if (!h->Run().FFooterBand) {
             std::unique_ptr<TDQBand> footer;
@@ -455,7 +458,6 @@ void TDQReportPage::LinkLevels(bool aCross)
     for (qsizetype i = 0; i < masters.size(); ++i) {
         masters[i]->Run().FMasterDataBand = nullptr;
         masters[i]->Run().FLevel = 1;
-        masters[i]->Run().FKeepPage_FirstTime = i == 0;
     }
     int maxLevel = 0;
     QList<TDQBand *> details;
@@ -475,6 +477,25 @@ void TDQReportPage::LinkLevels(bool aCross)
     }
     const int32_t result = std::max<int32_t>(int32_t(masters.size()), maxLevel);
     (aCross ? FPreparation->FCrossMaxLevel : FPreparation->FMaxLevel) = result;
+}
+
+void TDQReportPage::ResetKeepRequests()
+{
+    // The first master band begins the page: its first print opens no
+    // keep request. Every group is kept from its first print on, the
+    // outermost as well: under the page's headers alone, which are no
+    // content, its request is ignored anyway; below a title or sub-report
+    // rows it keeps its header with its first row. No request is left open.
+    for (bool cross : {false, true}) {
+        for (TDQBand *h : FPreparation->FBands[cross ? dqbtCrossGroupHeader : dqbtGroupHeader])
+            h->Run().FKeepPage_FirstTime = false;
+        const QList<TDQBand *> &masters = FPreparation->FBands[cross ? dqbtCrossMasterData : dqbtMasterData];
+        for (qsizetype i = 0; i < masters.size(); ++i)
+            masters[i]->Run().FKeepPage_FirstTime = i == 0;
+    }
+    for (const QList<TDQBand *> &list : FPreparation->FBands)
+        for (TDQBand *band : list)
+            band->FNeedDecKeepPageCount = band->FFooterKept = band->FHeaderKept = false;
 }
 
 void TDQReportPage::PrepareObjects()

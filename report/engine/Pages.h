@@ -465,6 +465,7 @@ private:
     void LinkHeadersAndFooters(bool aCross);
     void LinkGroups(bool aCross);
     void LinkLevels(bool aCross);
+    void ResetKeepRequests();
     TDQBand *FindBand(const QString &aName) const;
     friend class TDQPageGenerator;
     TDQPageGenerator *FGenerator = nullptr;

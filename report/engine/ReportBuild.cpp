@@ -392,6 +392,8 @@ void TDQReport::BuildPass()
             page->PreparePage();
             hooked = hooked || FBuild.HaveHookObject;
         }
+    // What one page needs placed in both passes holds for the whole pass.
+    FBuild.HaveHookObject = hooked;
     if (FErrorFlag)
         return;
     TDQReport *master = MasterReport();

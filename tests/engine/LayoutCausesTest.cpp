@@ -15,6 +15,7 @@
 // on every page the records go on to.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <numeric>
 
 #include "report/engine/CalcMemoView.h"
@@ -22,6 +23,7 @@
 #include "report/engine/ReportUnit.h"
 #include "report/model/AddIns.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutMatrix.h"
 #include "tests/engine/TextWorld.h"
 
 namespace {
@@ -175,6 +177,64 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
     EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     // Each group starts a page of its own (none fits after another).
     EXPECT_EQ(w.Texts("g").toStdString(), "A|B|C");
+}
+
+// The outermost group kept together, its first group too tall for the room
+// the title leaves: both passes keep the groups alike (the first group
+// starts where it stands, as in one pass), so the pages are those of one
+// pass and each reads the page count the build made.
+TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
+{
+    QString onePass;
+    for (const bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        TextWorld w;
+        w.Report.FDoublePass = twoPasses;
+        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 40), "t", "title");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 90, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        const QString rows = w.Texts("row") + u' ' + w.Texts("g");
+        if (!twoPasses) {
+            onePass = rows;
+            continue;
+        }
+        EXPECT_EQ(rows.toStdString(), onePass.toStdString());
+        const int pages = w.Report.EndPages()->Count();
+        QStringList want;
+        for (int p = 1; p <= pages; ++p)
+            want << QStringLiteral("%1/%2").arg(p).arg(pages);
+        EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
+    }
+    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+}
+
+// Kept groups and kept masters that move in two passes, over page and band
+// columns, and a second report page without keep rules: the first pass
+// places the kept parts as the last one does, so every page reads the
+// page count the build made.
+TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=3 text=line split=off "
+                       "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+                       "summary=summary pageheader=notfirst pagefooter=all columnbands=none overlay=overlay "
+                       "break=condition blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=none "
+                       "subreport=none reportpages=2 empty=ifempty"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
+    EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
 // A group that restarts the page numbers, in two passes: the second pass

@@ -34,7 +34,7 @@ bool Has(const TLayout &l, TFactor f, std::initializer_list<int> aLevels)
 {
     return std::find(aLevels.begin(), aLevels.end(), l[f]) != aLevels.end();
 }
-bool Kept(const TLayout &l)
+[[maybe_unused]] bool Kept(const TLayout &l)
 {
     return !Has(l, fMasterKeep, {0}) || Has(l, fGroupOpt, {1, 2}) || Has(l, fChild, {2});
 }
@@ -42,8 +42,6 @@ bool Kept(const TLayout &l)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {11, "page N of M with a kept block in two passes",
-         [](const TLayout &l) { return Has(l, fPasses, {1}) && Kept(l); }, "^page number"},
         // Found by the matrix's later choices.
         {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
              "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
