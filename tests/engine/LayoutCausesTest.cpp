@@ -181,8 +181,8 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
 
 // The outermost group kept together, its first group too tall for the room
 // the title leaves: both passes keep the groups alike (the first group
-// starts where it stands, as in one pass), so the pages are those of one
-// pass and each reads the page count the build made.
+// moves whole to the next page, as in one pass), so the pages are those of
+// one pass and each reads the page count the build made.
 TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
 {
     QString onePass;
@@ -213,7 +213,7 @@ TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
             want << QStringLiteral("%1/%2").arg(p).arg(pages);
         EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     }
-    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+    EXPECT_EQ(onePass.toStdString(), "|1,2,3,4,5,6|7 |A|B");
 }
 
 // Kept groups and kept masters that move in two passes, over page and band
@@ -1336,28 +1336,5 @@ TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
                       .toStdString(),
                   c.Expected)
             << (c.OnGroup ? "group" : "master");
-    }
-}
-
-// The first group of the report, kept together below the title, moves to
-// the next page where it fits whole, in one pass as in two (the second
-// pass walks the groups the first one prepared).
-TEST_F(LayoutCauses, TheFirstKeptGroupMovesInOnePassAsInTwo)
-{
-    for (const bool twoPasses : {false, true}) {
-        TextWorld w;
-        w.Report.FDoublePass = twoPasses;
-        Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
-        group->FGroupCondition = "[Sales.Region]";
-        group->SetKeepTogether(true);
-        w.Memo(group, "g", "[Sales.Region]");
-        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
-        m->SetDataSetName("Sales");
-        w.Memo(m, "row", "[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(w.Texts("g").toStdString(), "|A") << (twoPasses ? "two passes" : "one pass");
-        EXPECT_EQ(w.Texts("row").toStdString(), "|1,2,3,4,5,6,7") << (twoPasses ? "two passes" : "one pass");
     }
 }
