@@ -1595,19 +1595,21 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             aBand->FOnBeforePrintRecord(aBand, repeatCount);
         }
         // The last record moves on with the footer: keeping restarts at
-        // every record, and ends when the footer has printed.
+        // every record, and ends when the footer has printed. Every such
+        // request is released before any is made again, so the kept part
+        // begins at this record also when a group and the band both keep.
+        for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
+            if (g->GetKeepFooter() && g->FFooterKept)
+                DeleteKeepPageBand(g);
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
+            DeleteKeepPageBand(aBand);
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
             if (g->GetKeepFooter()) {
-                if (g->FFooterKept)
-                    DeleteKeepPageBand(g);
                 g->FFooterKept = AddKeepPageBand(g);
                 g->FHeaderKept = g->FFooterKept && std::find(aStack.begin(), aStack.end(), g) != aStack.end();
             }
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand) {
-            if (footerKept)
-                DeleteKeepPageBand(aBand);
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand)
             footerKept = AddKeepPageBand(aBand);
-        }
         nothingPrinted = false;
         bool recordCounted = true;
         if (aLevel < FPage.MaxLevel(false) && hasDetail) {

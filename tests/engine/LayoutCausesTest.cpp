@@ -405,6 +405,46 @@ TEST_F(LayoutCauses, AScriptsBreakEndsTheKeptBlockItFallsIn)
     DQDoneReportUnit();
 }
 
+// A group and its rows both kept with their footers: keeping restarts at
+// every record, so only the last record goes on with the footers that do not
+// fit, not all that printed since the first record (which left the first
+// page with the title alone), and a break the report asks for leaves no
+// footer alone on the last page.
+TEST_F(LayoutCauses, FooterKeepsOfAGroupAndItsRowsRestartAtEveryRecord)
+{
+    const struct
+    {
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {"", "Title,GA,1,2,FA,GB,3,4,FB,GC,5,6,FC,GD,7|8,FD,GE,9,10,FE,T"},
+        {"[Sales.Amount] = 2", "Title,GA,1|2,FA,GB,3,4,FB,GC,5,6,FC,GD,7,8,FD|GE,9,10,FE,T"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Condition);
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B", "B", "C", "C", "D", "D", "E", "E"}));
+        w.Memo(w.Band<TDQBandReportTitle>("RT", 0, 5), "t", "Title");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepFooter(true);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetKeepFooter(true);
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "[Sales.Amount]");
+        auto *gf = w.Band<TDQBandGroupFooter>("GF", 30, 5);
+        gf->SetGroupHeaderBandName("G");
+        w.Memo(gf, "gf", "F[Sales.Region]");
+        auto *f = w.Band<TDQBandFooter>("F", 40, 5);
+        f->SetDataBandName("M");
+        w.Memo(f, "f", "T");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("").toStdString(), c.Expected);
+    }
+}
+
 // A stretched row taller than a page, printed after a break that left the
 // page empty, starts there: moving on first would leave that page blank
 // (the band printed before, on the page the break left).
