@@ -986,7 +986,10 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         FmmTop = gen->FmmCurrentY;
 
         // What the stretched objects still hold decides the heights of the
-        // next page; objects below them move down by their growth.
+        // next page; objects below them move down by their growth. A text
+        // this page did not reach has not grown: it goes on at its place
+        // (its measure may exceed its cell by a padding, which would move
+        // it, and the rows after it, off the row).
         int32_t remain = 0, growth = 0;
         for (TDQView *v : Run().FObjects) {
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
@@ -994,7 +997,8 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 continue;
             const int32_t r = std::max(s->RemainHeight(), v->OriginalHeight);
             remain = std::max(remain, r);
-            growth = std::max(growth, r - v->OriginalHeight);
+            if (s->FNeedPrint)
+                growth = std::max(growth, r - v->OriginalHeight);
             if (s->GetStretched() && s->FShiftWithView)
                 s->FShiftWithView->FUseBandHeight = true;
         }

@@ -237,6 +237,35 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
+// A band that may split, in band columns across: a row that meets the
+// page's end with no room left goes on whole on the next page at its own
+// place, not lower by the padding its text measures beyond its cell, so
+// the row beside it stays level and the rows keep their reading order.
+TEST_F(LayoutCauses, ASplitRowWithNoRoomLeftStaysLevelWithItsColumns)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=300 groupsize=30 groups=0 groupopt=plain levels=1 text=pastpage "
+                       "split=allowsplit masterkeep=none child=none dataheader=reprint datafooter=aligned title=title "
+                       "summary=aligned pageheader=notfirst pagefooter=all columnbands=both overlay=none break=filter "
+                       "blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
+                       "subreport=fixed reportpages=1 empty=nosubset"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+    // Page 3 starts with a row that had no room on page 2: it stands level
+    // with the row beside it.
+    const QString dump = DQDumpEndPages(&r.Report).join(u'\n');
+    const QString page3 = dump.section(QStringLiteral("Page=3 "), 1).section(QStringLiteral("Page=4 "), 0, 0);
+    QStringList tops;
+    for (const QString &line : page3.split(u'\n'))
+        if (line.contains(QStringLiteral("Name=row")))
+            tops << line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0);
+    ASSERT_GE(tops.size(), 2);
+    EXPECT_EQ(tops[0].toStdString(), tops[1].toStdString());
+}
+
 // A group that restarts the page numbers, in two passes: the second pass
 // numbers from the first page again.
 TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)

@@ -42,11 +42,6 @@ bool Has(const TLayout &l, TFactor f, std::initializer_list<int> aLevels)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        // Found by the matrix's later choices.
-        {29, "a band that may split in columns across, whose text's lines all fit but not its padding: the "
-             "current Y goes past the bottom by the padding left, and the next row of columns starts off its row",
-         [](const TLayout &l) { return Has(l, fSplit, {1}) && Has(l, fBandColumns, {1}); },
-         "^rows in reading order"},
     };
     return known;
 }
