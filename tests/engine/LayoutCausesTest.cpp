@@ -182,8 +182,8 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
 
 // The outermost group kept together, its first group too tall for the room
 // the title leaves: both passes keep the groups alike (the first group
-// starts where it stands, as in one pass), so the pages are those of one
-// pass and each reads the page count the build made.
+// moves whole to the next page, as in one pass), so the pages are those of
+// one pass and each reads the page count the build made.
 TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
 {
     QString onePass;
@@ -214,7 +214,7 @@ TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
             want << QStringLiteral("%1/%2").arg(p).arg(pages);
         EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     }
-    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+    EXPECT_EQ(onePass.toStdString(), "|1,2,3,4,5,6|7 |A|B");
 }
 
 // Kept groups and kept masters that move in two passes, over page and band
@@ -962,21 +962,36 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 // is full goes on in the second, and the rows read in their order.
 TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "A", "B", "B", "C", "C", "C"}));
-    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
-    g->FGroupCondition = "[Sales.Region]";
-    w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
-    auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
-    m->SetDataSetName("Sales");
-    m->SetColumns(2);
-    m->FmmColumnWidth = 20000;
-    m->FmmColumnGap = 0;
-    m->SetPrintColumnFirst(false);
-    m->SetLinesPerPage(2);
-    w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
-    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-              "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25");
+    const struct
+    {
+        bool Kept;
+        QStringList Regions;
+        const char *Expected;
+    } cases[] = {
+        {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
+        // A kept group moved to the next page by the row after its first
+        // column's rows: the row goes on in the next column beside them.
+        {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(c.Kept);
+        w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        m->SetLinesPerPage(2);
+        w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Kept ? "kept" : "not kept");
+    }
 }
 
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
@@ -1314,8 +1329,9 @@ TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
 // printed there would be:
 // - a group header printed again on the new page is not printed above the
 //   moved group, which holds its header already;
-// - a group that would not fit with the row that breaks in the next page
-//   column (below the title, as in its own) stays where it is.
+// - a group that would not fit with the row that breaks on the next page
+//   (whose page header, left out on the first page, takes room) stays
+//   where it is.
 TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
 {
     {
@@ -1336,10 +1352,11 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
     }
     {
         TextWorld w;
-        w.Page->SetColumnCount(2);
-        w.Page->FmmColumnGap = 0;
         Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 5), "t", "TITLE");
+        auto *ph = w.Band<TDQBandPageHeader>("PH", 6, 10);
+        ph->SetPrintOnFirstPage(false);
+        w.Memo(ph, "ph", "P[_DQ_Page]");
         auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
         group->FGroupCondition = "[Sales.Region]";
         group->SetKeepTogether(true);
@@ -1348,8 +1365,8 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         m->SetDataSetName("Sales");
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-                  "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
+        EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3,4,5,6|7");
+        EXPECT_EQ(w.Texts("g").toStdString(), "A|");
     }
 }
 

@@ -44,10 +44,6 @@ bool Has(const TLayout &l, TFactor f, std::initializer_list<int> aLevels)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {13, "the outermost group's first header opens no keep request, also below a title or sub-report "
-             "rows: where its first row does not fit, the header stays alone (both passes now keep alike; the "
-             "second pass used to keep it, with page N of M wrong)",
-         [](const TLayout &l) { return Has(l, fGroupOpt, {1}); }, "^kept header of group A0 alone at page 1 "},
     };
     return known;
 }
