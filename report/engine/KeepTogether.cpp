@@ -407,6 +407,7 @@ bool TDQPageGenerator::KeptPartWouldMove() const
 bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});
+    FKeepPage_LandedBand = nullptr;
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
         return false;
     TDQReport *report = FParentReport;
@@ -579,6 +580,10 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     }
     if (aAtCurrentY)
         FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + height});
+    if (inColumns && columns.Down && lastColumn >= 0) {
+        FKeepPage_LandedBand = columns.Band;
+        FKeepPage_LandedTop = std::max(landY, columns.LastY + shift) - FPage.PageBuild().FmmOffsetY;
+    }
     return false;
 }
 

@@ -852,7 +852,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         // A kept part written back where the band moved to takes room and
         // lines there as rows printed there do: with none left the band
         // moves on again (the part, now at the top, stays).
-        for (int moves = 1; moves < 3 && !gen->FEmptyPageFlag && CheckSpace(gen->FmmCurrentY, height, false); ++moves)
+        for (int moves = 1; moves < 3 && !gen->FEmptyPageFlag && CheckSpace(gen->FmmCurrentY, height, true); ++moves)
             MakeSpace();
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
@@ -1370,7 +1370,11 @@ void TDQPageGenerator::PrintPage()
         ShowBandByType(dqbtNone);
         // The overlay and the free objects stand on every page: as on the
         // pages a break begins, they are no content of the page's own.
-        FEmptyPageFlag = true;
+        // A child sub-report goes on on the flow's page, which holds
+        // what the flow printed there: a row that does not fit moves on
+        // rather than split as on an empty page.
+        const TDQPageGenerator *flow = child ? FlowGenerator() : nullptr;
+        FEmptyPageFlag = !flow || flow->FEmptyPageFlag;
     }
     // Bands before the data levels (the title) stand at the page's own
     // level, not where the page's last run left off.
@@ -1981,6 +1985,11 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             aBand->FSaveLastY = FmmCurrentY;
         if (TDQBand *owner = aBand ? aBand->ColumnOwner() : nullptr)
             owner->FSaveLastY = owner->FSaveMaxY = FmmCurrentY;
+        // Its next column printed downwards begins beside the rows it moved
+        // with.
+        if (TDQBand *landed = std::exchange(FKeepPage_LandedBand, nullptr);
+            aBand && landed && (landed == aBand || landed == aBand->ColumnOwner()))
+            landed->FSaveLastY = std::min(landed->FSaveLastY, FKeepPage_LandedTop);
     }
     ResetPrintedFlag();
 }

@@ -253,6 +253,11 @@ public:
         QHash<TDQBand *, int32_t> NowLines;
     };
     TKeptColumns FKeepPage_Columns;
+    // A part of a band's rows in one column printed downwards, written
+    // back: the band and where its columns begin there (beside the part's
+    // rows, not below them).
+    TDQBand *FKeepPage_LandedBand = nullptr;
+    int32_t FKeepPage_LandedTop = 0;
     // The pages after the kept part's page that its rows' cross columns
     // ran on to, and those columns while a break moves them (one stream a
     // page, in order).

@@ -481,11 +481,14 @@ void TDQReportPage::LinkLevels(bool aCross)
 
 void TDQReportPage::ResetKeepRequests()
 {
-    // The outermost group and the first master band begin the page: their
-    // first print opens no keep request. No request is left open.
+    // The first master band begins the page: its first print opens no
+    // keep request. Every group is kept from its first print on, the
+    // outermost as well: under the page's headers alone, which are no
+    // content, its request is ignored anyway; below a title or sub-report
+    // rows it keeps its header with its first row. No request is left open.
     for (bool cross : {false, true}) {
         for (TDQBand *h : FPreparation->FBands[cross ? dqbtCrossGroupHeader : dqbtGroupHeader])
-            h->Run().FKeepPage_FirstTime = h->Run().FLevel == 0;
+            h->Run().FKeepPage_FirstTime = false;
         const QList<TDQBand *> &masters = FPreparation->FBands[cross ? dqbtCrossMasterData : dqbtMasterData];
         for (qsizetype i = 0; i < masters.size(); ++i)
             masters[i]->Run().FKeepPage_FirstTime = i == 0;

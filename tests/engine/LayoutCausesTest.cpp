@@ -7,7 +7,8 @@
 // columns, a kept group moved over columns, line counts of columns printed
 // downwards over groups, page totals of two passes with a kept group, page
 // numbers restarted in two passes and on the page a group's header lands on,
-// overlays on the pages a child sub-report begins, a summary that pages of
+// overlays on the pages a child sub-report begins, a child sub-report's row
+// at the end of the flow's page, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
@@ -210,8 +211,8 @@ TEST_F(LayoutCauses, PageCountOfTwoPassesWithAKeptGroup)
 
 // The outermost group kept together, its first group too tall for the room
 // the title leaves: both passes keep the groups alike (the first group
-// starts where it stands, as in one pass), so the pages are those of one
-// pass and each reads the page count the build made.
+// moves whole to the next page, as in one pass), so the pages are those of
+// one pass and each reads the page count the build made.
 TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
 {
     QString onePass;
@@ -242,7 +243,7 @@ TEST_F(LayoutCauses, TwoPassesKeepTheFirstGroupAsOnePassDoes)
             want << QStringLiteral("%1/%2").arg(p).arg(pages);
         EXPECT_EQ(w.Texts("pf").toStdString(), want.join(u'|').toStdString());
     }
-    EXPECT_EQ(onePass.toStdString(), "1,2|3,4,5,6,7 A|B");
+    EXPECT_EQ(onePass.toStdString(), "|1,2,3,4,5,6|7 |A|B");
 }
 
 // Kept groups and kept masters that move in two passes, over page and band
@@ -838,6 +839,23 @@ TEST_F(LayoutCauses, PagesAChildSubReportBeginsShowTheOverlay)
     EXPECT_EQ(t.W.Texts("ov").toStdString(), "OVERLAY|OVERLAY|OVERLAY");
 }
 
+// A child sub-report below the summary's own text, its first row of 10 mm
+// with 5 mm left on the page: the row goes on whole to the next page, as
+// on the flow's page any row would, not split into two parts of no text
+// as on a page that holds nothing yet.
+TEST_F(LayoutCauses, AChildSubReportRowMovesWholeFromTheFlowsPage)
+{
+    SubWorld t(3);
+    auto *m = t.W.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("6");
+    t.W.Memo(m, "row", "M[_DQ_Line]");
+    auto *z = t.W.Band<TDQBandReportSummary>("Z", 20, 20);
+    t.W.Memo(z, "z", "Z");
+    templateparts::AddSubReport(t.W.Page, 1, dqstChild, 40, 35, 30, 5);
+    EXPECT_EQ(templateparts::BuildTextsAt(t.W.Report),
+              "M1@1,0 M2@1,10 M3@1,20 M4@1,30 M5@1,40 M6@1,50 Z@1,60 | S1@41,0 S2@41,10 S3@41,20");
+}
+
 // A summary that would take the room of the page footer (the footer leaves
 // the last page out) does not when a fixed sub-report adds pages after the
 // content: the page stops being the last and prints its footer, so the
@@ -973,21 +991,36 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 // is full goes on in the second, and the rows read in their order.
 TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "A", "B", "B", "C", "C", "C"}));
-    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
-    g->FGroupCondition = "[Sales.Region]";
-    w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
-    auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
-    m->SetDataSetName("Sales");
-    m->SetColumns(2);
-    m->FmmColumnWidth = 20000;
-    m->FmmColumnGap = 0;
-    m->SetPrintColumnFirst(false);
-    m->SetLinesPerPage(2);
-    w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
-    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-              "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25");
+    const struct
+    {
+        bool Kept;
+        QStringList Regions;
+        const char *Expected;
+    } cases[] = {
+        {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
+        // A kept group moved to the next page by the row after its first
+        // column's rows: the row goes on in the next column beside them.
+        {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+    };
+    for (const auto &c : cases) {
+        TextWorld w;
+        Sales data(CauseRows(c.Regions));
+        auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(c.Kept);
+        w.Memo(g, "g", "G[Sales.Region]")->FmmWidth = 10000;
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 10);
+        m->SetDataSetName("Sales");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 20000;
+        m->FmmColumnGap = 0;
+        m->SetPrintColumnFirst(false);
+        m->SetLinesPerPage(2);
+        w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Kept ? "kept" : "not kept");
+    }
 }
 
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail
@@ -1325,8 +1358,9 @@ TEST_F(LayoutCauses, AKeptGroupMovesOnlyWhereItGainsAndCountsWhereItLands)
 // printed there would be:
 // - a group header printed again on the new page is not printed above the
 //   moved group, which holds its header already;
-// - a group that would not fit with the row that breaks in the next page
-//   column (below the title, as in its own) stays where it is.
+// - a group that would not fit with the row that breaks on the next page
+//   (whose page header, left out on the first page, takes room) stays
+//   where it is.
 TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
 {
     {
@@ -1347,10 +1381,11 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
     }
     {
         TextWorld w;
-        w.Page->SetColumnCount(2);
-        w.Page->FmmColumnGap = 0;
         Sales data(CauseRows({"A", "A", "A", "A", "A", "A", "A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 5), "t", "TITLE");
+        auto *ph = w.Band<TDQBandPageHeader>("PH", 6, 10);
+        ph->SetPrintOnFirstPage(false);
+        w.Memo(ph, "ph", "P[_DQ_Page]");
         auto *group = w.Band<TDQBandGroupHeader>("G", 20, 10);
         group->FGroupCondition = "[Sales.Region]";
         group->SetKeepTogether(true);
@@ -1359,8 +1394,8 @@ TEST_F(LayoutCauses, AKeptGroupIsWrittenBackOnlyWhereItFits)
         m->SetDataSetName("Sales");
         w.Memo(m, "row", "[Sales.Amount]");
         ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-                  "TITLE@1,0 A@1,10 1@1,20 2@1,30 3@1,40 4@1,50 5@1,60 6@1,70 7@41,10");
+        EXPECT_EQ(w.Texts("row").toStdString(), "1,2,3,4,5,6|7");
+        EXPECT_EQ(w.Texts("g").toStdString(), "A|");
     }
 }
 

@@ -1,7 +1,9 @@
 // Band layouts in every combination: a few hundred generated layouts (every
 // pair of choices at least once), each built over its data and checked by
 // one checker (LayoutMatrix.h). A failing layout is reported by its
-// choices.
+// choices. The layouts come from one fixed seed; DQ_LAYOUT_SEED=n draws
+// them from another to look for faults the usual set does not show (the
+// check that every known cause still shows holds for the usual seed only).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,10 +44,6 @@ bool Has(const TLayout &l, TFactor f, std::initializer_list<int> aLevels)
 const std::vector<TKnownFailure> &KnownFailures()
 {
     static const std::vector<TKnownFailure> known = {
-        {13, "the outermost group's first header opens no keep request, also below a title or sub-report "
-             "rows: where its first row does not fit, the header stays alone (both passes now keep alike; the "
-             "second pass used to keep it, with page N of M wrong)",
-         [](const TLayout &l) { return Has(l, fGroupOpt, {1}); }, "^kept header of group A0 alone at page 1 "},
     };
     return known;
 }
@@ -83,7 +81,9 @@ TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
 
 TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
 {
-    std::vector<TLayout> layouts = CoveringLayouts(1995, 240);
+    const bool otherSeed = qEnvironmentVariableIsSet("DQ_LAYOUT_SEED");
+    const uint32_t seed = otherSeed ? uint32_t(qEnvironmentVariableIntValue("DQ_LAYOUT_SEED")) : 1995;
+    std::vector<TLayout> layouts = CoveringLayouts(seed, 240);
     // DQ_LAYOUT="paper=short rows=7 ..." runs that one layout alone (with
     // DQ_LAYOUT_DUMP=1 its pages are printed).
     if (const QString only = qEnvironmentVariable("DQ_LAYOUT"); !only.isEmpty()) {
@@ -131,7 +131,7 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
     RecordProperty("layouts", int(layouts.size()));
     RecordProperty("known", known);
     // A cause no layout shows any more leaves the list.
-    if (layouts.size() > 1) {
+    if (layouts.size() > 1 && !otherSeed) {
         for (const TKnownFailure &k : KnownFailures())
             EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
     }

@@ -98,7 +98,8 @@ TEST_F(PagePrepare, BuildsTheBandTreeByPosition)
     EXPECT_EQ(g2->Run().FFooterBand->FmmHeight, 0);
     EXPECT_EQ(g1->Run().FLevel, 0);
     EXPECT_EQ(g2->Run().FLevel, 1);
-    EXPECT_TRUE(g1->Run().FKeepPage_FirstTime);
+    // Every group is kept from its first print on, the first as well.
+    EXPECT_FALSE(g1->Run().FKeepPage_FirstTime);
     EXPECT_FALSE(g2->Run().FKeepPage_FirstTime);
     EXPECT_EQ(master->Run().FFirstGroup, g1);
     EXPECT_EQ(master->Run().FLastGroup, g2);
