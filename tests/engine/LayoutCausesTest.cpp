@@ -267,6 +267,24 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
+// A header printed again in each band column, in a kept part that moves to
+// the next page: it prints again in a later column where it now stands, so
+// the rows of that column, moved on in their turn, print nothing over it.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=7 groupsize=5 groups=0 groupopt=keeptogether levels=2 text=lines3 split=off "
+                       "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=none "
+                       "summary=none pageheader=none pagefooter=all columnbands=both overlay=none break=none "
+                       "blank=off linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
+                       "subreport=childtitle reportpages=1 empty=nosubset"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+}
+
 // A band that may split, in band columns across: a row that meets the
 // page's end with no room left goes on whole on the next page at its own
 // place, not lower by the padding its text measures beyond its cell, so
