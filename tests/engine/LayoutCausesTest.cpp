@@ -1017,10 +1017,12 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
     } cases[] = {
         {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
          "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
-        // A kept group moved to the next page by the row after its first
-        // column's rows: the row goes on in the next column beside them.
+        // Kept groups moved to the next page: their rows, in the second
+        // column only because the first was full, start in the first there;
+        // the row after a group's first column goes on in the next column,
+        // beside them.
         {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
-         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@1,5 R5@1,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
     };
     for (const auto &c : cases) {
         TextWorld w;
