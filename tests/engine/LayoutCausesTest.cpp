@@ -267,6 +267,24 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
+// A header printed again in each band column, in a kept part that moves to
+// the next page: it prints again in a later column where it now stands, so
+// the rows of that column, moved on in their turn, print nothing over it.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=7 groupsize=5 groups=0 groupopt=keeptogether levels=2 text=lines3 split=off "
+                       "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=none "
+                       "summary=none pageheader=none pagefooter=all columnbands=both overlay=none break=none "
+                       "blank=off linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
+                       "subreport=childtitle reportpages=1 empty=nosubset"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+}
+
 // A band that may split, in band columns across: a row that meets the
 // page's end with no room left goes on whole on the next page at its own
 // place, not lower by the padding its text measures beyond its cell, so
@@ -1029,10 +1047,12 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
     } cases[] = {
         {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
          "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
-        // A kept group moved to the next page by the row after its first
-        // column's rows: the row goes on in the next column beside them.
+        // Kept groups moved to the next page: their rows, in the second
+        // column only because the first was full, start in the first there;
+        // the row after a group's first column goes on in the next column,
+        // beside them.
         {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
-         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@1,5 R5@1,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
     };
     for (const auto &c : cases) {
         TextWorld w;
