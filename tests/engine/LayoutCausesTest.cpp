@@ -315,6 +315,36 @@ TEST_F(LayoutCauses, ASplitRowWithNoRoomLeftStaysLevelWithItsColumns)
     EXPECT_EQ(tops[0].toStdString(), tops[1].toStdString());
 }
 
+// Shows the rows of band "M" in the last pass only.
+struct LastPassRows : TObject
+{
+    TDQReport *Report = nullptr;
+    void Begin(TObject *aSender)
+    {
+        if (auto *band = dynamic_cast<TDQBand *>(aSender); band && band->Name() == "M")
+            band->SetVisible(Report->Build().FFinalPass);
+    }
+};
+
+// Rows an event shows in the last pass only: the last pass makes more
+// pages than the first counted, and runs once more with its own count, so
+// every page reads the pages made.
+TEST_F(LayoutCauses, PageNumbersReadThePagesTheLastPassMade)
+{
+    TextWorld w;
+    w.Report.FDoublePass = true;
+    LastPassRows rows;
+    rows.Report = &w.Report;
+    w.Report.FOnBeginBand = MakeMethod<&LastPassRows::Begin>(&rows);
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("9");
+    w.Memo(m, "row", "R[_DQ_Line]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 20, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3,R4,R5,R6,R7|R8,R9");
+    EXPECT_EQ(w.Texts("pf").toStdString(), "1/2|2/2");
+}
+
 // A group that restarts the page numbers, in two passes: the second pass
 // numbers from the first page again.
 TEST_F(LayoutCauses, RestartedPageNumbersInTwoPasses)
