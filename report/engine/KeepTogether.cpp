@@ -511,14 +511,29 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             return landY - firstTop;
         return std::max(runTop - columns.LastY, landY - columnTop.value(aColumn));
     };
+    // Where the part holds where its columns began, they are all its own:
+    // rows that went on in later columns only because the first ones were
+    // full land from the first column on (the headers above the columns
+    // stay above theirs).
+    int64_t rowFirst = columns.Count;
+    if (placeColumns && firstTop < columns.LastY) {
+        buffer->SetPosition(0);
+        DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
+            if (!dynamic_cast<TDQOutlineView *>(view) && view->FmmTop >= columns.LastY)
+                rowFirst = std::min(rowFirst, columnOf(view));
+        });
+    }
+    const int64_t rowsBack = rowFirst < columns.Count && rowFirst > firstColumn ? rowFirst - firstColumn : 0;
     // (The column an object stood in is read before it moves across.)
     auto place = [&](TDQView *aView) {
+        int64_t back = 0;
         if (!placeColumns || dynamic_cast<TDQOutlineView *>(aView)) {
             aView->FmmTop += placeColumns ? landY - firstTop : shift;
         } else {
+            back = aView->FmmTop >= columns.LastY ? rowsBack : 0;
             aView->FmmTop += columnShift(columnOf(aView));
         }
-        aView->FmmLeft += shiftX;
+        aView->FmmLeft += int32_t(shiftX - back * columns.Pitch);
     };
     int32_t lastBottom = landY, columnsBottom = landY;
     TScopeExit cleanup([this] {
@@ -562,13 +577,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         TDQBand *band = columns.Band;
         const int32_t offsetY = FPage.PageBuild().FmmOffsetY;
         band->FSaveXAdjust = FmmCurrentX;
-        band->Run().FCurrentColumn = int32_t(lastColumn - firstColumn) + 1;
+        band->Run().FCurrentColumn = int32_t(lastColumn - firstColumn - rowsBack) + 1;
         FmmCurrentX = band->ColumnX(band->Run().FCurrentColumn);
         // Each band's rows in that column are the part's rows there.
         for (auto it = columns.NowLines.cbegin(); it != columns.NowLines.cend(); ++it)
             it.key()->Run().FNowLine = it.value();
         spreadBand = band;
-        spreadFrom = firstColumn;
+        spreadFrom = firstColumn + rowsBack;
         // (The bands' own heights, not only their objects': where the band
         // went on and how low the columns reached, moved as their columns.)
         const int32_t lastEnd = std::max(lastBottom, columns.Y + columnShift(lastColumn));

@@ -910,6 +910,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         v->OriginalHeight = v->OriginalHeight1 = v->FmmHeight;
     }
 
+    // Lines of a text's part that fit, measured where the part is placed
+    // (as PrintObject places it): the part drawn holds as many.
+    const auto linesThatFit = [&](TDQCustomMemoView *aMemo) {
+        return aMemo->LinesThatFit(FmmTop + page->PageBuild().FmmOffsetY + aMemo->FmmTop);
+    };
     while (!master->FTerminated) {
         FNeedChangeHeight = true;
         TDQBand *cf = page->ParentBandByType(dqbtColumnFooter);
@@ -936,7 +941,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 // next page (a part of no lines would lose it), unless it
                 // stands at the top of a page already.
                 if (memo && !(gen->FEmptyPageFlag && v->FmmTop == 0) && memo->Memo1()->Count() > 0 &&
-                    memo->LinesThatFit() == 0) {
+                    linesThatFit(memo) == 0) {
                     v->FmmHeight = height;
                     rv->FNeedPrint = false;
                     v->OriginalTop = 0;
@@ -955,7 +960,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
             // never get on: it prints cut here and the rest is dropped.
             auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
             if (memo && !FFirstPage && v->Pending && v->FmmTop == 0 && memo->Memo1()->Count() > 0 &&
-                memo->LinesThatFit() == 0) {
+                linesThatFit(memo) == 0) {
                 memo->DrawMode = dqdmAfterCalcHeight;
                 v->Pending = false;
                 report->Build().Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());

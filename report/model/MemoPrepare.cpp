@@ -324,10 +324,11 @@ int TDQCustomMemoView::RemainHeight()
     return ActualHeight;
 }
 
-int TDQCustomMemoView::LinesThatFit()
+int TDQCustomMemoView::LinesThatFit(int32_t aPlacedTop)
 {
     if (FMemo1->Count() == 0)
         return 0;
+    TRestoreValue top(FmmTop, aPlacedTop);
     CalcGaps();
     TDQMemoLayout l = NewLayout();
     RestoreCoord();

@@ -125,8 +125,10 @@ public:
     bool CanMergeCell();
     // Forgets the last placed value, so the next one prints again.
     void ResetRepeatedValue();
-    // Lines of the working lines a split part of the current height holds.
-    int LinesThatFit();
+    // Lines of the working lines a split part of the current height holds
+    // when it stands at aPlacedTop on the page: the pixel rows its
+    // rectangle gets there are those it is drawn in.
+    int LinesThatFit(int32_t aPlacedTop);
     virtual void CalcGeneratedData() {}
 
     // --- text layout -------------------------------------------------------

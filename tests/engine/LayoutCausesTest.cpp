@@ -59,6 +59,35 @@ TEST_F(LayoutCauses, ARowWithNoLineRoomLeftMovesWhole)
     EXPECT_EQ(w.Cells("row").toStdString(), "8+5 18+5 28+5 38+5 48+5 58+5 68+5 0+5 10+5");
 }
 
+// A one-line row that may split meets the page's end with room for its
+// line by a hair: whether the line fits is measured where the part is
+// drawn (its pixel rows depend on its place on the page), so the row is
+// never drawn as a part of no lines, nor its text lost.
+TEST_F(LayoutCauses, ASplitRowFitsItsLineWhereItIsDrawn)
+{
+    const struct
+    {
+        double TitleMM;
+        const char *Rows;
+    } cases[] = {
+        {66.34, "R1,R2|R3,R4"},
+        {71.38, "R1|R2,R3,R4"},
+    };
+    for (const auto &c : cases)
+        for (const bool stretched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.TitleMM << (stretched ? " stretched" : ""));
+            TextWorld w;
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, c.TitleMM), "t", "title");
+            auto *m = w.Band<TDQBandMasterData>("M", 80, 5);
+            m->SetDataSetName("4");
+            m->SetAllowSplit(true);
+            m->SetStretched(stretched);
+            w.Memo(m, "row", "R[_DQ_Line]")->SetStretched(stretched);
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(w.Texts("row").toStdString(), c.Rows) << w.Cells("row").toStdString();
+        }
+}
+
 // Two band columns printed across: the third row starts below the first,
 // which took three lines, not below the second.
 TEST_F(LayoutCauses, ColumnsAcrossStartTheNextRowBelowTheTallest)
@@ -971,10 +1000,12 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
     } cases[] = {
         {false, {"A", "A", "A", "B", "B", "C", "C", "C"},
          "GA@1,0 R1@1,5 R2@1,15 R3@21,5 GB@1,25 R4@21,30 | R5@1,0 GC@1,10 R6@1,15 R7@21,15 R8@21,25"},
-        // A kept group moved to the next page by the row after its first
-        // column's rows: the row goes on in the next column beside them.
+        // Kept groups moved to the next page: their rows, in the second
+        // column only because the first was full, start in the first there;
+        // the row after a group's first column goes on in the next column,
+        // beside them.
         {true, {"A", "A", "A", "B", "B", "C", "C", "C"},
-         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@21,5 R5@21,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
+         "GA@1,0 R1@1,5 R2@1,15 R3@21,5 | GB@1,0 R4@1,5 R5@1,15 | GC@1,0 R6@1,5 R7@1,15 R8@21,5"},
     };
     for (const auto &c : cases) {
         TextWorld w;
