@@ -593,6 +593,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         FLastPrintBand = band;
         return true;
     }
+    // A header the part carries is printed again in a later band column
+    // where it now stands, not where it stood on the page left behind.
+    for (TDQBand *b : std::as_const(FKeepPage_Bands))
+        if (b->GetReprintOnNewColumn() && b->FSaveTop + FPage.PageBuild().FmmOffsetY >= top) {
+            b->FSaveTop += shift;
+            b->FLastPageNo = master->Build().FPageNo;
+        }
     if (aAtCurrentY)
         FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + height});
     if (inColumns && columns.Down && lastColumn >= 0) {

@@ -268,6 +268,24 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
 
+// A header printed again in each band column, in a kept part that moves to
+// the next page: it prints again in a later column where it now stands, so
+// the rows of that column, moved on in their turn, print nothing over it.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=7 groupsize=5 groups=0 groupopt=keeptogether levels=2 text=lines3 split=off "
+                       "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=none "
+                       "summary=none pageheader=none pagefooter=all columnbands=both overlay=none break=none "
+                       "blank=off linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
+                       "subreport=childtitle reportpages=1 empty=nosubset"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+}
+
 // A band that may split, in band columns across: a row that meets the
 // page's end with no room left goes on whole on the next page at its own
 // place, not lower by the padding its text measures beyond its cell, so
@@ -295,6 +313,36 @@ TEST_F(LayoutCauses, ASplitRowWithNoRoomLeftStaysLevelWithItsColumns)
             tops << line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0);
     ASSERT_GE(tops.size(), 2);
     EXPECT_EQ(tops[0].toStdString(), tops[1].toStdString());
+}
+
+// Shows the rows of band "M" in the last pass only.
+struct LastPassRows : TObject
+{
+    TDQReport *Report = nullptr;
+    void Begin(TObject *aSender)
+    {
+        if (auto *band = dynamic_cast<TDQBand *>(aSender); band && band->Name() == "M")
+            band->SetVisible(Report->Build().FFinalPass);
+    }
+};
+
+// Rows an event shows in the last pass only: the last pass makes more
+// pages than the first counted, and runs once more with its own count, so
+// every page reads the pages made.
+TEST_F(LayoutCauses, PageNumbersReadThePagesTheLastPassMade)
+{
+    TextWorld w;
+    w.Report.FDoublePass = true;
+    LastPassRows rows;
+    rows.Report = &w.Report;
+    w.Report.FOnBeginBand = MakeMethod<&LastPassRows::Begin>(&rows);
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("9");
+    w.Memo(m, "row", "R[_DQ_Line]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 20, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3,R4,R5,R6,R7|R8,R9");
+    EXPECT_EQ(w.Texts("pf").toStdString(), "1/2|2/2");
 }
 
 // A group that restarts the page numbers, in two passes: the second pass
