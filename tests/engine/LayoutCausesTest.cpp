@@ -12,9 +12,9 @@
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
-// nothing, line counts of a band that may split, and headers printed again
-// on every page the records go on to, and a row split at the foot of a kept
-// group.
+// nothing, a break asked before records that print nothing, line counts
+// of a band that may split, headers printed again on every page the
+// records go on to, and a row split at the foot of a kept group.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1071,6 +1071,47 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
         m->SetLinesPerPage(2);
         w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Kept ? "kept" : "not kept");
+    }
+}
+
+// A break a record's NewPageCondition asks for waits till a record prints:
+// records with no detail row print nothing, and where only such records
+// follow, no page of the page header and footer alone trails the report.
+TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Condition;
+        const char *NoDetail;
+        const char *Expected;
+    } cases[] = {
+        {"the last record asks for a page and prints nothing", "[Sales.Amount] = 3", "3", "P1 R1 D1 R2 D2 F1"},
+        {"a record asks for a page and prints nothing, the next prints", "[Sales.Amount] = 2", "2",
+         "P1 R1 D1 F1|P2 R3 D3 F2"},
+        {"the last two records ask for pages, the last prints nothing", "[Sales.Amount] >= 2", "3",
+         "P1 R1 D1 F1|P2 R2 D2 F2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "C"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+        m->SetDataSetName("Sales");
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = QStringLiteral("[Sales.Amount] <> %1").arg(c.NoDetail);
+        w.Memo(d, "det", "D[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 70, 5), "pf", "F[_DQ_Page]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  c.Expected);
     }
 }
 
