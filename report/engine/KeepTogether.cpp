@@ -314,14 +314,11 @@ void TDQPageGenerator::TransferToCachePage()
     // A band already split across the break printed its first part at the
     // foot of the kept part: moved along to where they would fill all the
     // room (as they fill it here), they would leave the band's rest none.
-    // Over band columns printed downwards the part reaches up to where the
-    // columns begin.
     if (TDQBand *b = FBreakingBand; b && b->FInPageBreakFlag && !b->FFirstPage) {
-        int32_t top = FKeepPage_OffsetTop;
-        if (TDQBand *c = FLastPrintBand;
-            c && c->PrintColumns() > 1 && !c->GetPrintColumnFirst() && c->Run().FCurrentColumn > 1)
-            top = std::min(top, c->FSaveLastY + FPage.PageBuild().FmmOffsetY);
-        if (FmmCurrentY + FPage.PageBuild().FmmOffsetY - top >= RoomAfterBreak(false)) {
+        // The part printed in a later band column may end below the Y the
+        // columns reached.
+        const int32_t bottom = std::max(FmmCurrentY, b->FmmTop + b->FMaxY);
+        if (bottom + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop >= RoomAfterBreak(false)) {
             FKeepPage_PageNo = -1;
             return;
         }
