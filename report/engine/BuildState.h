@@ -101,6 +101,11 @@ struct TDQBuildState
     bool FWasPF = false;
     // The pass that runs is the last one.
     bool FFinalPass = false;
+    // The last pass made another number of pages than the pass before
+    // counted: it runs once more, with the count it made, and its pages
+    // and preparation stay for it as a first pass's do.
+    bool FPassFollows = false;
+    int FFinalRuns = 0;
 
     // --- what prints now -----------------------------------------------------------
     TDQCustomPage *FCurrentPage = nullptr;

@@ -1261,6 +1261,7 @@ void TDQPageGenerator::ShowBand(TDQBand *aBand)
 {
     if (TDQReport *master = MasterOf(FParentReport); aBand && master)
         master->CheckBuildLimits(TDQReport::dqbsPrintBand, aBand);
+    TakeHeldBreak(aBand);
     if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
 }
@@ -1523,6 +1524,24 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
             g->FGroupCondition.isEmpty() ? Variant::Null() : FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
 }
 
+void TDQPageGenerator::TakeHeldBreak(TDQBand *aPrinting)
+{
+    // Only the records' own bands take it: headers and footers of pages and
+    // columns, footers of what printed before and the summary do not.
+    static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtGroupHeader, dqbtHeader};
+    if (!FHeldBreak || !aPrinting ||
+        std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
+        return;
+    TDQBand *band = std::exchange(FHeldBreak, nullptr);
+    TPendingStack &stack = *std::exchange(FHeldBreakStack, nullptr);
+    band->Run().FNowLine = 0;
+    NewPage();
+    // The bands waiting in the stack print next, below the headers.
+    const bool empty = FEmptyPageFlag;
+    RepeatHeaders(QList<TDQBand *>(stack.begin(), stack.end()), band);
+    FEmptyPageFlag = empty;
+}
+
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
     // The bands waiting print first; a header among them prints once.
@@ -1581,7 +1600,12 @@ void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aDa
 void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
 {
     FRecordBands.append(aBand);
-    TScopeExit done([this] { FRecordBands.removeLast(); });
+    TScopeExit done([this, aBand] {
+        FRecordBands.removeLast();
+        // A break still held points into this call's stack.
+        if (FHeldBreak == aBand)
+            FHeldBreak = nullptr, FHeldBreakStack = nullptr;
+    });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
     bool groupChanged = false;
@@ -1667,22 +1691,25 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
             ShowStack(aStack);
-            aBand->Run().FNowLine = 0;
-            NewPage();
-            DataHeaderAgain(aBand, aStack);
+            FHeldBreak = aBand;
+            FHeldBreakStack = &aStack;
         }
         if (recordCounted) {
             ++FCurrentPos;
             ++aBand->Run().FPositions[0];
             ++aBand->Run().FPositions[1];
-            // A page the group break just began holds nothing to leave.
-            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible() && !FEmptyPageFlag) {
+            // A page the group break just began holds nothing to leave;
+            // the break the next record asks for is this one.
+            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible() && !FEmptyPageFlag &&
+                FHeldBreak != aBand) {
                 NewPage();
                 DataHeaderAgain(aBand, aStack);
             }
         }
     }
     (void)master;
+    if (FHeldBreak == aBand)
+        FHeldBreak = nullptr, FHeldBreakStack = nullptr;
 
     if (aStack.empty() || nothingPrinted) {
         ShowStack(aStack);
@@ -1771,6 +1798,9 @@ void TDQPageGenerator::NewPage()
         return;
     TDQReport *master = MasterOf(FParentReport);
     master->CheckBuildLimits(TDQReport::dqbsNewPage, nullptr);
+    // Any new page is the one a held break asked for.
+    FHeldBreak = nullptr;
+    FHeldBreakStack = nullptr;
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const QList<int32_t> crossPages = FCrossPagesOpen;

@@ -606,7 +606,8 @@ void TDQReportPage::PrepareObjects()
 void TDQReportPage::UnPreparePage()
 {
     TDQReport *master = FParentReport ? FParentReport->MasterReport() : nullptr;
-    const bool firstOfTwo = master && master->FDoublePass && !master->Build().FFinalPass;
+    const bool firstOfTwo =
+        master && master->FDoublePass && (!master->Build().FFinalPass || master->Build().FPassFollows);
     for (int t = 0; t < TDQPagePreparation::BandListCount; ++t)
         for (TDQBand *band : Bands(TDQBandType(t)))
             if (firstOfTwo) {

@@ -393,7 +393,7 @@ void TDQDialogPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if ((master->Build().FFinalPass && !master->Build().FPassFollows) || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
         FForm.reset();
@@ -463,7 +463,7 @@ void TDQDataPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if ((master->Build().FFinalPass && !master->Build().FPassFollows) || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
     }

@@ -157,7 +157,9 @@ bool TDQReport::PrepareReport()
                     p->EndPrepareReport(R, false);
             }
         } endPrepare{this};
-        const int passes = FDoublePass ? 2 : 1;
+        int passes = FDoublePass ? 2 : 1;
+        FBuild.FPassFollows = false;
+        FBuild.FFinalRuns = 0;
         for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
             FEndPages->Clear();
             FEndPages->FStreamCompressed = compressPages;
@@ -167,7 +169,12 @@ bool TDQReport::PrepareReport()
             else if (TDQCustomPreview *p = FPreview)
                 p->BeginPrepareReport(this, false);
             endPrepare.Began = true;
+            FBuild.FFinalRuns += FBuild.FFinalPass ? 1 : 0;
             DoBuildReport(i == 1, FBuild.FFinalPass);
+            // "Page N of M" read the count of the pass before: where the
+            // last pass made other pages, it runs once more with its own.
+            if (std::exchange(FBuild.FPassFollows, false))
+                ++passes;
         }
         FOnEndDoc(this);
     }
@@ -419,6 +426,8 @@ void TDQReport::BuildPass()
             break;
     }
     SetAutoPageHeight();
+    if (master == this && FDoublePass && FBuild.FFinalPass && FBuild.FFinalRuns == 1 && !FTerminated && !FErrorFlag)
+        FBuild.FPassFollows = FEndPages->Count() != FBuild.FTotalPages;
 }
 
 void TDQReport::PrintReportPages()

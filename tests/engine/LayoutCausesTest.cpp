@@ -12,7 +12,8 @@
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
-// nothing, line counts of a band that may split, and headers printed again
+// nothing, a break asked before records that print nothing, line counts
+// of a band that may split, and headers printed again
 // on every page the records go on to.
 #include <gtest/gtest.h>
 
@@ -331,6 +332,36 @@ TEST_F(LayoutCauses, ASplitRowWithNoRoomLeftStaysLevelWithItsColumns)
             tops << line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0);
     ASSERT_GE(tops.size(), 2);
     EXPECT_EQ(tops[0].toStdString(), tops[1].toStdString());
+}
+
+// Shows the rows of band "M" in the last pass only.
+struct LastPassRows : TObject
+{
+    TDQReport *Report = nullptr;
+    void Begin(TObject *aSender)
+    {
+        if (auto *band = dynamic_cast<TDQBand *>(aSender); band && band->Name() == "M")
+            band->SetVisible(Report->Build().FFinalPass);
+    }
+};
+
+// Rows an event shows in the last pass only: the last pass makes more
+// pages than the first counted, and runs once more with its own count, so
+// every page reads the pages made.
+TEST_F(LayoutCauses, PageNumbersReadThePagesTheLastPassMade)
+{
+    TextWorld w;
+    w.Report.FDoublePass = true;
+    LastPassRows rows;
+    rows.Report = &w.Report;
+    w.Report.FOnBeginBand = MakeMethod<&LastPassRows::Begin>(&rows);
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 10);
+    m->SetDataSetName("9");
+    w.Memo(m, "row", "R[_DQ_Line]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 20, 10), "pf", "[_DQ_Page]/[_DQ_TotalPages]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("row").toStdString(), "R1,R2,R3,R4,R5,R6,R7|R8,R9");
+    EXPECT_EQ(w.Texts("pf").toStdString(), "1/2|2/2");
 }
 
 // A group that restarts the page numbers, in two passes: the second pass
@@ -1059,6 +1090,47 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
         m->SetLinesPerPage(2);
         w.Memo(m, "row", "R[Sales.Amount]")->FmmWidth = 10000;
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Kept ? "kept" : "not kept");
+    }
+}
+
+// A break a record's NewPageCondition asks for waits till a record prints:
+// records with no detail row print nothing, and where only such records
+// follow, no page of the page header and footer alone trails the report.
+TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Condition;
+        const char *NoDetail;
+        const char *Expected;
+    } cases[] = {
+        {"the last record asks for a page and prints nothing", "[Sales.Amount] = 3", "3", "P1 R1 D1 R2 D2 F1"},
+        {"a record asks for a page and prints nothing, the next prints", "[Sales.Amount] = 2", "2",
+         "P1 R1 D1 F1|P2 R3 D3 F2"},
+        {"the last two records ask for pages, the last prints nothing", "[Sales.Amount] >= 2", "3",
+         "P1 R1 D1 F1|P2 R2 D2 F2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "C"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+        m->SetDataSetName("Sales");
+        m->SetNewPageCondition(c.Condition);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = QStringLiteral("[Sales.Amount] <> %1").arg(c.NoDetail);
+        w.Memo(d, "det", "D[Sales.Amount]");
+        w.Memo(w.Band<TDQBandPageFooter>("PF", 70, 5), "pf", "F[_DQ_Page]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  c.Expected);
     }
 }
 
