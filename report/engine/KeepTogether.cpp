@@ -316,6 +316,21 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_PageNo = -1;
         return;
     }
+    // A band already split across the break printed its first part at the
+    // foot of the kept part: moved along to where they would fill all the
+    // room (as they fill it here), they would leave the band's rest none.
+    // Over band columns printed downwards the part reaches up to where the
+    // columns begin.
+    if (TDQBand *b = FBreakingBand; b && b->FInPageBreakFlag && !b->FFirstPage) {
+        int32_t top = FKeepPage_OffsetTop;
+        if (TDQBand *c = FLastPrintBand;
+            c && c->PrintColumns() > 1 && !c->GetPrintColumnFirst() && c->Run().FCurrentColumn > 1)
+            top = std::min(top, c->FSaveLastY + FPage.PageBuild().FmmOffsetY);
+        if (FmmCurrentY + FPage.PageBuild().FmmOffsetY - top >= RoomAfterBreak(false)) {
+            FKeepPage_PageNo = -1;
+            return;
+        }
+    }
     // A row past the line limit when the kept part holds as many rows of
     // its band as a page takes (in all its band columns): moved, the part
     // would fill the next page as it fills this one, and the row would

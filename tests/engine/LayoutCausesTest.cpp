@@ -13,8 +13,8 @@
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
 // nothing, a break asked before records that print nothing, line counts
-// of a band that may split, and headers printed again
-// on every page the records go on to.
+// of a band that may split, headers printed again on every page the
+// records go on to, and a row split at the foot of a kept group.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1579,4 +1579,37 @@ TEST_F(LayoutCauses, TheLastRowGoesOnWithTheFootersPastRecordsThatPrintNothing)
                   c.Expected)
             << (c.OnGroup ? "group" : "master");
     }
+}
+
+// A row that may split, the last of a kept group that began at the top of
+// its page column (below the title), splits at the column's foot: its
+// first part, printed at the foot of the kept group, stays with it there
+// (moved along they would fill the next column as they fill this one), and
+// the rest of the row goes on in the next column; none of its lines is
+// dropped.
+TEST_F(LayoutCauses, ARowSplitAtTheFootOfAKeptGroupGoesOnWithAllItsLines)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    Sales data(CauseRows({"R1", "R2", "R3", "R4", "R5", "R6", lines.join("\r\n")}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "TITLE");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 12, 10);
+    group->FGroupCondition = "[Sales.Amount] > 0";
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G");
+    auto *m = w.Band<TDQBandMasterData>("M", 24, 5);
+    m->SetDataSetName("Sales");
+    m->SetAllowSplit(true);
+    m->SetStretched(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_TRUE(w.Report.Build().Warnings.isEmpty()) << w.Report.Build().Warnings.join(u'\n').toStdString();
+    // (The dump writes a line break as \n.)
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "TITLE@1,0 G@1,10 R1@1,20 R2@1,25 R3@1,30 R4@1,35 R5@1,40 R6@1,45 "
+              "L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7@1,50 L8\\nL9\\nL10\\nL11\\nL12@41,10");
 }
