@@ -137,6 +137,7 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_PageNo = -1;
     FKeepPage_SavePos = -1;
     FKeepPage_OffsetLeft = 0;
+    FKeepPage_OffsetColumnsLeft = 0;
     FKeepPage_OffsetTop = 0;
     FKeepPage_AtPageStart = false;
     FKeepPage_Blind = false;
@@ -257,6 +258,10 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_PageNo = master->Build().FPageNo;
     FKeepPage_SavePos = FCurrentEndPages->PageStream(FKeepPage_PageNo)->Size();
     FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
+    const TDQBand *last = FLastPrintBand;
+    FKeepPage_OffsetColumnsLeft =
+        (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
+        FPage.PageBuild().FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
     FKeepPage_Lines.clear();
@@ -428,6 +433,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // The kept part starts here now: a later break moves it from here.
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop, oldLeft = FKeepPage_OffsetLeft;
+    const int32_t oldColumnsLeft = FKeepPage_OffsetColumnsLeft;
     const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
     LandPageTotals();
@@ -545,7 +551,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             back = aView->FmmTop >= columns.LastY ? rowsBack : 0;
             aView->FmmTop += columnShift(columnOf(aView));
         }
-        aView->FmmLeft += int32_t(shiftX - back * columns.Pitch);
+        // What printed at the left of the band columns after them (a
+        // footer below a row kept in a later column) lands at the left of
+        // where the part lands.
+        if (!inColumns && aView->FmmLeft < oldLeft && oldColumnsLeft < oldLeft)
+            aView->FmmLeft += FmmCurrentX + FPage.PageBuild().FmmOffsetX - oldColumnsLeft;
+        else
+            aView->FmmLeft += int32_t(shiftX - back * columns.Pitch);
     };
     int32_t lastBottom = landY, columnsBottom = landY;
     TScopeExit cleanup([this] {

@@ -232,6 +232,9 @@ public:
     int FKeepPage_PageNo = -1;
     int64_t FKeepPage_SavePos = -1;
     int32_t FKeepPage_OffsetLeft = 0;
+    // The left of the band columns keeping began in (where it began, out
+    // of columns).
+    int32_t FKeepPage_OffsetColumnsLeft = 0;
     int32_t FKeepPage_OffsetTop = 0;
     bool FKeepPage_AtPageStart = false;
     // A part moves that the first pass of two took room for but placed

@@ -286,6 +286,25 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
     EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
 }
 
+// A group footer kept with a row that went on in a later band column,
+// moved with it to the next page column: the row lands in the first band
+// column there and the footer, printed at the left of the columns, lands
+// below it, not over the rows left behind.
+TEST_F(LayoutCauses, AFooterMovedWithARowOfALaterColumnLandsBelowIt)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(
+        QStringLiteral("paper=short rows=7 groupsize=30 groups=2 groupopt=keepfooter levels=3 text=lines3 split=off "
+                       "masterkeep=keeptogether child=none dataheader=none datafooter=none title=none summary=none "
+                       "pageheader=all pagefooter=none columnbands=none overlay=none break=none blank=off "
+                       "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=main subreport=none "
+                       "reportpages=1 empty=nosubset"),
+        l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+}
+
 // A band that may split, in band columns across: a row that meets the
 // page's end with no room left goes on whole on the next page at its own
 // place, not lower by the padding its text measures beyond its cell, so
