@@ -141,20 +141,9 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_OffsetTop = 0;
     FKeepPage_AtPageStart = false;
     FKeepPage_Blind = false;
-    FKeepPage_Stream.reset();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossStreams.clear();
-    FKeepPage_OutLines.clear();
-    FKeepPage_MovingOutLines.clear();
-    FKeepPage_Totals.clear();
-    FKeepPage_TotalRows.clear();
-    FKeepPage_MovingTotalRows.clear();
-    FKeepPage_Lines.clear();
-    FKeepPage_MovingLines.clear();
-    FKeepPage_ColumnLines.clear();
-    FKeepPage_MovingColumnLines.clear();
-    FKeepPage_Bands.clear();
-    FKeepPage_MovingBands.clear();
+    FreeKeepPageInfo();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
