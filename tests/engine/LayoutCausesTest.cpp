@@ -39,6 +39,17 @@ QList<QList<Variant>> CauseRows(const QStringList &aRegions)
     return rows;
 }
 
+
+// Builds one layout of the matrix, given by its choices, and expects the
+// checker to find nothing wrong with its pages.
+void ExpectLayoutHolds(const char *aChoices)
+{
+    layoutmatrix::TLayout l;
+    ASSERT_TRUE(layoutmatrix::ParseLayout(QString::fromLatin1(aChoices), l));
+    layoutmatrix::TLayoutReport r(l);
+    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+}
 } // namespace
 
 using LayoutCauses = EngineFunctionsTest;
@@ -273,17 +284,11 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
 // the rows of that column, moved on in their turn, print nothing over it.
 TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
 {
-    layoutmatrix::TLayout l;
-    ASSERT_TRUE(layoutmatrix::ParseLayout(
-        QStringLiteral("paper=short rows=7 groupsize=5 groups=0 groupopt=keeptogether levels=2 text=lines3 split=off "
-                       "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=none "
-                       "summary=none pageheader=none pagefooter=all columnbands=both overlay=none break=none "
-                       "blank=off linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
-                       "subreport=childtitle reportpages=1 empty=nosubset"),
-        l));
-    layoutmatrix::TLayoutReport r(l);
-    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+    ExpectLayoutHolds("paper=short rows=7 groupsize=5 groups=0 groupopt=keeptogether levels=2 text=lines3 split=off "
+                      "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=none "
+                      "summary=none pageheader=none pagefooter=all columnbands=both overlay=none break=none "
+                      "blank=off linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=1 range=none "
+                      "subreport=childtitle reportpages=1 empty=nosubset");
 }
 
 // A group footer kept with a row that went on in a later band column,
@@ -292,17 +297,11 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsWhereTheMovedPartPutIt)
 // below it, not over the rows left behind.
 TEST_F(LayoutCauses, AFooterMovedWithARowOfALaterColumnLandsBelowIt)
 {
-    layoutmatrix::TLayout l;
-    ASSERT_TRUE(layoutmatrix::ParseLayout(
-        QStringLiteral("paper=short rows=7 groupsize=30 groups=2 groupopt=keepfooter levels=3 text=lines3 split=off "
-                       "masterkeep=keeptogether child=none dataheader=none datafooter=none title=none summary=none "
-                       "pageheader=all pagefooter=none columnbands=none overlay=none break=none blank=off "
-                       "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=main subreport=none "
-                       "reportpages=1 empty=nosubset"),
-        l));
-    layoutmatrix::TLayoutReport r(l);
-    ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
+    ExpectLayoutHolds("paper=short rows=7 groupsize=30 groups=2 groupopt=keepfooter levels=3 text=lines3 split=off "
+                      "masterkeep=keeptogether child=none dataheader=none datafooter=none title=none summary=none "
+                      "pageheader=all pagefooter=none columnbands=none overlay=none break=none blank=off "
+                      "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=main subreport=none "
+                      "reportpages=1 empty=nosubset");
 }
 
 // A band that may split, in band columns across: a row that meets the
