@@ -399,8 +399,7 @@ void TDQBand::DoPrint()
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
-        if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
-            gen->FKeepPage_Bands.insert(this);
+        gen->KeepPageBand(this);
     }
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
