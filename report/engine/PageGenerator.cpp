@@ -1685,11 +1685,15 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        // After the last record a break would only leave an empty page.
-        if (!changedNow && !ds->Eof() && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        // After the last record a break would only leave an empty page, as
+        // it would on a page that holds nothing of its own yet (a group
+        // break began it, and the record after it printed nothing).
+        if (!changedNow && !ds->Eof() && !(FEmptyPageFlag && FCurPageColumn == 0) &&
+            DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
-            ShowStack(aStack);
+            // Headers still waiting for a row (the record printed nothing)
+            // wait on: they print with that row, after the break.
             FHeldBreak = aBand;
             FHeldBreakStack = &aStack;
         }

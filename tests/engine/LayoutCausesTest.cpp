@@ -14,7 +14,9 @@
 // summaries at the end of the room, a group whose first row prints
 // nothing, a break asked before records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
-// records go on to, and a row split at the foot of a kept group.
+// records go on to, a row split at the foot of a kept group, a kept group
+// inside a band kept whole, and a header waiting for its row at a break a
+// record asks for.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1611,4 +1613,67 @@ TEST_F(LayoutCauses, ARowSplitAtTheFootOfAKeptGroupGoesOnWithAllItsLines)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "TITLE@1,0 G@1,10 R1@1,20 R2@1,25 R3@1,30 R4@1,35 R5@1,40 R6@1,45 "
               "L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7@1,50 L8\\nL9\\nL10\\nL11\\nL12@41,10");
+}
+
+// A band kept whole (not the first band of its level) inside which each
+// group keeps its header with its rows: where the band's part holds a
+// page's lines and cannot move, the group's own part still can, so the
+// header of the group a line limit breaks goes on with its first row.
+TEST_F(LayoutCauses, AKeptGroupMovesWhereTheKeptBandAroundItCannot)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B", "C"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, 5);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(4);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "X GA R1 R2 GB R3 R4|GC R5");
+}
+
+// A record asks for a new page (NewPageCondition) while the header of its
+// group still waits for a row (the group's first record printed nothing):
+// the header waits on and prints above that row after the break, not alone
+// at the foot of the page before it. Where the group's own break (its
+// header's NewPageAfter) began the page, the page holds nothing to leave
+// and the row prints there.
+TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
+{
+    for (const bool newPageAfter : {false, true}) {
+        SCOPED_TRACE(newPageAfter ? "a page for each group" : "groups go on on the page");
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetNewPageAfter(newPageAfter);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetNewPageCondition("[Sales.Amount] = 3");
+        w.Memo(m, "row", "R[Sales.Amount]");
+        // Row 2, the first of group B, has no detail: it prints nothing.
+        auto *d = w.Band<TDQBandDetailData>("D", 30, 5);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = "[Sales.Amount] <> 2";
+        w.Memo(d, "det", "D[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  "P1 GA R1 D1|P2 GB R3 D3");
+    }
 }
