@@ -1727,13 +1727,26 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             AppendBlankRows(aBand, bmEndOfData, EndOfDataReserve(aBand));
         if (aBand->FBandType == dqbtDetailData)
             DoDetailHeaderAggrs(aBand->Run().FHeaderBand);
+        // With no record the groups never close, so their footers never
+        // end the keep requests their headers made; the data ends them.
+        ReleaseGroupKeeps(aBand->Run().FFirstGroup);
         ShowBand(aBand->Run().FFooterBand);
         if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
             DeleteKeepPageBand(aBand);
     } else {
         aStack.pop_back();
     }
+    ReleaseGroupKeeps(aBand->Run().FFirstGroup);
     ReleaseFooterKeeps(aBand->Run().FFirstGroup);
+}
+
+void TDQPageGenerator::ReleaseGroupKeeps(TDQBand *aFrom)
+{
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        if (g->FNeedDecKeepPageCount) {
+            g->FNeedDecKeepPageCount = false;
+            DeleteKeepPageBand(g);
+        }
 }
 
 void TDQPageGenerator::ReleaseFooterKeeps(TDQBand *aFrom)

@@ -349,6 +349,9 @@ private:
     void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
     // Ends the keep-with-footer requests of aFrom and the groups inside it.
     void ReleaseFooterKeeps(TDQBand *aFrom);
+    // Ends the keep-together requests that the headers of aFrom and the
+    // groups inside it made and no footer of theirs ended.
+    void ReleaseGroupKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
     // A break a record's NewPageCondition asks for waits until a band of

@@ -14,8 +14,9 @@
 // summaries at the end of the room, a group whose first row prints
 // nothing, a break asked before records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
-// records go on to, a row split at the foot of a kept group, and a kept
-// row that leaves the band column a header was printed again in.
+// records go on to, a row split at the foot of a kept group, a kept
+// group with no record, and a kept row that leaves the band column a
+// header was printed again in.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1195,6 +1196,36 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     EXPECT_EQ(w.Cells("row").toStdString(), "0+67");
     const std::string at = templateparts::BuildTextsAt(w.Report);
     EXPECT_TRUE(at.starts_with("TITLE@1,0 | 1\\n2") && at.ends_with("17@1,0 END@1,70")) << at;
+}
+
+// A kept group with no record (the data band prints when empty) never
+// closes through its footer; its keep request ends with the data, so the
+// data footer aligned at the bottom of page 1 stays there when the aligned
+// summary goes on to page 2, instead of moving along as part of the group.
+TEST_F(LayoutCauses, AKeptGroupWithNoRecordsKeepsNothingPastItsData)
+{
+    TextWorld w;
+    Sales data({});
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 40), "t", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 45, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "GROUP");
+    auto *m = w.Band<TDQBandMasterData>("M", 60, 5);
+    m->SetDataSetName("Sales");
+    m->SetPrintIfEmpty(true);
+    w.Memo(m, "row", "[Sales.Region]");
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 70, 5);
+    gf->SetGroupHeaderBandName("G");
+    w.Memo(gf, "gf", "GF");
+    auto *f = w.Band<TDQBandFooter>("F", 80, 10);
+    f->SetDataBandName("M");
+    f->SetAlignToBottom(true);
+    w.Memo(f, "ftr", "END");
+    auto *s = w.Band<TDQBandReportSummary>("S", 95, 5);
+    s->SetAlignToBottom(true);
+    w.Memo(s, "sum", "SUM");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 GROUP@1,40 END@1,70 | SUM@1,75");
 }
 
 namespace {
