@@ -1326,7 +1326,7 @@ void TDQPageGenerator::PrintPage()
     FEmptyPageFlag = true;
     FBaseOutlineLevel = 0;
     FRestartBand = nullptr;
-    FRestartPending = FRestartCarried = false;
+    FRestartPending = FRestartCarried = FRestartForHeader = false;
     FRestartPageNo = -1;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
@@ -1883,8 +1883,13 @@ void TDQPageGenerator::NewPage()
     FmmCurrentY = 0;
     // The page begins a group that restarts the numbers: its headers and
     // overlay read them restarted.
-    if (restartCarried || FRestartPending)
+    if (restartCarried || FRestartPending) {
+        // (A header that began to print and moved on for room restarts
+        // them here once: it does not again as it prints on.)
+        const bool forHeader = FRestartPending && !restartCarried && !FRestartBand;
         RestartPageNumbers();
+        FRestartForHeader = forHeader;
+    }
     ShowBandByType(dqbtOverlay);
     // A page a child sub-report adds is a page of the flow: it shows the
     // flow's overlay (forms, watermarks) as the flow's own pages do.
@@ -1993,8 +1998,6 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
-        // The kept part stays on this page, and the restart it carries.
-        FRestartCarried = false;
         if (!ColumnFooterDone())
             DrawColumnFooter(false);
         // The next page column starts at the top of the page column: the
@@ -2034,6 +2037,8 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewColumn(aBand);
         return;
     }
+    // The kept part lands on this page, and the restart it carries.
+    FRestartCarried = false;
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.
@@ -2144,12 +2149,12 @@ void TDQPageGenerator::MarkRestart(TDQBand *aFrom)
 void TDQPageGenerator::RestartPageNumbers()
 {
     TDQBuildState &state = State();
-    // Applied again on the same page (the page began it, then the header
-    // printed), the numbers of the page before stay the ones to go back to.
-    if (FRestartPageNo != state.FPageNo) {
+    // Applied again on the same page by the header the page began it for,
+    // the numbers of the page before stay the ones to go back to. Another
+    // group restarting them on the page goes back to those the page had.
+    if (!std::exchange(FRestartForHeader, false) || FRestartPageNo != state.FPageNo)
         FRestartPrevStart = state.FStartPageNo;
-        FRestartPageNo = state.FPageNo;
-    }
+    FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()

@@ -119,6 +119,8 @@ public:
     TDQBand *FRestartBand = nullptr;
     bool FRestartPending = false;
     bool FRestartCarried = false;
+    // The page began a restart for a header still to print.
+    bool FRestartForHeader = false;
     int32_t FRestartPageNo = -1;
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;

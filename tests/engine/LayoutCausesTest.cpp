@@ -7,6 +7,8 @@
 // columns, a kept group moved over columns, line counts of columns printed
 // downwards over groups, page totals of two passes with a kept group, page
 // numbers restarted in two passes and on the page a group's header lands on,
+// a page a restarting group is carried off after another restarted its
+// numbers, a restart carried past a page column to the next page,
 // overlays on the pages a child sub-report begins, a child sub-report's row
 // at the end of the flow's page, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
@@ -816,6 +818,78 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
             EXPECT_EQ(t.W.Texts("ph").toStdString(), c.Headers) << t.W.Texts("").toStdString();
             EXPECT_EQ(t.W.Texts("pf").toStdString(), c.Footers) << t.W.Texts("").toStdString();
         }
+}
+
+// Groups kept with their footers, each restarting the page numbers, the
+// last group on a page carried off it by its keep rule: the page keeps the
+// numbers of the group before, not those of a page before it.
+// - Several groups restart the numbers on one page before the last one is
+//   carried off (the page before is the first page: "F2" on page 2).
+// - A header that found no room moved on and restarted the numbers as the
+//   next page began; the group after it is carried off that page.
+TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Regions;
+        QList<int> Lines; // lines of each row
+        const char *Groups, *Footers;
+    } cases[] = {
+        // A 10..45, B 45..80 on a page of 60 mm of rows: B moves on, C
+        // after B on page 2 as well.
+        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, "A|B|C", "F1|F1|F1"},
+        // A's row of seven lines leaves B's header 5 mm: it moves on.
+        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, "A|B|C", "F1|F1|F1"},
+    };
+    for (const auto &c : cases)
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
+            RestartWorld t(c.Regions);
+            t.W.Report.FDoublePass = twoPasses;
+            t.Group->SetKeepFooter(true);
+            t.Master->SetStretched(true);
+            t.Master->FmmHeight = 5000;
+            t.Row->SetStretched(true);
+            for (int i = 0; i < t.Data.Rows.size(); ++i) {
+                QString text = t.Data.Rows[i][1].AsString();
+                for (int l = 2; l <= c.Lines[i]; ++l)
+                    text += QStringLiteral("\r\n%1").arg(l);
+                t.Data.Rows[i][1] = Variant(text);
+            }
+            auto *f = t.W.Band<TDQBandGroupFooter>("GF", 55, 10);
+            f->SetGroupHeaderBandName("G");
+            t.W.Memo(f, "gf", "end");
+            ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(t.W.Texts("g").toStdString(), c.Groups) << t.W.Texts("").toStdString();
+            EXPECT_EQ(t.W.Texts("pf").toStdString(), c.Footers) << t.W.Texts("").toStdString();
+        }
+}
+
+// In two page columns below a tall title, a row kept with its data footer
+// finds no room for the footer: the part it moves holds its group's header,
+// which restarted the numbers. The second column, as short, cannot hold it
+// either, so it goes on to the next page, and the restart with it: that
+// page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 30), "title", "TITLE");
+        t.W.Band<TDQBandColumnHeader>("CH", 30, 10);
+        t.Master->SetKeepFooter(true);
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPlaces(t.W.Report).toStdString(),
+                  "title@0 ph@30 pf@70 | ph@0 g@20 row@30 f@40 pf@70");
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
 }
 
 namespace {
