@@ -261,6 +261,21 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_CrossOpened.clear();
 }
 
+void TDQPageGenerator::KeepPartReaches(int32_t aTop)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0 && FKeepPage_PageNo == master->Build().FPageNo)
+        FKeepPage_OffsetTop = std::min(FKeepPage_OffsetTop, aTop + FPage.PageBuild().FmmOffsetY);
+}
+
+void TDQPageGenerator::KeepPartBeginsInColumn()
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0 && FKeepPage_PageNo == master->Build().FPageNo &&
+        FKeepPage_Bands.isEmpty())
+        KeepAnchor(FKeepPage_AtPageStart);
+}
+
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
 {
     if (FEmptyPageFlag || !FCurrentEndPages)
@@ -372,16 +387,21 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
     FKeepPage_Columns = {};
-    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1)
+    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1) {
+        // A band after the columns that breaks starts below all of them:
+        // the band itself went on where its rows in its column ended.
+        TDQBand *breaking = FBreakingBand;
+        const bool after = breaking && breaking != b && breaking->ColumnOwner() != b;
         FKeepPage_Columns = {b,
                              b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
                              std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
                              b->PrintColumns(),
                              b->FSaveLastY + FPage.PageBuild().FmmOffsetY,
                              !b->GetPrintColumnFirst(),
-                             FmmCurrentY + FPage.PageBuild().FmmOffsetY,
+                             (after ? b->FColumnY : FmmCurrentY) + FPage.PageBuild().FmmOffsetY,
                              b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
                              {}};
+    }
     for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
         FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have

@@ -312,6 +312,13 @@ public:
     void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
+    // A row of a band printed across that goes on beside the rows before
+    // it stands above where keeping began: the kept part starts at its top.
+    void KeepPartReaches(int32_t aTop);
+    // A kept part that holds nothing yet when its band moves on to its next
+    // column begins there, below the headers printed again for the column
+    // (they stay with the column, not with the part).
+    void KeepPartBeginsInColumn();
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
