@@ -161,6 +161,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingColumnLines.clear();
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
+    FKeepPage_Copies.clear();
+    FKeepPage_MovingCopies.clear();
 }
 
 void TDQPageGenerator::SavePageTotals()
@@ -256,6 +258,7 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_Lines.clear();
     FKeepPage_ColumnLines.clear();
     FKeepPage_Bands.clear();
+    FKeepPage_Copies.clear();
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
@@ -266,14 +269,6 @@ void TDQPageGenerator::KeepPartReaches(int32_t aTop)
     TDQReport *master = MasterOf(FParentReport);
     if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0 && FKeepPage_PageNo == master->Build().FPageNo)
         FKeepPage_OffsetTop = std::min(FKeepPage_OffsetTop, aTop + FPage.PageBuild().FmmOffsetY);
-}
-
-void TDQPageGenerator::KeepPartBeginsInColumn()
-{
-    TDQReport *master = MasterOf(FParentReport);
-    if (FKeepPage_Count > 0 && FKeepPage_PageNo >= 0 && FKeepPage_PageNo == master->Build().FPageNo &&
-        FKeepPage_Bands.isEmpty())
-        KeepAnchor(FKeepPage_AtPageStart);
 }
 
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
@@ -307,6 +302,8 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_MovingLines.clear();
         FKeepPage_ColumnLines.clear();
         FKeepPage_MovingColumnLines.clear();
+        FKeepPage_Copies.clear();
+        FKeepPage_MovingCopies.clear();
     }
 }
 
@@ -407,6 +404,11 @@ void TDQPageGenerator::TransferToCachePage()
     // The kept bands' height: where the band that did not fit would have
     // started, less where keeping began.
     FKeepPage_Height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
+    FKeepPage_MovingCopies.clear();
+    for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
+        if (c.Begin >= FKeepPage_SavePos && c.End <= end)
+            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left});
+    FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
@@ -490,6 +492,41 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto columnOf = [&](const TDQView *aView) {
         return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
     };
+    // A header printed again in a band's next column that would land where
+    // the break has just printed that header itself stays behind: the part
+    // would show it twice, one under the other. (Where it lands: as the
+    // part's objects move below, by the column the part begins in.)
+    bool allLeftBehind = false;
+    if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
+        int64_t first = columns.Count;
+        buffer->SetPosition(0);
+        DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
+            if (inColumns && !dynamic_cast<TDQOutlineView *>(view))
+                first = std::min(first, columnOf(view));
+        });
+        const int32_t toX = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
+        const int32_t shiftX = toX - (inColumns && first < columns.Count ? int32_t(columns.X0 + first * columns.Pitch) : oldLeft);
+        auto landedX = [&](int32_t aX) {
+            return !inColumns && aX < oldLeft && oldColumnsLeft < oldLeft ? aX + toX - oldColumnsLeft : aX + shiftX;
+        };
+        QByteArray kept;
+        int64_t from = 0;
+        const QByteArray &bytes = buffer->Bytes();
+        for (const TKeptCopy &c : copies) {
+            const auto printed = FBreakPrinted.constFind(c.Band);
+            if (c.Begin >= from && c.End <= bytes.size() && printed != FBreakPrinted.cend() &&
+                landedX(c.Left) == printed.value()) {
+                kept += bytes.mid(from, c.Begin - from);
+                from = c.End;
+            }
+        }
+        if (from > 0) {
+            kept += bytes.mid(from);
+            allLeftBehind = kept.isEmpty();
+            buffer->Clear();
+            buffer->WriteBuffer(kept.constData(), kept.size());
+        }
+    }
     int64_t firstColumn = columns.Count, lastColumn = -1;
     QMap<int64_t, int32_t> columnTop;
     int32_t objectsTop = INT32_MAX;
@@ -513,7 +550,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // (its columns went on below the tallest row of the ones before): the
     // part lands with its highest object on top, and takes no room for
     // the space above it.
-    int32_t height = FKeepPage_Height;
+    int32_t height = allLeftBehind ? 0 : FKeepPage_Height;
     if (inColumns && objectsTop != INT32_MAX && objectsTop > oldTop) {
         height -= objectsTop - oldTop;
         top = objectsTop;

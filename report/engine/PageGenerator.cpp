@@ -406,6 +406,7 @@ void TDQBand::DoPrint()
         if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
             gen->FKeepPage_Bands.insert(this);
     }
+    gen->NotePrinted(this);
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -475,7 +476,6 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         cb->Run().FNowLine = 0;
         ResetRepeatedValues(page);
         top = gen->FmmCurrentY;
-        gen->KeepPartBeginsInColumn();
     }
 }
 
@@ -668,7 +668,16 @@ void TDQBand::DrawRepeatHeader()
         const bool savedSwitch = gen->FDrawRepeatHeader;
         gen->FmmCurrentY = b->FSaveTop;
         gen->FDrawRepeatHeader = true;
+        // A copy printed while a part is kept is noted, should the part
+        // move (see TransferFromCachePage).
+        const int keptPage = gen->FKeepPage_Count > 0 && gen->FCurrentEndPages && master ? gen->FKeepPage_PageNo : -1;
+        const bool keeping = keptPage >= 0 && keptPage == master->Build().FPageNo;
+        const int64_t begin = keeping ? gen->FCurrentEndPages->PageStream(keptPage)->Size() : 0;
+        const int32_t left = gen->FmmCurrentX + page->PageBuild().FmmOffsetX;
         gen->ShowBand(b);
+        if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
+            if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
+                gen->FKeepPage_Copies.append({b, begin, end, left});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;
@@ -1727,13 +1736,26 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             AppendBlankRows(aBand, bmEndOfData, EndOfDataReserve(aBand));
         if (aBand->FBandType == dqbtDetailData)
             DoDetailHeaderAggrs(aBand->Run().FHeaderBand);
+        // With no record the groups never close, so their footers never
+        // end the keep requests their headers made; the data ends them.
+        ReleaseGroupKeeps(aBand->Run().FFirstGroup);
         ShowBand(aBand->Run().FFooterBand);
         if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
             DeleteKeepPageBand(aBand);
     } else {
         aStack.pop_back();
     }
+    ReleaseGroupKeeps(aBand->Run().FFirstGroup);
     ReleaseFooterKeeps(aBand->Run().FFirstGroup);
+}
+
+void TDQPageGenerator::ReleaseGroupKeeps(TDQBand *aFrom)
+{
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
+        if (g->FNeedDecKeepPageCount) {
+            g->FNeedDecKeepPageCount = false;
+            DeleteKeepPageBand(g);
+        }
 }
 
 void TDQPageGenerator::ReleaseFooterKeeps(TDQBand *aFrom)
@@ -1959,6 +1981,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    FBreakPrinted.clear();
     const int32_t pageColumn = FCurPageColumn;
     // The left of the page column, whichever band column (of whichever
     // band) printed last: the column footer and what the next page column

@@ -279,6 +279,27 @@ public:
     // part and are not printed again above it.
     QSet<TDQBand *> FKeepPage_Bands;
     QSet<TDQBand *> FKeepPage_MovingBands;
+    // Headers printed again in a band's next column while keeping (where
+    // they stand in the stream of the part's page), and those of a part a
+    // break cut off (where they stand in the buffer): one that heads the
+    // column the part begins in stays behind where the break prints that
+    // header itself, or the part would show it twice.
+    struct TKeptCopy
+    {
+        TDQBand *Band;
+        int64_t Begin, End;
+        int32_t Left; // of the band, as placed
+    };
+    QList<TKeptCopy> FKeepPage_Copies;
+    QList<TKeptCopy> FKeepPage_MovingCopies;
+    // The bands a column break printed on the page or column it opened,
+    // and the left each was placed at.
+    QHash<TDQBand *, int32_t> FBreakPrinted;
+    void NotePrinted(TDQBand *aBand)
+    {
+        if (FInColumnBreak)
+            FBreakPrinted.insert(aBand, FmmCurrentX + FPage.PageBuild().FmmOffsetX);
+    }
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.
     bool KeptPartGainsNothing(int32_t aHeight) const;
@@ -315,10 +336,6 @@ public:
     // A row of a band printed across that goes on beside the rows before
     // it stands above where keeping began: the kept part starts at its top.
     void KeepPartReaches(int32_t aTop);
-    // A kept part that holds nothing yet when its band moves on to its next
-    // column begins there, below the headers printed again for the column
-    // (they stay with the column, not with the part).
-    void KeepPartBeginsInColumn();
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -335,6 +352,9 @@ private:
     void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
     // Ends the keep-with-footer requests of aFrom and the groups inside it.
     void ReleaseFooterKeeps(TDQBand *aFrom);
+    // Ends the keep-together requests that the headers of aFrom and the
+    // groups inside it made and no footer of theirs ended.
+    void ReleaseGroupKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
     // A break a record's NewPageCondition asks for waits until a band of

@@ -14,9 +14,10 @@
 // summaries at the end of the room, a group whose first row prints
 // nothing, a break asked before records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
-// records go on to, a row split at the foot of a kept group, a kept row
-// beside the row before it in columns across, a band that fits no column
-// left on its page, a kept part begun in a later column, and a footer
+// records go on to, a row split at the foot of a kept group, a kept
+// group with no record, a kept row that leaves the band column a header
+// was printed again in, a kept row beside the row before it in columns
+// across, a band that fits no column left on its page, and a footer
 // moved with rows in columns printed downwards.
 #include <gtest/gtest.h>
 
@@ -42,6 +43,15 @@ QList<QList<Variant>> CauseRows(const QStringList &aRegions)
     return rows;
 }
 
+
+// Two band columns of aWidth side by side, filled across first or downwards.
+void SetTwoColumns(TDQBand *aBand, int32_t aWidth, bool aAcross)
+{
+    aBand->SetColumns(2);
+    aBand->FmmColumnWidth = aWidth;
+    aBand->FmmColumnGap = 0;
+    aBand->SetPrintColumnFirst(aAcross);
+}
 
 // Builds one layout of the matrix, given by its choices, and expects the
 // checker to find nothing wrong with its pages.
@@ -972,10 +982,7 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
         w.Memo(w.Band<TDQBandColumnHeader>("CH", 0, 5), "ch", "CH");
         auto *m = w.Band<TDQBandMasterData>("M", 10, 20);
         m->SetDataSetName("14");
-        m->SetColumns(2);
-        m->FmmColumnWidth = 20000;
-        m->FmmColumnGap = 0;
-        m->SetPrintColumnFirst(c.Across);
+        SetTwoColumns(m, 20000, c.Across);
         w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
     }
@@ -1191,6 +1198,36 @@ TEST_F(LayoutCauses, AnAlignedFooterNeverPrintsAboveWhatPrintedBeforeIt)
     EXPECT_EQ(w.Cells("row").toStdString(), "0+67");
     const std::string at = templateparts::BuildTextsAt(w.Report);
     EXPECT_TRUE(at.starts_with("TITLE@1,0 | 1\\n2") && at.ends_with("17@1,0 END@1,70")) << at;
+}
+
+// A kept group with no record (the data band prints when empty) never
+// closes through its footer; its keep request ends with the data, so the
+// data footer aligned at the bottom of page 1 stays there when the aligned
+// summary goes on to page 2, instead of moving along as part of the group.
+TEST_F(LayoutCauses, AKeptGroupWithNoRecordsKeepsNothingPastItsData)
+{
+    TextWorld w;
+    Sales data({});
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 40), "t", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 45, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "GROUP");
+    auto *m = w.Band<TDQBandMasterData>("M", 60, 5);
+    m->SetDataSetName("Sales");
+    m->SetPrintIfEmpty(true);
+    w.Memo(m, "row", "[Sales.Region]");
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 70, 5);
+    gf->SetGroupHeaderBandName("G");
+    w.Memo(gf, "gf", "GF");
+    auto *f = w.Band<TDQBandFooter>("F", 80, 10);
+    f->SetDataBandName("M");
+    f->SetAlignToBottom(true);
+    w.Memo(f, "ftr", "END");
+    auto *s = w.Band<TDQBandReportSummary>("S", 95, 5);
+    s->SetAlignToBottom(true);
+    w.Memo(s, "sum", "SUM");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 GROUP@1,40 END@1,70 | SUM@1,75");
 }
 
 namespace {
@@ -1636,17 +1673,6 @@ TEST_F(LayoutCauses, ABandThatFitsNoColumnLeftGoesOnWithoutHeadersOverThem)
                       "title=title pageheader=all pagefooter=all columnbands=both pagecolumns=2 bandcolumns=down2");
 }
 
-// A master row kept with its details prints before its details do; a
-// detail that goes on in the next band column begins the kept part there,
-// below the header printed again for that column. When the next detail
-// finds no room, the part moves to the next page with its rows at the top,
-// not as far down as that header stood above them (off the page).
-TEST_F(LayoutCauses, AKeptPartBeginsInTheColumnItsFirstRowGoesOnIn)
-{
-    ExpectLayoutHolds("paper=short rows=300 groups=1 levels=2 masterkeep=keeptogether dataheader=reprintcol "
-                      "bandcolumns=down2");
-}
-
 // A group footer (a band after a band's downward columns) finds no room
 // below the columns and moves with the kept part to the next page. The
 // columns' band goes on where its rows ended in their last column, not
@@ -1663,5 +1689,51 @@ TEST_F(LayoutCauses, AFooterMovedWithDownwardColumnsStartsBelowThemAtTheirLeft)
           "dataheader=reprint bandcolumns=down2"}) {
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
+    }
+}
+
+// A row kept with its child band (the band keeps its footer: keeping starts
+// again at every record) goes on in the next band column, where the header
+// is printed again above it; the child finds no room there and the row moves
+// with it to the next page. The header printed again for that column stays
+// behind: the new page prints the header itself, once, above the row.
+TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
+{
+    auto Lines = [](const QString &aStem, int aCount) {
+        QStringList lines;
+        for (int i = 1; i <= aCount; ++i)
+            lines << aStem + QString::number(i);
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    const struct
+    {
+        const char *Name;
+        bool Across;
+    } cases[] = {
+        {"columns across", true},
+        {"columns downwards", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", Lines("B", 12)}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 60, 10), "t", "T");
+        auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+        h->SetReprintOnNewPage(true);
+        h->SetReprintOnNewColumn(true);
+        w.Memo(h, "h", "H");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+        m->SetDataSetName("Sales");
+        SetTwoColumns(m, 40000, c.Across);
+        m->SetKeepFooter(true);
+        m->SetStretched(true);
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        m->SetChildBandName("C");
+        w.Memo(w.Band<TDQBandChild>("C", 20, 20), "c", "C[Sales.Amount]");
+        w.Memo(w.Band<TDQBandFooter>("F", 50, 5), "f", "F");
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "T@1,0 H@1,10 A@1,15 C1@1,20 | "
+                  "H@1,0 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11\\nB12@1,5 C2@1,53 F@1,73");
     }
 }
