@@ -399,8 +399,7 @@ void TDQBand::DoPrint()
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
-        if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
-            gen->FKeepPage_Bands.insert(this);
+        gen->KeepPageBand(this);
     }
     gen->NotePrinted(this);
     FmmTop = designTop;
@@ -1328,7 +1327,7 @@ void TDQPageGenerator::PrintPage()
     FEmptyPageFlag = true;
     FBaseOutlineLevel = 0;
     FRestartBand = nullptr;
-    FRestartPending = FRestartCarried = false;
+    FRestartPending = FRestartCarried = FRestartForHeader = false;
     FRestartPageNo = -1;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
@@ -1697,11 +1696,15 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        // After the last record a break would only leave an empty page.
-        if (!changedNow && !ds->Eof() && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        // After the last record a break would only leave an empty page, as
+        // it would on a page that holds nothing of its own yet (a group
+        // break began it, and the record after it printed nothing).
+        if (!changedNow && !ds->Eof() && !(FEmptyPageFlag && FCurPageColumn == 0) &&
+            DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
-            ShowStack(aStack);
+            // Headers still waiting for a row (the record printed nothing)
+            // wait on: they print with that row, after the break.
             FHeldBreak = aBand;
             FHeldBreakStack = &aStack;
         }
@@ -1881,8 +1884,13 @@ void TDQPageGenerator::NewPage()
     FmmCurrentY = 0;
     // The page begins a group that restarts the numbers: its headers and
     // overlay read them restarted.
-    if (restartCarried || FRestartPending)
+    if (restartCarried || FRestartPending) {
+        // (A header that began to print and moved on for room restarts
+        // them here once: it does not again as it prints on.)
+        const bool forHeader = FRestartPending && !restartCarried && !FRestartBand;
         RestartPageNumbers();
+        FRestartForHeader = forHeader;
+    }
     ShowBandByType(dqbtOverlay);
     // A page a child sub-report adds is a page of the flow: it shows the
     // flow's overlay (forms, watermarks) as the flow's own pages do.
@@ -1991,8 +1999,6 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
-        // The kept part stays on this page, and the restart it carries.
-        FRestartCarried = false;
         if (!ColumnFooterDone())
             DrawColumnFooter(false);
         // The next page column starts at the top of the page column: the
@@ -2032,6 +2038,8 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewColumn(aBand);
         return;
     }
+    // The kept part lands on this page, and the restart it carries.
+    FRestartCarried = false;
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.
@@ -2142,12 +2150,12 @@ void TDQPageGenerator::MarkRestart(TDQBand *aFrom)
 void TDQPageGenerator::RestartPageNumbers()
 {
     TDQBuildState &state = State();
-    // Applied again on the same page (the page began it, then the header
-    // printed), the numbers of the page before stay the ones to go back to.
-    if (FRestartPageNo != state.FPageNo) {
+    // Applied again on the same page by the header the page began it for,
+    // the numbers of the page before stay the ones to go back to. Another
+    // group restarting them on the page goes back to those the page had.
+    if (!std::exchange(FRestartForHeader, false) || FRestartPageNo != state.FPageNo)
         FRestartPrevStart = state.FStartPageNo;
-        FRestartPageNo = state.FPageNo;
-    }
+    FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
