@@ -290,7 +290,9 @@ public:
     {
         TDQBand *Band;
         int64_t Begin, End;
-        int32_t Left; // of the band, as placed
+        // The left of the column it heads, and the column's width with
+        // its gap.
+        int32_t Left, Pitch;
     };
     QList<TKeptCopy> FKeepPage_Copies;
     QList<TKeptCopy> FKeepPage_MovingCopies;
@@ -337,6 +339,9 @@ public:
     void KeepPageLine(TDQBand *aBand);
     // A band printed on the page: it belongs to the kept part, if any.
     void KeepPageBand(TDQBand *aBand);
+    // A row of a band printed across that goes on beside the rows before
+    // it stands above where keeping began: the kept part starts at its top.
+    void KeepPartReaches(int32_t aTop);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
