@@ -399,9 +399,9 @@ void TDQBand::DoPrint()
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
-        if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
-            gen->FKeepPage_Bands.insert(this);
+        gen->KeepPageBand(this);
     }
+    gen->NotePrinted(this);
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -658,7 +658,16 @@ void TDQBand::DrawRepeatHeader()
         const bool savedSwitch = gen->FDrawRepeatHeader;
         gen->FmmCurrentY = b->FSaveTop;
         gen->FDrawRepeatHeader = true;
+        // A copy printed while a part is kept is noted, should the part
+        // move (see TransferFromCachePage).
+        const int keptPage = gen->FKeepPage_Count > 0 && gen->FCurrentEndPages && master ? gen->FKeepPage_PageNo : -1;
+        const bool keeping = keptPage >= 0 && keptPage == master->Build().FPageNo;
+        const int64_t begin = keeping ? gen->FCurrentEndPages->PageStream(keptPage)->Size() : 0;
+        const int32_t left = gen->FmmCurrentX + page->PageBuild().FmmOffsetX;
         gen->ShowBand(b);
+        if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
+            if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
+                gen->FKeepPage_Copies.append({b, begin, end, left});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;
@@ -1327,7 +1336,7 @@ void TDQPageGenerator::PrintPage()
     FEmptyPageFlag = true;
     FBaseOutlineLevel = 0;
     FRestartBand = nullptr;
-    FRestartPending = FRestartCarried = false;
+    FRestartPending = FRestartCarried = FRestartForHeader = false;
     FRestartPageNo = -1;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
@@ -1718,11 +1727,15 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        // After the last record a break would only leave an empty page.
-        if (!changedNow && !ds->Eof() && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        // After the last record a break would only leave an empty page, as
+        // it would on a page that holds nothing of its own yet (a group
+        // break began it, and the record after it printed nothing).
+        if (!changedNow && !ds->Eof() && !(FEmptyPageFlag && FCurPageColumn == 0) &&
+            DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
-            ShowStack(aStack);
+            // Headers still waiting for a row (the record printed nothing)
+            // wait on: they print with that row, after the break.
             FHeldBreak = aBand;
             FHeldBreakStack = &aStack;
         }
@@ -1907,8 +1920,13 @@ void TDQPageGenerator::NewPage()
     FmmCurrentY = 0;
     // The page begins a group that restarts the numbers: its headers and
     // overlay read them restarted.
-    if (restartCarried || FRestartPending)
+    if (restartCarried || FRestartPending) {
+        // (A header that began to print and moved on for room restarts
+        // them here once: it does not again as it prints on.)
+        const bool forHeader = FRestartPending && !restartCarried && !FRestartBand;
         RestartPageNumbers();
+        FRestartForHeader = forHeader;
+    }
     ShowBandByType(dqbtOverlay);
     // A page a child sub-report adds is a page of the flow: it shows the
     // flow's overlay (forms, watermarks) as the flow's own pages do.
@@ -1999,6 +2017,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     FFlag_NewPage = true;
     TransferToCachePage();
     TRestoreValue restore(FInColumnBreak, true);
+    FBreakPrinted.clear();
     const int32_t pageColumn = FCurPageColumn;
     // The left of the page column, whichever band column (of whichever
     // band) printed last: the column footer and what the next page column
@@ -2016,8 +2035,6 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (b && !going.contains(b))
             going << b;
     if (FCurPageColumn < FPage.FColumnCount - 1) {
-        // The kept part stays on this page, and the restart it carries.
-        FRestartCarried = false;
         if (!ColumnFooterDone())
             DrawColumnFooter(false);
         // The next page column starts at the top of the page column: the
@@ -2057,6 +2074,8 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewColumn(aBand);
         return;
     }
+    // The kept part lands on this page, and the restart it carries.
+    FRestartCarried = false;
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.
@@ -2167,12 +2186,12 @@ void TDQPageGenerator::MarkRestart(TDQBand *aFrom)
 void TDQPageGenerator::RestartPageNumbers()
 {
     TDQBuildState &state = State();
-    // Applied again on the same page (the page began it, then the header
-    // printed), the numbers of the page before stay the ones to go back to.
-    if (FRestartPageNo != state.FPageNo) {
+    // Applied again on the same page by the header the page began it for,
+    // the numbers of the page before stay the ones to go back to. Another
+    // group restarting them on the page goes back to those the page had.
+    if (!std::exchange(FRestartForHeader, false) || FRestartPageNo != state.FPageNo)
         FRestartPrevStart = state.FStartPageNo;
-        FRestartPageNo = state.FPageNo;
-    }
+    FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()

@@ -119,6 +119,8 @@ public:
     TDQBand *FRestartBand = nullptr;
     bool FRestartPending = false;
     bool FRestartCarried = false;
+    // The page began a restart for a header still to print.
+    bool FRestartForHeader = false;
     int32_t FRestartPageNo = -1;
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
@@ -279,6 +281,27 @@ public:
     // part and are not printed again above it.
     QSet<TDQBand *> FKeepPage_Bands;
     QSet<TDQBand *> FKeepPage_MovingBands;
+    // Headers printed again in a band's next column while keeping (where
+    // they stand in the stream of the part's page), and those of a part a
+    // break cut off (where they stand in the buffer): one that heads the
+    // column the part begins in stays behind where the break prints that
+    // header itself, or the part would show it twice.
+    struct TKeptCopy
+    {
+        TDQBand *Band;
+        int64_t Begin, End;
+        int32_t Left; // of the band, as placed
+    };
+    QList<TKeptCopy> FKeepPage_Copies;
+    QList<TKeptCopy> FKeepPage_MovingCopies;
+    // The bands a column break printed on the page or column it opened,
+    // and the left each was placed at.
+    QHash<TDQBand *, int32_t> FBreakPrinted;
+    void NotePrinted(TDQBand *aBand)
+    {
+        if (FInColumnBreak)
+            FBreakPrinted.insert(aBand, FmmCurrentX + FPage.PageBuild().FmmOffsetX);
+    }
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.
     bool KeptPartGainsNothing(int32_t aHeight) const;
@@ -312,6 +335,8 @@ public:
     void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
+    // A band printed on the page: it belongs to the kept part, if any.
+    void KeepPageBand(TDQBand *aBand);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -387,6 +412,31 @@ private:
     };
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;
+    // A keep request made while others are open begins a part of its own
+    // inside theirs: where theirs cannot move (it starts its page, holds a
+    // page's lines, or would not fit where the break leads), this one
+    // still can, and a header kept with its rows leaves with them. The
+    // part's start, and what the kept part had gathered by then.
+    struct TKeepInner
+    {
+        TDQBand *Band;
+        int PageNo;
+        int64_t SavePos;
+        int32_t OffsetLeft, OffsetColumnsLeft, OffsetTop;
+        QHash<TDQBand *, int32_t> Lines;
+        QHash<TDQBand *, QMap<int32_t, int32_t>> ColumnLines;
+        QList<TKeptTotal> Totals;
+        qsizetype TotalRows, OutLines;
+        // The bands printed since it began.
+        QSet<TDQBand *> Bands;
+    };
+    QList<TKeepInner> FKeepPage_Inner;
+    // The kept part begins where the first inner request began; false
+    // when there is none.
+    bool KeepInnerPart();
+    // The kept part stays where it is at the break in progress: moved, it
+    // would gain nothing.
+    bool KeptPartStays() const;
     QList<TKeptTotalRow> FKeepPage_MovingTotalRows;
     // The data rows the kept part holds, by band, and those of a part a
     // break cut off: where the part lands they count for the lines of the
@@ -398,6 +448,7 @@ private:
     QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_ColumnLines;
     QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_MovingColumnLines;
     void SavePageTotals();
+    QList<TKeptTotal> PageTotals() const;
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...
     void TakePageTotalsAlong();

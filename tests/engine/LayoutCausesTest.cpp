@@ -7,6 +7,8 @@
 // columns, a kept group moved over columns, line counts of columns printed
 // downwards over groups, page totals of two passes with a kept group, page
 // numbers restarted in two passes and on the page a group's header lands on,
+// a page a restarting group is carried off after another restarted its
+// numbers, a restart carried past a page column to the next page,
 // overlays on the pages a child sub-report begins, a child sub-report's row
 // at the end of the flow's page, a summary that pages of
 // a fixed sub-report follow, a title running over pages, a footer aligned
@@ -15,8 +17,10 @@
 // nothing, a break asked (by a condition or after each record) before
 // records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
-// records go on to, a row split at the foot of a kept group, and a kept
-// group with no record.
+// records go on to, a row split at the foot of a kept group, a kept
+// group with no record, a kept row that leaves the band column a header
+// was printed again in, a kept group inside a band kept whole, and a
+// header waiting for its row at a break a record asks for.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -41,6 +45,15 @@ QList<QList<Variant>> CauseRows(const QStringList &aRegions)
     return rows;
 }
 
+
+// Two band columns of aWidth side by side, filled across first or downwards.
+void SetTwoColumns(TDQBand *aBand, int32_t aWidth, bool aAcross)
+{
+    aBand->SetColumns(2);
+    aBand->FmmColumnWidth = aWidth;
+    aBand->FmmColumnGap = 0;
+    aBand->SetPrintColumnFirst(aAcross);
+}
 
 // Builds one layout of the matrix, given by its choices, and expects the
 // checker to find nothing wrong with its pages.
@@ -808,6 +821,78 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
         }
 }
 
+// Groups kept with their footers, each restarting the page numbers, the
+// last group on a page carried off it by its keep rule: the page keeps the
+// numbers of the group before, not those of a page before it.
+// - Several groups restart the numbers on one page before the last one is
+//   carried off (the page before is the first page: "F2" on page 2).
+// - A header that found no room moved on and restarted the numbers as the
+//   next page began; the group after it is carried off that page.
+TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Regions;
+        QList<int> Lines; // lines of each row
+        const char *Groups, *Footers;
+    } cases[] = {
+        // A 10..45, B 45..80 on a page of 60 mm of rows: B moves on, C
+        // after B on page 2 as well.
+        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, "A|B|C", "F1|F1|F1"},
+        // A's row of seven lines leaves B's header 5 mm: it moves on.
+        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, "A|B|C", "F1|F1|F1"},
+    };
+    for (const auto &c : cases)
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
+            RestartWorld t(c.Regions);
+            t.W.Report.FDoublePass = twoPasses;
+            t.Group->SetKeepFooter(true);
+            t.Master->SetStretched(true);
+            t.Master->FmmHeight = 5000;
+            t.Row->SetStretched(true);
+            for (int i = 0; i < t.Data.Rows.size(); ++i) {
+                QString text = t.Data.Rows[i][1].AsString();
+                for (int l = 2; l <= c.Lines[i]; ++l)
+                    text += QStringLiteral("\r\n%1").arg(l);
+                t.Data.Rows[i][1] = Variant(text);
+            }
+            auto *f = t.W.Band<TDQBandGroupFooter>("GF", 55, 10);
+            f->SetGroupHeaderBandName("G");
+            t.W.Memo(f, "gf", "end");
+            ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(t.W.Texts("g").toStdString(), c.Groups) << t.W.Texts("").toStdString();
+            EXPECT_EQ(t.W.Texts("pf").toStdString(), c.Footers) << t.W.Texts("").toStdString();
+        }
+}
+
+// In two page columns below a tall title, a row kept with its data footer
+// finds no room for the footer: the part it moves holds its group's header,
+// which restarted the numbers. The second column, as short, cannot hold it
+// either, so it goes on to the next page, and the restart with it: that
+// page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 30), "title", "TITLE");
+        t.W.Band<TDQBandColumnHeader>("CH", 30, 10);
+        t.Master->SetKeepFooter(true);
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPlaces(t.W.Report).toStdString(),
+                  "title@0 ph@30 pf@70 | ph@0 g@20 row@30 f@40 pf@70");
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
+}
+
 namespace {
 
 // The text world's page with a second page (index 1) that sub-report
@@ -971,10 +1056,7 @@ TEST_F(LayoutCauses, BandColumnsFillEveryPageColumn)
         w.Memo(w.Band<TDQBandColumnHeader>("CH", 0, 5), "ch", "CH");
         auto *m = w.Band<TDQBandMasterData>("M", 10, 20);
         m->SetDataSetName("14");
-        m->SetColumns(2);
-        m->FmmColumnWidth = 20000;
-        m->FmmColumnGap = 0;
-        m->SetPrintColumnFirst(c.Across);
+        SetTwoColumns(m, 20000, c.Across);
         w.Memo(m, "row", "R[_DQ_Line]")->FmmWidth = 10000;
         EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected) << (c.Across ? "across" : "down");
     }
@@ -1685,4 +1767,113 @@ TEST_F(LayoutCauses, ARowSplitAtTheFootOfAKeptGroupGoesOnWithAllItsLines)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "TITLE@1,0 G@1,10 R1@1,20 R2@1,25 R3@1,30 R4@1,35 R5@1,40 R6@1,45 "
               "L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7@1,50 L8\\nL9\\nL10\\nL11\\nL12@41,10");
+}
+
+// A row kept with its child band (the band keeps its footer: keeping starts
+// again at every record) goes on in the next band column, where the header
+// is printed again above it; the child finds no room there and the row moves
+// with it to the next page. The header printed again for that column stays
+// behind: the new page prints the header itself, once, above the row.
+TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
+{
+    auto Lines = [](const QString &aStem, int aCount) {
+        QStringList lines;
+        for (int i = 1; i <= aCount; ++i)
+            lines << aStem + QString::number(i);
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    const struct
+    {
+        const char *Name;
+        bool Across;
+    } cases[] = {
+        {"columns across", true},
+        {"columns downwards", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({"A", Lines("B", 12)}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 60, 10), "t", "T");
+        auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+        h->SetReprintOnNewPage(true);
+        h->SetReprintOnNewColumn(true);
+        w.Memo(h, "h", "H");
+        auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
+        m->SetDataSetName("Sales");
+        SetTwoColumns(m, 40000, c.Across);
+        m->SetKeepFooter(true);
+        m->SetStretched(true);
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        m->SetChildBandName("C");
+        w.Memo(w.Band<TDQBandChild>("C", 20, 20), "c", "C[Sales.Amount]");
+        w.Memo(w.Band<TDQBandFooter>("F", 50, 5), "f", "F");
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "T@1,0 H@1,10 A@1,15 C1@1,20 | "
+                  "H@1,0 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11\\nB12@1,5 C2@1,53 F@1,73");
+    }
+}
+
+// A band kept whole (not the first band of its level) inside which each
+// group keeps its header with its rows: where the band's part holds a
+// page's lines and cannot move, the group's own part still can, so the
+// header of the group a line limit breaks goes on with its first row.
+TEST_F(LayoutCauses, AKeptGroupMovesWhereTheKeptBandAroundItCannot)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B", "C"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, 5);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(4);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "X GA R1 R2 GB R3 R4|GC R5");
+}
+
+// A record asks for a new page (NewPageCondition) while the header of its
+// group still waits for a row (the group's first record printed nothing):
+// the header waits on and prints above that row after the break, not alone
+// at the foot of the page before it. Where the group's own break (its
+// header's NewPageAfter) began the page, the page holds nothing to leave
+// and the row prints there.
+TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
+{
+    for (const bool newPageAfter : {false, true}) {
+        SCOPED_TRACE(newPageAfter ? "a page for each group" : "groups go on on the page");
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetNewPageAfter(newPageAfter);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetNewPageCondition("[Sales.Amount] = 3");
+        w.Memo(m, "row", "R[Sales.Amount]");
+        // Row 2, the first of group B, has no detail: it prints nothing.
+        auto *d = w.Band<TDQBandDetailData>("D", 30, 5);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = "[Sales.Amount] <> 2";
+        w.Memo(d, "det", "D[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  "P1 GA R1 D1|P2 GB R3 D3");
+    }
 }

@@ -933,6 +933,34 @@ QStringList TLayoutReport::Check()
     if (Factor(fGroupOpt, 5) && Layout[fGroups] > 0)
         reprinted("gh1", false);
 
+    // --- no header right below a copy of itself --------------------------------------
+    // A header printed again belongs at the top of a new page or column: two
+    // of them one under the other in one column, with nothing between,
+    // head nothing the first time.
+    auto twice = [&](const QString &aName, const char *aWhat, bool aColumns) {
+        for (const TItem &x : items) {
+            if (x.Name != aName)
+                continue;
+            auto sameColumn = [&](const TItem &i) {
+                return i.Page == x.Page && pageColumn(i) == pageColumn(x) && (!aColumns || bandColumn(i) == bandColumn(x));
+            };
+            const TItem *below = nullptr;
+            for (const TItem &y : items)
+                if (y.Name == aName && sameColumn(y) && y.Top > x.Top && (!below || y.Top < below->Top))
+                    below = &y;
+            if (!below)
+                continue;
+            // (An overlay and a fixed sub-report print at their own place.)
+            const bool between = std::any_of(items.begin(), items.end(), [&](const TItem &i) {
+                return sameColumn(i) && i.Top > x.Top && i.Top < below->Top && i.Name != "ov" && i.Name != "sr";
+            });
+            if (!between)
+                fault(QStringLiteral("%1 '%2' twice in a row at %3").arg(QLatin1String(aWhat), x.Text(), at(*below)));
+        }
+    };
+    twice("hdr", "data header", true);
+    twice("ch", "column header", false);
+
     // --- aligned bands at the printable bottom ----------------------------------------
     const int32_t pageFooter = Factor(fPageFooter, 0) ? 0 : 6 * mm;
     const int32_t columnFooter = Factor(fColumnBands, 1) ? 6 * mm : 0;
