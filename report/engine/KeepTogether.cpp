@@ -473,7 +473,7 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_MovingCopies.clear();
     for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
         if (c.Begin >= FKeepPage_SavePos && c.End <= end)
-            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left});
+            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch});
     FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
@@ -558,18 +558,53 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto columnOf = [&](const TDQView *aView) {
         return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
     };
-    // A header printed again in a band's next column that would land where
-    // the break has just printed that header itself stays behind: the part
-    // would show it twice, one under the other. (Where it lands: as the
-    // part's objects move below, by the column the part begins in.)
+    // A header printed again in a band's next column heads the rows the
+    // part holds in that column. Where the break has just printed that
+    // header again itself, the copy stays behind if it would land where
+    // the break printed it (the part would show it twice, one under the
+    // other), or if it heads none of the part's rows: the header's columns
+    // count afresh from the break, so it prints again over that column
+    // when the rows reach it. (Where it lands: as the part's objects move
+    // below, by the column the part begins in.)
     bool allLeftBehind = false;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
-        int64_t first = columns.Count;
+        struct TPlaced
+        {
+            int64_t At;
+            int64_t Column;
+            int32_t Left;
+        };
+        QList<TPlaced> objects;
         buffer->SetPosition(0);
-        DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
-            if (inColumns && !dynamic_cast<TDQOutlineView *>(view))
-                first = std::min(first, columnOf(view));
-        });
+        for (;;) {
+            const int64_t at = buffer->Position();
+            uint8_t code = 0;
+            QString className;
+            const std::unique_ptr<TDQView> view = DQReadPlacedObject(buffer, report, code, className);
+            if (!view)
+                break;
+            if (!dynamic_cast<TDQOutlineView *>(view.get()))
+                objects.append({at, inColumns ? columnOf(view.get()) : 0, view->FmmLeft});
+        }
+        auto within = [](const TKeptCopy &aCopy, int64_t aAt) { return aAt >= aCopy.Begin && aAt < aCopy.End; };
+        auto headsNothing = [&](const TKeptCopy &aCopy) {
+            return std::none_of(objects.cbegin(), objects.cend(), [&](const TPlaced &o) {
+                return o.Left >= aCopy.Left && o.Left - aCopy.Left < aCopy.Pitch &&
+                       std::none_of(copies.cbegin(), copies.cend(),
+                                    [&](const TKeptCopy &c) { return within(c, o.At); });
+            });
+        };
+        QList<bool> headsNone;
+        for (const TKeptCopy &c : copies)
+            headsNone << (FBreakPrinted.contains(c.Band) && headsNothing(c));
+        int64_t first = columns.Count;
+        for (const TPlaced &o : std::as_const(objects)) {
+            bool dropped = false;
+            for (qsizetype k = 0; k < copies.size(); ++k)
+                dropped = dropped || (headsNone[k] && within(copies[k], o.At));
+            if (!dropped)
+                first = std::min(first, o.Column);
+        }
         const int32_t toX = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
         const int32_t shiftX = toX - (inColumns && first < columns.Count ? int32_t(columns.X0 + first * columns.Pitch) : oldLeft);
         auto landedX = [&](int32_t aX) {
@@ -578,10 +613,11 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         QByteArray kept;
         int64_t from = 0;
         const QByteArray &bytes = buffer->Bytes();
-        for (const TKeptCopy &c : copies) {
+        for (qsizetype k = 0; k < copies.size(); ++k) {
+            const TKeptCopy &c = copies[k];
             const auto printed = FBreakPrinted.constFind(c.Band);
-            if (c.Begin >= from && c.End <= bytes.size() && printed != FBreakPrinted.cend() &&
-                landedX(c.Left) == printed.value()) {
+            if (c.Begin >= from && c.End <= bytes.size() &&
+                (headsNone[k] || (printed != FBreakPrinted.cend() && landedX(c.Left) == printed.value()))) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }

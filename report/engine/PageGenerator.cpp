@@ -667,7 +667,8 @@ void TDQBand::DrawRepeatHeader()
         gen->ShowBand(b);
         if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
             if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
-                gen->FKeepPage_Copies.append({b, begin, end, left});
+                gen->FKeepPage_Copies.append(
+                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap)});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;

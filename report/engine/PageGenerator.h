@@ -290,7 +290,9 @@ public:
     {
         TDQBand *Band;
         int64_t Begin, End;
-        int32_t Left; // of the band, as placed
+        // The left of the column it heads, and the column's width with
+        // its gap.
+        int32_t Left, Pitch;
     };
     QList<TKeptCopy> FKeepPage_Copies;
     QList<TKeptCopy> FKeepPage_MovingCopies;

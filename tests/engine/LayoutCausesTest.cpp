@@ -1815,6 +1815,36 @@ TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
     }
 }
 
+// A kept group's first row finds room in neither band column printed
+// downwards and the group moves to the next page: the header printed again
+// over the second column, which the group leaves empty, stays behind. The
+// new page prints that header over the second column when the rows reach it.
+TEST_F(LayoutCauses, AHeaderPrintedAgainOverAColumnAKeptGroupLeavesEmptyStaysBehind)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "B1\r\nB2\r\nB3\r\nB4\r\nB5\r\nB6\r\nB7\r\nB8\r\nB9\r\nB10\r\nB11", "C", "D", "E", "F",
+                          "G"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 70, 10), "t", "T");
+    auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+    h->SetReprintOnNewPage(true);
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 10);
+    g->FGroupCondition = "[Sales.Amount] > 1";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Amount]");
+    auto *m = w.Band<TDQBandMasterData>("M", 30, 5);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    m->SetStretched(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    // (The dump writes a line break as \n.)
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "T@1,0 G1@1,10 H@1,20 A@1,25 | "
+              "H@1,0 G2@1,5 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11@1,15 C@1,59 D@1,64 E@1,69 F@1,74 "
+              "H@41,0 G@41,15");
+}
+
 // A band kept whole (not the first band of its level) inside which each
 // group keeps its header with its rows: where the band's part holds a
 // page's lines and cannot move, the group's own part still can, so the
