@@ -357,6 +357,8 @@ void TDQBand::DoPrint()
     ApplyKeepRules(height);
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
+    if (!fixedTop && !gen->FDrawRepeatHeader && columnBand->PrintColumns() > 1 && columnBand->GetPrintColumnFirst())
+        gen->KeepPartReaches(FmmTop);
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
         // starts on this page; others move on first.
@@ -396,6 +398,8 @@ void TDQBand::DoPrint()
     } else if (owner && !gen->FDrawRepeatHeader) {
         owner->FSaveMaxY = std::max(owner->FSaveMaxY, gen->FmmCurrentY);
     }
+    if (columnBand->PrintColumns() > 1 && !gen->FDrawRepeatHeader)
+        columnBand->FColumnY = gen->FmmCurrentY;
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
@@ -451,7 +455,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             FColumnEmpty = true;
             return true;
         }
-        if (cb->Run().FCurrentColumn >= cb->PrintColumns()) {
+        // Every further column starts where this one did: a band that fits
+        // in none of them goes on to the next page, leaving no headers
+        // printed again over columns that hold no row.
+        const bool noColumnHolds = int64_t(cb->FSaveLastY) + aHeight + columnFooter > bottom &&
+                                   int64_t(aHeight) + columnFooter <= bottom;
+        if (cb->Run().FCurrentColumn >= cb->PrintColumns() || noColumnHolds) {
             gen->FmmCurrentX = cb->FSaveXAdjust;
             cb->Run().FCurrentColumn = 1;
             return true;
@@ -2090,6 +2099,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (TDQBand *landed = std::exchange(FKeepPage_LandedBand, nullptr);
             aBand && landed && (landed == aBand || landed == aBand->ColumnOwner()))
             landed->FSaveLastY = std::min(landed->FSaveLastY, FKeepPage_LandedTop);
+    } else if (TDQBand *columns = FLastPrintBand;
+               aBand && columns && aBand != columns && aBand->ColumnOwner() != columns) {
+        // The part's rows go on in their band's columns; a band after the
+        // columns starts at their left, below every one of them.
+        FmmCurrentX = columns->FSaveXAdjust;
+        FmmCurrentY = std::max(FmmCurrentY, columns->FSaveMaxY);
     }
     ResetPrintedFlag();
 }

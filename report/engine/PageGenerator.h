@@ -339,6 +339,9 @@ public:
     void KeepPageLine(TDQBand *aBand);
     // A band printed on the page: it belongs to the kept part, if any.
     void KeepPageBand(TDQBand *aBand);
+    // A row of a band printed across that goes on beside the rows before
+    // it stands above where keeping began: the kept part starts at its top.
+    void KeepPartReaches(int32_t aTop);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they

@@ -19,8 +19,10 @@
 // of a band that may split, headers printed again on every page the
 // records go on to, a row split at the foot of a kept group, a kept
 // group with no record, a kept row that leaves the band column a header
-// was printed again in, a kept group inside a band kept whole, and a
-// header waiting for its row at a break a record asks for.
+// was printed again in, a kept group inside a band kept whole, a header
+// waiting for its row at a break a record asks for, a kept row beside the
+// row before it in columns across, a band that fits no column left on its
+// page, and a footer moved with rows in columns printed downwards.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1767,6 +1769,45 @@ TEST_F(LayoutCauses, ARowSplitAtTheFootOfAKeptGroupGoesOnWithAllItsLines)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "TITLE@1,0 G@1,10 R1@1,20 R2@1,25 R3@1,30 R4@1,35 R5@1,40 R6@1,45 "
               "L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7@1,50 L8\\nL9\\nL10\\nL11\\nL12@41,10");
+}
+
+// A row of a band printed across goes on beside the row before it, above
+// where the keep its footer asks for began: the kept part is measured from
+// the row's top, so a row that splits over the whole column is not moved
+// along to fill the next page as well, and none of its lines is dropped.
+TEST_F(LayoutCauses, AKeptRowBesideTheRowBeforeItCountsFromItsOwnTop)
+{
+    ExpectLayoutHolds("paper=short rows=7 text=pastpage split=allowsplit masterkeep=keepfooter datafooter=footer "
+                      "pagefooter=all bandcolumns=across2");
+}
+
+// A band in columns printed downwards that fits in none of the columns left
+// on its page (they all start where this one did) goes on to the next page
+// at once: no headers are printed again over columns that hold no row, and
+// the column footer lands below the rows, not over them.
+TEST_F(LayoutCauses, ABandThatFitsNoColumnLeftGoesOnWithoutHeadersOverThem)
+{
+    ExpectLayoutHolds("paper=A4 rows=7 groupsize=2 groups=1 groupopt=keeptogether text=pastpage split=allowsplit "
+                      "title=title pageheader=all pagefooter=all columnbands=both pagecolumns=2 bandcolumns=down2");
+}
+
+// A group footer (a band after a band's downward columns) finds no room
+// below the columns and moves with the kept part to the next page. The
+// columns' band goes on where its rows ended in their last column, not
+// where the footer would have started below all columns (the page's
+// column footer went past the bottom); the footer starts at the left of
+// the columns, below every one of them, not in the last column (the rows
+// after it went on in a column past the page's right).
+TEST_F(LayoutCauses, AFooterMovedWithDownwardColumnsStartsBelowThemAtTheirLeft)
+{
+    for (const char *choices :
+         {"paper=short rows=7 groupsize=5 groups=2 groupopt=keepfooter levels=2 child=child dataheader=reprintcol "
+          "pageheader=all columnbands=both bandcolumns=down2",
+          "paper=short rows=300 groupsize=5 groups=1 groupopt=keepfooter levels=3 text=lines3 child=child "
+          "dataheader=reprint bandcolumns=down2"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
 }
 
 // A row kept with its child band (the band keeps its footer: keeping starts
