@@ -22,7 +22,8 @@
 // was printed again in, a kept group inside a band kept whole, a header
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
-// page, and a footer moved with rows in columns printed downwards.
+// page, a footer moved with rows in columns printed downwards, and a
+// header kept with a row no page holds whole.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
