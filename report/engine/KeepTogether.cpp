@@ -319,6 +319,19 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     FKeepPage_Inner.clear();
 }
 
+void TDQPageGenerator::KeepPartReaches(int32_t aTop)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || FKeepPage_PageNo != master->Build().FPageNo)
+        return;
+    const int32_t top = aTop + FPage.PageBuild().FmmOffsetY;
+    FKeepPage_OffsetTop = std::min(FKeepPage_OffsetTop, top);
+    // (The requests made inside it hold the row as well.)
+    for (TKeepInner &in : FKeepPage_Inner)
+        if (in.PageNo == FKeepPage_PageNo)
+            in.OffsetTop = std::min(in.OffsetTop, top);
+}
+
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *aBand)
 {
     if (FEmptyPageFlag || !FCurrentEndPages)
@@ -455,16 +468,21 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
     FKeepPage_Columns = {};
-    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1)
+    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1) {
+        // A band after the columns that breaks starts below all of them:
+        // the band itself went on where its rows in its column ended.
+        TDQBand *breaking = FBreakingBand;
+        const bool after = breaking && breaking != b && breaking->ColumnOwner() != b;
         FKeepPage_Columns = {b,
                              b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
                              std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
                              b->PrintColumns(),
                              b->FSaveLastY + FPage.PageBuild().FmmOffsetY,
                              !b->GetPrintColumnFirst(),
-                             FmmCurrentY + FPage.PageBuild().FmmOffsetY,
+                             (after ? b->FColumnY : FmmCurrentY) + FPage.PageBuild().FmmOffsetY,
                              b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
                              {}};
+    }
     for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
         FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have

@@ -357,6 +357,8 @@ void TDQBand::DoPrint()
     ApplyKeepRules(height);
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
+    if (!fixedTop && !gen->FDrawRepeatHeader && columnBand->PrintColumns() > 1 && columnBand->GetPrintColumnFirst())
+        gen->KeepPartReaches(FmmTop);
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
         // starts on this page; others move on first.
@@ -396,6 +398,8 @@ void TDQBand::DoPrint()
     } else if (owner && !gen->FDrawRepeatHeader) {
         owner->FSaveMaxY = std::max(owner->FSaveMaxY, gen->FmmCurrentY);
     }
+    if (columnBand->PrintColumns() > 1 && !gen->FDrawRepeatHeader)
+        columnBand->FColumnY = gen->FmmCurrentY;
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
@@ -451,7 +455,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             FColumnEmpty = true;
             return true;
         }
-        if (cb->Run().FCurrentColumn >= cb->PrintColumns()) {
+        // Every further column starts where this one did: a band that fits
+        // in none of them goes on to the next page, leaving no headers
+        // printed again over columns that hold no row.
+        const bool noColumnHolds = int64_t(cb->FSaveLastY) + aHeight + columnFooter > bottom &&
+                                   int64_t(aHeight) + columnFooter <= bottom;
+        if (cb->Run().FCurrentColumn >= cb->PrintColumns() || noColumnHolds) {
             gen->FmmCurrentX = cb->FSaveXAdjust;
             cb->Run().FCurrentColumn = 1;
             return true;
@@ -1272,8 +1281,15 @@ void TDQPageGenerator::ShowBand(TDQBand *aBand)
     if (TDQReport *master = MasterOf(FParentReport); aBand && master)
         master->CheckBuildLimits(TDQReport::dqbsPrintBand, aBand);
     TakeHeldBreak(aBand);
+    TakeHeldRepeat(aBand);
+    // Headers of groups opening above the rows of the page a break began
+    // are none of its own content, as the headers printed again are not.
+    const bool heading = FHeldRepeatBand != nullptr;
+    const bool empty = FEmptyPageFlag;
     if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
+    if (heading)
+        FEmptyPageFlag = empty;
 }
 
 bool TDQPageGenerator::ShowBandByName(const QString &aName)
@@ -1304,6 +1320,9 @@ void TDQPageGenerator::ResetPrintedFlag()
 
 void TDQPageGenerator::ShowStack(TPendingStack &aStack)
 {
+    // A break taken on the way repeats none of the bands about to print.
+    const QList<TDQBand *> showing(aStack.begin(), aStack.end());
+    TRestoreValue keep(FShowingStack, &showing);
     DQShowStack(aStack, [this](TDQBand *b) { ShowBand(b); });
 }
 
@@ -1538,17 +1557,37 @@ void TDQPageGenerator::TakeHeldBreak(TDQBand *aPrinting)
 {
     // Only the records' own bands take it: headers and footers of pages and
     // columns, footers of what printed before and the summary do not.
+    // Nor do blank rows: they fill the page the break leaves.
     static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtGroupHeader, dqbtHeader};
-    if (!FHeldBreak || !aPrinting ||
+    if (!FHeldBreak || !aPrinting || FBlankBand ||
         std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
         return;
     TDQBand *band = std::exchange(FHeldBreak, nullptr);
     TPendingStack &stack = *std::exchange(FHeldBreakStack, nullptr);
     band->Run().FNowLine = 0;
     NewPage();
-    // The bands waiting in the stack print next, below the headers.
+    // The bands waiting in the stack print next; headers of groups opened
+    // there come first, as after a break that does not wait, then the
+    // headers printed again.
+    FHeldRepeatBand = band;
+    FHeldRepeatSkip = QList<TDQBand *>(stack.begin(), stack.end());
+    if (FShowingStack)
+        FHeldRepeatSkip += *FShowingStack;
+    TakeHeldRepeat(aPrinting);
+}
+
+void TDQPageGenerator::TakeHeldRepeat(TDQBand *aPrinting)
+{
+    // The records' bands take them (a group header's child band does not).
+    static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtHeader};
+    if (!FHeldRepeatBand || !aPrinting ||
+        std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
+        return;
+    TDQBand *band = std::exchange(FHeldRepeatBand, nullptr);
+    const QList<TDQBand *> skip = std::exchange(FHeldRepeatSkip, {});
+    // What is printed again is none of the page's own content.
     const bool empty = FEmptyPageFlag;
-    RepeatHeaders(QList<TDQBand *>(stack.begin(), stack.end()), band);
+    RepeatHeaders(skip, band);
     FEmptyPageFlag = empty;
 }
 
@@ -1615,6 +1654,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         // A break still held points into this call's stack.
         if (FHeldBreak == aBand)
             FHeldBreak = nullptr, FHeldBreakStack = nullptr;
+        if (FHeldRepeatBand == aBand)
+            FHeldRepeatBand = nullptr, FHeldRepeatSkip.clear();
     });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
@@ -1716,8 +1757,11 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             // the break the next record asks for is this one.
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible() && !FEmptyPageFlag &&
                 FHeldBreak != aBand) {
-                NewPage();
-                DataHeaderAgain(aBand, aStack);
+                // The break waits for a record that prints, as a
+                // NewPageCondition's does: the records left may all print
+                // nothing.
+                FHeldBreak = aBand;
+                FHeldBreakStack = &aStack;
             }
         }
     }
@@ -1828,6 +1872,8 @@ void TDQPageGenerator::NewPage()
     // Any new page is the one a held break asked for.
     FHeldBreak = nullptr;
     FHeldBreakStack = nullptr;
+    FHeldRepeatBand = nullptr;
+    FHeldRepeatSkip.clear();
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const QList<int32_t> crossPages = FCrossPagesOpen;
@@ -2053,6 +2099,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (TDQBand *landed = std::exchange(FKeepPage_LandedBand, nullptr);
             aBand && landed && (landed == aBand || landed == aBand->ColumnOwner()))
             landed->FSaveLastY = std::min(landed->FSaveLastY, FKeepPage_LandedTop);
+    } else if (TDQBand *columns = FLastPrintBand;
+               aBand && columns && aBand != columns && aBand->ColumnOwner() != columns) {
+        // The part's rows go on in their band's columns; a band after the
+        // columns starts at their left, below every one of them.
+        FmmCurrentX = columns->FSaveXAdjust;
+        FmmCurrentY = std::max(FmmCurrentY, columns->FSaveMaxY);
     }
     ResetPrintedFlag();
 }

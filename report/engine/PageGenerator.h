@@ -339,6 +339,9 @@ public:
     void KeepPageLine(TDQBand *aBand);
     // A band printed on the page: it belongs to the kept part, if any.
     void KeepPageBand(TDQBand *aBand);
+    // A row of a band printed across that goes on beside the rows before
+    // it stands above where keeping began: the kept part starts at its top.
+    void KeepPartReaches(int32_t aTop);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -360,13 +363,21 @@ private:
     void ReleaseGroupKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
-    // A break a record's NewPageCondition asks for waits until a band of
-    // the records prints: a record that prints nothing (no details) leaves
-    // no page of headers and footers alone, and after the last one the
-    // break is dropped.
+    // A break a record's NewPageCondition or its band's NewPageAfter asks
+    // for waits until a band of the records prints: a record that prints
+    // nothing (no details, or all left out by their print condition)
+    // leaves no page of headers and footers alone, and after the last one
+    // the break is dropped.
     TDQBand *FHeldBreak = nullptr;
     TPendingStack *FHeldBreakStack = nullptr;
     void TakeHeldBreak(TDQBand *aPrinting);
+    // The headers a taken break prints again, once the group headers
+    // waiting ahead of the records have printed.
+    TDQBand *FHeldRepeatBand = nullptr;
+    QList<TDQBand *> FHeldRepeatSkip;
+    // The bands of the stack being shown.
+    const QList<TDQBand *> *FShowingStack = nullptr;
+    void TakeHeldRepeat(TDQBand *aPrinting);
     // The headers printed again at the top of a new page or column: the
     // group headers with ReprintOnNewPage but those of aSkip, then the
     // headers with ReprintOnNewPage of aData and of its masters.
