@@ -483,6 +483,23 @@ void TDQPageGenerator::TransferToCachePage()
                              b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
                              {}};
     }
+    // Rows of a band in columns the part holds although a band after them
+    // printed last.
+    FKeepPage_BandColumns = {};
+    if (!FKeepPage_Columns.Band)
+        for (TDQBand *b : std::as_const(FKeepPage_Bands))
+            if (b->PrintColumns() > 1 && !b->GetPrintColumnFirst()) {
+                FKeepPage_BandColumns = {b,
+                                         b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
+                                         std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
+                                         b->PrintColumns(),
+                                         0,
+                                         true,
+                                         0,
+                                         0,
+                                         {}};
+                break;
+            }
     for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
         FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have
@@ -519,6 +536,7 @@ bool TDQPageGenerator::KeptPartWouldMove() const
 bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});
+    const TKeptColumns bandColumns = std::exchange(FKeepPage_BandColumns, TKeptColumns{});
     FKeepPage_LandedBand = nullptr;
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
         return false;
@@ -576,6 +594,102 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto columnOf = [&](const TDQView *aView) {
         return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
     };
+    // Rows printed downwards in band columns land one column below the
+    // other where they all fit in the column they land in: the columns
+    // start afresh there, and printed there the rows would not have needed
+    // a later one. (A header printed again over a later column stays
+    // behind with it.)
+    int32_t restackDy = 0;
+    if (const TKeptColumns stack = inColumns ? columns : bandColumns;
+        aAtCurrentY && stack.Down && stack.Pitch > 0 && stack.Count > 1) {
+        struct TObject
+        {
+            std::unique_ptr<TDQView> View;
+            uint8_t Code = 0;
+            QString ClassName;
+            int64_t Column = 0;
+            bool InColumns = false; // of a band printed in the columns
+        };
+        // (Known by name: the objects the part's bands print, each with
+        // its band; a band takes its whole height, not only its objects'.)
+        QHash<QString, std::pair<const TDQView *, const TDQBand *>> bandOf;
+        for (TDQBand *b : std::as_const(FKeepPage_Bands))
+            for (const TDQView *v : std::as_const(b->Run().FObjects))
+                if (!v->Name().isEmpty())
+                    bandOf.insert(v->Name(), {v, b});
+        auto printsInColumns = [&](const TDQView *aView) {
+            const TDQBand *b = bandOf.value(aView->Name()).second;
+            const TDQBand *owner = b && b->ColumnOwner() ? b->ColumnOwner() : b;
+            return owner && owner->PrintColumns() > 1 && !owner->GetPrintColumnFirst();
+        };
+        auto bottomOf = [&](const TDQView *aView) {
+            const int32_t bottom = aView->FmmTop + aView->FmmHeight;
+            const auto [design, band] = bandOf.value(aView->Name());
+            return band ? std::max(bottom, aView->FmmTop - design->FmmTop + band->FmmHeight) : bottom;
+        };
+        std::vector<TObject> objects;
+        const QList<TKeptCopy> &copies = FKeepPage_MovingCopies;
+        int64_t first = stack.Count;
+        buffer->SetPosition(0);
+        for (;;) {
+            const int64_t at = buffer->Position();
+            TObject o;
+            o.View = DQReadPlacedObject(buffer, report, o.Code, o.ClassName);
+            if (!o.View)
+                break;
+            if (std::any_of(copies.cbegin(), copies.cend(),
+                            [&](const TKeptCopy &c) { return at >= c.Begin && at < c.End; }))
+                continue;
+            if (!dynamic_cast<TDQOutlineView *>(o.View.get())) {
+                o.Column = std::clamp<int64_t>((int64_t(o.View->FmmLeft) - stack.X0) / stack.Pitch, 0, stack.Count - 1);
+                o.InColumns = printsInColumns(o.View.get());
+                first = std::min(first, o.Column);
+            }
+            objects.push_back(std::move(o));
+        }
+        // In the order they printed: a row of a later column that would
+        // stand beside what is placed already goes below it, and all that
+        // follows moves down as far.
+        auto restack = [&](bool aPlace) {
+            int64_t column = first;
+            int32_t dy = 0, low = INT32_MIN;
+            for (TObject &o : objects) {
+                if (o.InColumns) {
+                    if (o.Column > column && o.View->FmmTop + dy < low)
+                        dy = low - o.View->FmmTop;
+                    column = o.Column;
+                }
+                if (aPlace) {
+                    if (o.InColumns)
+                        o.View->FmmLeft -= int32_t((o.Column - first) * stack.Pitch);
+                    o.View->FmmTop += dy;
+                    // (Written as placed objects are: their text read back.)
+                    if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                        o.View->Memo1()->Assign(o.View->Memo());
+                    DQWritePlacedObject(buffer, o.View.get(), o.Code, o.ClassName);
+                }
+                if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                    low = std::max(low, bottomOf(o.View.get()) + (aPlace ? 0 : dy));
+            }
+            return std::pair{dy, low};
+        };
+        if (std::any_of(objects.cbegin(), objects.cend(),
+                        [&](const TObject &o) { return o.InColumns && o.Column > first; })) {
+            const auto [dy, low] = restack(false);
+            int32_t top = oldTop;
+            for (const TObject &o : objects)
+                if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                    top = std::min(top, o.View->FmmTop);
+            // (And the band that broke still fits below it.)
+            const int64_t need = std::max<int64_t>(int64_t(low) - top, int64_t(FKeepPage_Height) + dy) +
+                                 (FBreakingBand ? FBreakingNeed : 0);
+            if (need <= int64_t(FmmCurrentBottomY) - FPage.ColumnFooterHeight() - startY) {
+                buffer->Clear();
+                restackDy = restack(true).first;
+                FKeepPage_MovingCopies.clear();
+            }
+        }
+    }
     // A header printed again in a band's next column heads the rows the
     // part holds in that column. Where the break has just printed that
     // header again itself, the copy stays behind if it would land where
@@ -670,7 +784,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // (its columns went on below the tallest row of the ones before): the
     // part lands with its highest object on top, and takes no room for
     // the space above it.
-    int32_t height = allLeftBehind ? 0 : FKeepPage_Height;
+    int32_t height = allLeftBehind ? 0 : FKeepPage_Height + restackDy;
     if (inColumns && objectsTop != INT32_MAX && objectsTop > oldTop) {
         height -= objectsTop - oldTop;
         top = objectsTop;

@@ -258,6 +258,9 @@ public:
         QHash<TDQBand *, int32_t> NowLines;
     };
     TKeptColumns FKeepPage_Columns;
+    // The columns of a band whose rows the part holds, where a band after
+    // them printed last (their geometry only).
+    TKeptColumns FKeepPage_BandColumns;
     // A part of a band's rows in one column printed downwards, written
     // back: the band and where its columns begin there (beside the part's
     // rows, not below them).

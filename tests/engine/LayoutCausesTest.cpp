@@ -1096,11 +1096,32 @@ TEST_F(LayoutCauses, DetailsStayInTheirRowsColumn)
     }
 }
 
+// A kept part whose rows went on in a band's next column printed
+// downwards, moved to the next page: its rows land one below the other in
+// the first column (the second column holds no row above the ones printed
+// after the part), whether the band printed last or a footer after it.
+TEST_F(LayoutCauses, AKeptPartOverDownwardColumnsLandsInTheFirstColumnWhereItFits)
+{
+    for (const char *choices :
+         {"paper=A4 rows=300 groupsize=5 groups=2 groupopt=keepfooter levels=3 text=line split=off masterkeep=none "
+          "child=none dataheader=none datafooter=none title=none summary=none pageheader=none pagefooter=all "
+          "columnbands=both overlay=none break=none blank=off linesperpage=0 pagecolumns=3 bandcolumns=down2 "
+          "passes=2 range=none subreport=childtitle reportpages=1 empty=nosubset",
+          "paper=A4 rows=300 groupsize=5 groups=2 groupopt=keepfooter levels=3 text=line split=allowsplit "
+          "masterkeep=keeptogether child=none dataheader=reprint datafooter=aligned title=none summary=aligned "
+          "pageheader=none pagefooter=all columnbands=both overlay=overlay break=filter blank=off linesperpage=4 "
+          "pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle reportpages=1 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A group kept together whose rows reached the second of two columns
-// printed downwards moves to the next page as it stood: its rows of the
-// first column land in the first column, those of the second in the second,
-// and the group goes on below them in the second column. Moved to the next
-// page column, each of its columns lands level with the first.
+// printed downwards moves to the next page in the order it printed: where
+// all its rows fit in the first column there, they land one below the
+// other in it, as the columns start afresh. Moved to the next page column
+// with more rows than one column takes, each of its columns lands level
+// with the first.
 TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 {
     const struct
@@ -1110,7 +1131,7 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
         const char *Expected;
     } cases[] = {
         {1, {"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}, "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
-            "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25"},
+            "GB@1,0 R6@1,5 R7@1,15 R8@1,25 R9@1,35 R10@1,45"},
         // B's rows reached the second band column of the first page column,
         // below its header printed again there.
         {2, {"A", "A", "A", "B", "B", "B", "B", "B", "B", "B", "B", "B"},
