@@ -726,9 +726,11 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
                                     [&](const TKeptCopy &c) { return within(c, o.At); });
             });
         };
+        // (Only a column break prints headers again before writing back.)
+        const QHash<TDQBand *, int32_t> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, int32_t>();
         QList<bool> headsNone;
         for (const TKeptCopy &c : copies)
-            headsNone << (FBreakPrinted.contains(c.Band) && headsNothing(c));
+            headsNone << (printedAt.contains(c.Band) && headsNothing(c));
         int64_t first = columns.Count;
         for (const TPlaced &o : std::as_const(objects)) {
             bool dropped = false;
@@ -747,9 +749,9 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         const QByteArray &bytes = buffer->Bytes();
         for (qsizetype k = 0; k < copies.size(); ++k) {
             const TKeptCopy &c = copies[k];
-            const auto printed = FBreakPrinted.constFind(c.Band);
+            const auto printed = printedAt.constFind(c.Band);
             if (c.Begin >= from && c.End <= bytes.size() &&
-                (headsNone[k] || (printed != FBreakPrinted.cend() && landedX(c.Left) == printed.value()))) {
+                (headsNone[k] || (printed != printedAt.cend() && landedX(c.Left) == printed.value()))) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }
