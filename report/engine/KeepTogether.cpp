@@ -395,7 +395,8 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_MovingCopies.clear();
     for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
         if (c.Begin >= FKeepPage_SavePos && c.End <= end)
-            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left});
+            FKeepPage_MovingCopies.append(
+                {c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Top});
     FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
@@ -485,6 +486,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // would show it twice, one under the other. (Where it lands: as the
     // part's objects move below, by the column the part begins in.)
     bool allLeftBehind = false;
+    struct TLevelCopy
+    {
+        QByteArray Bytes;
+        int32_t ShiftX, ShiftY;
+    };
+    QList<TLevelCopy> level;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
         int64_t first = columns.Count;
         buffer->SetPosition(0);
@@ -502,8 +509,15 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         const QByteArray &bytes = buffer->Bytes();
         for (const TKeptCopy &c : copies) {
             const auto printed = FBreakPrinted.constFind(c.Band);
-            if (c.Begin >= from && c.End <= bytes.size() && printed != FBreakPrinted.cend() &&
-                landedX(c.Left) == printed.value()) {
+            if (c.Begin < from || c.End > bytes.size() || printed == FBreakPrinted.cend())
+                continue;
+            const bool here = landedX(c.Left) == printed->Left;
+            // A copy in the header row above where keeping began stands
+            // level with the header the break printed, whatever the part
+            // below it: it neither lifts the part nor adds to its height.
+            if (!here && c.Top < oldTop)
+                level.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+            if (here || c.Top < oldTop) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }
@@ -627,6 +641,17 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
+    for (const TLevelCopy &c : level) {
+        TMemoryStream copy;
+        copy.WriteBuffer(c.Bytes.constData(), c.Bytes.size());
+        copy.SetPosition(0);
+        DQReadPlacedObjects(&copy, report, [&](TDQView *view, uint8_t code, const QString &className) {
+            view->FmmLeft += c.ShiftX;
+            view->FmmTop += c.ShiftY;
+            view->Memo1()->Assign(view->Memo());
+            DQWritePlacedObject(target, view, code, className);
+        });
+    }
     FEmptyPageFlag = false;
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;

@@ -402,7 +402,7 @@ void TDQBand::DoPrint()
         if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
             gen->FKeepPage_Bands.insert(this);
     }
-    gen->NotePrinted(this);
+    gen->NotePrinted(this, FmmTop);
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -665,10 +665,11 @@ void TDQBand::DrawRepeatHeader()
         const bool keeping = keptPage >= 0 && keptPage == master->Build().FPageNo;
         const int64_t begin = keeping ? gen->FCurrentEndPages->PageStream(keptPage)->Size() : 0;
         const int32_t left = gen->FmmCurrentX + page->PageBuild().FmmOffsetX;
+        const int32_t top = gen->FmmCurrentY + page->PageBuild().FmmOffsetY;
         gen->ShowBand(b);
         if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
             if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
-                gen->FKeepPage_Copies.append({b, begin, end, left});
+                gen->FKeepPage_Copies.append({b, begin, end, left, top});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;

@@ -290,17 +290,21 @@ public:
     {
         TDQBand *Band;
         int64_t Begin, End;
-        int32_t Left; // of the band, as placed
+        int32_t Left, Top; // of the band, as placed
     };
     QList<TKeptCopy> FKeepPage_Copies;
     QList<TKeptCopy> FKeepPage_MovingCopies;
     // The bands a column break printed on the page or column it opened,
-    // and the left each was placed at.
-    QHash<TDQBand *, int32_t> FBreakPrinted;
-    void NotePrinted(TDQBand *aBand)
+    // and where each was placed.
+    struct TPlaced
+    {
+        int32_t Left, Top;
+    };
+    QHash<TDQBand *, TPlaced> FBreakPrinted;
+    void NotePrinted(TDQBand *aBand, int32_t aTop)
     {
         if (FInColumnBreak)
-            FBreakPrinted.insert(aBand, FmmCurrentX + FPage.PageBuild().FmmOffsetX);
+            FBreakPrinted.insert(aBand, {FmmCurrentX + FPage.PageBuild().FmmOffsetX, aTop + FPage.PageBuild().FmmOffsetY});
     }
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.

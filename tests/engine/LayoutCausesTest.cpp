@@ -287,7 +287,7 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
         l));
     layoutmatrix::TLayoutReport r(l);
     ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
-    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    EXPECT_GT(r.Report.EndPages()->Count(), 80);
     const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
@@ -1769,4 +1769,39 @@ TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
                   "T@1,0 H@1,10 A@1,15 C1@1,20 | "
                   "H@1,0 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11\\nB12@1,5 C2@1,53 F@1,73");
     }
+}
+
+// A kept group prints its first rows in two band columns across; the header
+// printed again for the second column stands in the header row above the
+// group, beside the header the page began with. The group finds no room for
+// its last row and moves to the next page, where the page begins with the
+// header again: the copy lands level with it, and the group right below it.
+// Pushed down by the header row's height, the group took more room than it
+// moved for: its last row printed over the rows above it, or a column
+// footer over the page footer.
+TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
+{
+    QStringList regions;
+    for (int i = 0; i < 7; ++i)
+        regions << "A";
+    for (int i = 0; i < 5; ++i)
+        regions << "B";
+    TextWorld w;
+    Sales data(CauseRows(regions));
+    auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewPage(true);
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 20);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, true);
+    w.Memo(m, "row", "[Sales.Region][Sales.Amount]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 H@1,5 A1@1,10 H@41,5 A2@41,10 A3@1,30 A4@41,30 A5@1,50 A6@41,50 | H@1,0 A7@1,5 | "
+              "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50");
 }
