@@ -414,6 +414,9 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
+    // Where the band's rows went on in the column printing now (the bands
+    // after the columns start below all of them, at FSaveMaxY).
+    int32_t FColumnY = 0;
     // CheckSpace found the band taller than the empty column it stands in.
     bool FColumnEmpty = false;
     // A child band, while it prints: the band it prints after.

@@ -161,23 +161,30 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingColumnLines.clear();
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
+    FKeepPage_Inner.clear();
     FKeepPage_Copies.clear();
     FKeepPage_MovingCopies.clear();
 }
 
-void TDQPageGenerator::SavePageTotals()
+QList<TDQPageGenerator::TKeptTotal> TDQPageGenerator::PageTotals() const
 {
-    FKeepPage_Totals.clear();
-    FKeepPage_TotalRows.clear();
+    QList<TKeptTotal> totals;
     for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
         for (TDQBand *b : FPage.Bands(t))
             for (TDQBand::TAggrSlot &slot : b->FAggrSlots)
                 if (slot.Valid && b->IsPageTotal(slot))
-                    FKeepPage_Totals.append({b, slot.Key, slot.Value, slot.Included});
+                    totals.append({b, slot.Key, slot.Value, slot.Included});
     if (TDQPagePreparation *prep = FPage.Preparation())
         for (TDQView *v : std::as_const(prep->FAggrList))
             if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v); calc && calc->IsPageTotal())
-                FKeepPage_Totals.append({nullptr, QString(), Variant(), 0, calc, calc->Total()});
+                totals.append({nullptr, QString(), Variant(), 0, calc, calc->Total()});
+    return totals;
+}
+
+void TDQPageGenerator::SavePageTotals()
+{
+    FKeepPage_Totals = PageTotals();
+    FKeepPage_TotalRows.clear();
 }
 
 void TDQPageGenerator::KeepPageTotalRow(TDQBand *aBand, const QString &aKey, const Variant &aValue)
@@ -197,6 +204,53 @@ void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
     ++FKeepPage_Lines[aBand];
     if (aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst())
         ++FKeepPage_ColumnLines[aBand][aBand->Run().FCurrentColumn];
+}
+
+void TDQPageGenerator::KeepPageBand(TDQBand *aBand)
+{
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0)
+        return;
+    FKeepPage_Bands.insert(aBand);
+    for (TKeepInner &in : FKeepPage_Inner)
+        in.Bands.insert(aBand);
+}
+
+bool TDQPageGenerator::KeepInnerPart()
+{
+    if (FKeepPage_Inner.isEmpty())
+        return false;
+    const TKeepInner in = FKeepPage_Inner.takeFirst();
+    // What printed before it stays where it is: its outline entries join
+    // the outline there.
+    if (TStringList *lines = OutlineOf(FCurrentEndPages))
+        for (const auto &e : FKeepPage_OutLines.mid(0, in.OutLines))
+            lines->Add(OutlineLine(e.Caption, e.PageNo, Pixels(e.Top), e.Level));
+    FKeepPage_OutLines.remove(0, std::min(in.OutLines, FKeepPage_OutLines.size()));
+    FKeepPage_PageNo = in.PageNo;
+    FKeepPage_SavePos = in.SavePos;
+    FKeepPage_OffsetLeft = in.OffsetLeft;
+    FKeepPage_OffsetColumnsLeft = in.OffsetColumnsLeft;
+    FKeepPage_OffsetTop = in.OffsetTop;
+    FKeepPage_AtPageStart = false;
+    for (auto it = in.Lines.cbegin(); it != in.Lines.cend(); ++it)
+        FKeepPage_Lines[it.key()] -= it.value();
+    for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)
+        for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
+            FKeepPage_ColumnLines[it.key()][c.key()] -= c.value();
+    FKeepPage_Bands = in.Bands;
+    FKeepPage_Totals = in.Totals;
+    FKeepPage_TotalRows.remove(0, std::min(in.TotalRows, FKeepPage_TotalRows.size()));
+    // The later ones counted from where the kept part began before.
+    for (TKeepInner &next : FKeepPage_Inner) {
+        for (auto it = in.Lines.cbegin(); it != in.Lines.cend(); ++it)
+            next.Lines[it.key()] -= it.value();
+        for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)
+            for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
+                next.ColumnLines[it.key()][c.key()] -= c.value();
+        next.TotalRows = std::max<qsizetype>(0, next.TotalRows - in.TotalRows);
+        next.OutLines = std::max<qsizetype>(0, next.OutLines - in.OutLines);
+    }
+    return true;
 }
 
 void TDQPageGenerator::TakePageTotalsAlong()
@@ -262,25 +316,56 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     SavePageTotals();
     FKeepPage_CrossStrips = 0;
     FKeepPage_CrossOpened.clear();
+    FKeepPage_Inner.clear();
 }
 
-bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
+void TDQPageGenerator::KeepPartReaches(int32_t aTop)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || FKeepPage_PageNo != master->Build().FPageNo)
+        return;
+    const int32_t top = aTop + FPage.PageBuild().FmmOffsetY;
+    FKeepPage_OffsetTop = std::min(FKeepPage_OffsetTop, top);
+    // (The requests made inside it hold the row as well.)
+    for (TKeepInner &in : FKeepPage_Inner)
+        if (in.PageNo == FKeepPage_PageNo)
+            in.OffsetTop = std::min(in.OffsetTop, top);
+}
+
+bool TDQPageGenerator::AddKeepPageBand(TDQBand *aBand)
 {
     if (FEmptyPageFlag || !FCurrentEndPages)
         return false;
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
-    if (FKeepPage_Count <= 0)
+    if (FKeepPage_Count <= 0) {
         KeepAnchor(false);
+    } else if (FKeepPage_PageNo >= 0 && !KeptPartMoving()) {
+        // (Where it begins, as KeepAnchor takes it.)
+        const int32_t offsetX = FPage.PageBuild().FmmOffsetX;
+        const TDQBand *last = FLastPrintBand;
+        const int pageNo = MasterOf(FParentReport)->Build().FPageNo;
+        FKeepPage_Inner.append(
+            {aBand, pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentX + offsetX,
+             (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
+                 offsetX,
+             FmmCurrentY + FPage.PageBuild().FmmOffsetY, FKeepPage_Lines, FKeepPage_ColumnLines, PageTotals(),
+             FKeepPage_TotalRows.size(), FKeepPage_OutLines.size(), {}});
+    }
     ++FKeepPage_Count;
     return true;
 }
 
-void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
+void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
 {
     if (FKeepPage_Count <= 0)
         return;
     --FKeepPage_Count;
+    for (qsizetype i = FKeepPage_Inner.size() - 1; i >= 0; --i)
+        if (FKeepPage_Inner[i].Band == aBand) {
+            FKeepPage_Inner.removeAt(i);
+            break;
+        }
     // Entries made while an outer request stays open may still move with
     // its part: they join the outline once, when keeping ends.
     if (FKeepPage_Count < 1) {
@@ -295,21 +380,18 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
         FKeepPage_MovingLines.clear();
         FKeepPage_ColumnLines.clear();
         FKeepPage_MovingColumnLines.clear();
+        FKeepPage_Inner.clear();
         FKeepPage_Copies.clear();
         FKeepPage_MovingCopies.clear();
     }
 }
 
-void TDQPageGenerator::TransferToCachePage()
+bool TDQPageGenerator::KeptPartStays() const
 {
-    if (FKeepPage_Count <= 0 || !FCurrentEndPages || FKeepPage_PageNo < 0)
-        return;
     // A kept part that already starts its page gains nothing by moving: it
     // breaks here and keeping goes on from the next page.
-    if (FKeepPage_AtPageStart) {
-        FKeepPage_PageNo = -1;
-        return;
-    }
+    if (FKeepPage_AtPageStart)
+        return true;
     // A band already split across the break printed its first part at the
     // foot of the kept part: moved along to where they would fill all the
     // room (as they fill it here), they would leave the band's rest none.
@@ -317,10 +399,8 @@ void TDQPageGenerator::TransferToCachePage()
         // The part printed in a later band column may end below the Y the
         // columns reached.
         const int32_t bottom = std::max(FmmCurrentY, b->FmmTop + b->FMaxY);
-        if (bottom + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop >= RoomAfterBreak(false)) {
-            FKeepPage_PageNo = -1;
-            return;
-        }
+        if (bottom + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop >= RoomAfterBreak(false))
+            return true;
     }
     // A row past the line limit when the kept part holds as many rows of
     // its band as a page takes (in all its band columns): moved, the part
@@ -328,18 +408,29 @@ void TDQPageGenerator::TransferToCachePage()
     // move on again.
     if (TDQBand *b = FBreakingBand;
         b && b->LinesPerPage() > 0 &&
-        FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns())) {
-        FKeepPage_PageNo = -1;
-        return;
-    }
+        FKeepPage_Lines.value(b) >= int64_t(b->LinesPerPage()) * std::max(1, b->PrintColumns()))
+        return true;
     // Nor does a part that would not fit where the break leads with the
     // band that breaks: it would only go past that page's bottom or leave
     // the band on its own again.
-    if (!(FKeepPage_Stream && FKeepPage_Stream->Size() > 0) &&
-        KeptPartGainsNothing(FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop)) {
-        FKeepPage_PageNo = -1;
+    return !(FKeepPage_Stream && FKeepPage_Stream->Size() > 0) &&
+           KeptPartGainsNothing(FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
+}
+
+void TDQPageGenerator::TransferToCachePage()
+{
+    if (FKeepPage_Count <= 0 || !FCurrentEndPages || FKeepPage_PageNo < 0)
         return;
-    }
+    // Where the whole kept part cannot move, the part of a request made
+    // inside it may.
+    while (KeptPartStays())
+        if (!KeepInnerPart()) {
+            FKeepPage_PageNo = -1;
+            FKeepPage_Inner.clear();
+            return;
+        }
+    // What keeping began with from now on, wherever the part lands.
+    FKeepPage_Inner.clear();
     // Moved already by an enclosing break (a column break ending in a
     // page break): the buffer holds it.
     if (FKeepPage_Stream && FKeepPage_Stream->Size() > 0)
@@ -377,16 +468,21 @@ void TDQPageGenerator::TransferToCachePage()
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
     FKeepPage_Columns = {};
-    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1)
+    if (TDQBand *b = FLastPrintBand; b && b->PrintColumns() > 1) {
+        // A band after the columns that breaks starts below all of them:
+        // the band itself went on where its rows in its column ended.
+        TDQBand *breaking = FBreakingBand;
+        const bool after = breaking && breaking != b && breaking->ColumnOwner() != b;
         FKeepPage_Columns = {b,
                              b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
                              std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
                              b->PrintColumns(),
                              b->FSaveLastY + FPage.PageBuild().FmmOffsetY,
                              !b->GetPrintColumnFirst(),
-                             FmmCurrentY + FPage.PageBuild().FmmOffsetY,
+                             (after ? b->FColumnY : FmmCurrentY) + FPage.PageBuild().FmmOffsetY,
                              b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
                              {}};
+    }
     for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
         FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have
@@ -396,7 +492,7 @@ void TDQPageGenerator::TransferToCachePage()
     for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
         if (c.Begin >= FKeepPage_SavePos && c.End <= end)
             FKeepPage_MovingCopies.append(
-                {c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Top});
+                {c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch, c.Top});
     FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
@@ -481,24 +577,59 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto columnOf = [&](const TDQView *aView) {
         return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
     };
-    // A header printed again in a band's next column that would land where
-    // the break has just printed that header itself stays behind: the part
-    // would show it twice, one under the other. (Where it lands: as the
-    // part's objects move below, by the column the part begins in.)
+    // A header printed again in a band's next column heads the rows the
+    // part holds in that column. Where the break has just printed that
+    // header again itself, the copy stays behind if it would land where
+    // the break printed it (the part would show it twice, one under the
+    // other), or if it heads none of the part's rows: the header's columns
+    // count afresh from the break, so it prints again over that column
+    // when the rows reach it. (Where it lands: as the part's objects move
+    // below, by the column the part begins in.)
     bool allLeftBehind = false;
     struct TLevelCopy
     {
         QByteArray Bytes;
         int32_t ShiftX, ShiftY;
     };
-    QList<TLevelCopy> level;
+    QList<TLevelCopy> levelled;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
-        int64_t first = columns.Count;
+        struct TPlaced
+        {
+            int64_t At;
+            int64_t Column;
+            int32_t Left;
+        };
+        QList<TPlaced> objects;
         buffer->SetPosition(0);
-        DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t, const QString &) {
-            if (inColumns && !dynamic_cast<TDQOutlineView *>(view))
-                first = std::min(first, columnOf(view));
-        });
+        for (;;) {
+            const int64_t at = buffer->Position();
+            uint8_t code = 0;
+            QString className;
+            const std::unique_ptr<TDQView> view = DQReadPlacedObject(buffer, report, code, className);
+            if (!view)
+                break;
+            if (!dynamic_cast<TDQOutlineView *>(view.get()))
+                objects.append({at, inColumns ? columnOf(view.get()) : 0, view->FmmLeft});
+        }
+        auto within = [](const TKeptCopy &aCopy, int64_t aAt) { return aAt >= aCopy.Begin && aAt < aCopy.End; };
+        auto headsNothing = [&](const TKeptCopy &aCopy) {
+            return std::none_of(objects.cbegin(), objects.cend(), [&](const TPlaced &o) {
+                return o.Left >= aCopy.Left && o.Left - aCopy.Left < aCopy.Pitch &&
+                       std::none_of(copies.cbegin(), copies.cend(),
+                                    [&](const TKeptCopy &c) { return within(c, o.At); });
+            });
+        };
+        QList<bool> headsNone;
+        for (const TKeptCopy &c : copies)
+            headsNone << (FBreakPrinted.contains(c.Band) && headsNothing(c));
+        int64_t first = columns.Count;
+        for (const TPlaced &o : std::as_const(objects)) {
+            bool dropped = false;
+            for (qsizetype k = 0; k < copies.size(); ++k)
+                dropped = dropped || (headsNone[k] && within(copies[k], o.At));
+            if (!dropped)
+                first = std::min(first, o.Column);
+        }
         const int32_t toX = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
         const int32_t shiftX = toX - (inColumns && first < columns.Count ? int32_t(columns.X0 + first * columns.Pitch) : oldLeft);
         auto landedX = [&](int32_t aX) {
@@ -507,17 +638,19 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         QByteArray kept;
         int64_t from = 0;
         const QByteArray &bytes = buffer->Bytes();
-        for (const TKeptCopy &c : copies) {
+        for (qsizetype k = 0; k < copies.size(); ++k) {
+            const TKeptCopy &c = copies[k];
             const auto printed = FBreakPrinted.constFind(c.Band);
-            if (c.Begin < from || c.End > bytes.size() || printed == FBreakPrinted.cend())
+            if (c.Begin < from || c.End > bytes.size())
                 continue;
-            const bool here = landedX(c.Left) == printed->Left;
+            const bool here = printed != FBreakPrinted.cend() && landedX(c.Left) == printed->Left;
             // A copy in the header row above where keeping began stands
             // level with the header the break printed, whatever the part
             // below it: it neither lifts the part nor adds to its height.
-            if (!here && c.Top < oldTop)
-                level.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
-            if (here || c.Top < oldTop) {
+            const bool level = !headsNone[k] && !here && printed != FBreakPrinted.cend() && c.Top < oldTop;
+            if (level)
+                levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+            if (headsNone[k] || here || level) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }
@@ -641,7 +774,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
-    for (const TLevelCopy &c : level) {
+    for (const TLevelCopy &c : levelled) {
         TMemoryStream copy;
         copy.WriteBuffer(c.Bytes.constData(), c.Bytes.size());
         copy.SetPosition(0);

@@ -357,6 +357,8 @@ void TDQBand::DoPrint()
     ApplyKeepRules(height);
     if (!fixedTop)
         FmmTop = gen->FmmCurrentY;
+    if (!fixedTop && !gen->FDrawRepeatHeader && columnBand->PrintColumns() > 1 && columnBand->GetPrintColumnFirst())
+        gen->KeepPartReaches(FmmTop);
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
         // starts on this page; others move on first.
@@ -396,11 +398,12 @@ void TDQBand::DoPrint()
     } else if (owner && !gen->FDrawRepeatHeader) {
         owner->FSaveMaxY = std::max(owner->FSaveMaxY, gen->FmmCurrentY);
     }
+    if (columnBand->PrintColumns() > 1 && !gen->FDrawRepeatHeader)
+        columnBand->FColumnY = gen->FmmCurrentY;
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
         gen->FLastPrintBand = columnBand;
-        if (gen->FKeepPage_Count > 0 && gen->FKeepPage_PageNo >= 0)
-            gen->FKeepPage_Bands.insert(this);
+        gen->KeepPageBand(this);
     }
     gen->NotePrinted(this, FmmTop);
     FmmTop = designTop;
@@ -452,7 +455,12 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             FColumnEmpty = true;
             return true;
         }
-        if (cb->Run().FCurrentColumn >= cb->PrintColumns()) {
+        // Every further column starts where this one did: a band that fits
+        // in none of them goes on to the next page, leaving no headers
+        // printed again over columns that hold no row.
+        const bool noColumnHolds = int64_t(cb->FSaveLastY) + aHeight + columnFooter > bottom &&
+                                   int64_t(aHeight) + columnFooter <= bottom;
+        if (cb->Run().FCurrentColumn >= cb->PrintColumns() || noColumnHolds) {
             gen->FmmCurrentX = cb->FSaveXAdjust;
             cb->Run().FCurrentColumn = 1;
             return true;
@@ -669,7 +677,8 @@ void TDQBand::DrawRepeatHeader()
         gen->ShowBand(b);
         if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
             if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
-                gen->FKeepPage_Copies.append({b, begin, end, left, top});
+                gen->FKeepPage_Copies.append(
+                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap), top});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;
@@ -1697,11 +1706,15 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        // After the last record a break would only leave an empty page.
-        if (!changedNow && !ds->Eof() && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        // After the last record a break would only leave an empty page, as
+        // it would on a page that holds nothing of its own yet (a group
+        // break began it, and the record after it printed nothing).
+        if (!changedNow && !ds->Eof() && !(FEmptyPageFlag && FCurPageColumn == 0) &&
+            DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
-            ShowStack(aStack);
+            // Headers still waiting for a row (the record printed nothing)
+            // wait on: they print with that row, after the break.
             FHeldBreak = aBand;
             FHeldBreakStack = &aStack;
         }
@@ -2050,6 +2063,12 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         if (TDQBand *landed = std::exchange(FKeepPage_LandedBand, nullptr);
             aBand && landed && (landed == aBand || landed == aBand->ColumnOwner()))
             landed->FSaveLastY = std::min(landed->FSaveLastY, FKeepPage_LandedTop);
+    } else if (TDQBand *columns = FLastPrintBand;
+               aBand && columns && aBand != columns && aBand->ColumnOwner() != columns) {
+        // The part's rows go on in their band's columns; a band after the
+        // columns starts at their left, below every one of them.
+        FmmCurrentX = columns->FSaveXAdjust;
+        FmmCurrentY = std::max(FmmCurrentY, columns->FSaveMaxY);
     }
     ResetPrintedFlag();
 }

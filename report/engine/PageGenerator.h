@@ -290,17 +290,19 @@ public:
     {
         TDQBand *Band;
         int64_t Begin, End;
-        int32_t Left, Top; // of the band, as placed
+        // The left of the column it heads, and the column's width with
+        // its gap; the top of the band as placed.
+        int32_t Left, Pitch, Top;
     };
     QList<TKeptCopy> FKeepPage_Copies;
     QList<TKeptCopy> FKeepPage_MovingCopies;
     // The bands a column break printed on the page or column it opened,
     // and where each was placed.
-    struct TPlaced
+    struct TBreakPlace
     {
         int32_t Left, Top;
     };
-    QHash<TDQBand *, TPlaced> FBreakPrinted;
+    QHash<TDQBand *, TBreakPlace> FBreakPrinted;
     void NotePrinted(TDQBand *aBand, int32_t aTop)
     {
         if (FInColumnBreak)
@@ -339,6 +341,11 @@ public:
     void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
+    // A band printed on the page: it belongs to the kept part, if any.
+    void KeepPageBand(TDQBand *aBand);
+    // A row of a band printed across that goes on beside the rows before
+    // it stands above where keeping began: the kept part starts at its top.
+    void KeepPartReaches(int32_t aTop);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they
@@ -406,6 +413,31 @@ private:
     };
     QList<TKeptTotal> FKeepPage_Totals;
     QList<TKeptTotalRow> FKeepPage_TotalRows;
+    // A keep request made while others are open begins a part of its own
+    // inside theirs: where theirs cannot move (it starts its page, holds a
+    // page's lines, or would not fit where the break leads), this one
+    // still can, and a header kept with its rows leaves with them. The
+    // part's start, and what the kept part had gathered by then.
+    struct TKeepInner
+    {
+        TDQBand *Band;
+        int PageNo;
+        int64_t SavePos;
+        int32_t OffsetLeft, OffsetColumnsLeft, OffsetTop;
+        QHash<TDQBand *, int32_t> Lines;
+        QHash<TDQBand *, QMap<int32_t, int32_t>> ColumnLines;
+        QList<TKeptTotal> Totals;
+        qsizetype TotalRows, OutLines;
+        // The bands printed since it began.
+        QSet<TDQBand *> Bands;
+    };
+    QList<TKeepInner> FKeepPage_Inner;
+    // The kept part begins where the first inner request began; false
+    // when there is none.
+    bool KeepInnerPart();
+    // The kept part stays where it is at the break in progress: moved, it
+    // would gain nothing.
+    bool KeptPartStays() const;
     QList<TKeptTotalRow> FKeepPage_MovingTotalRows;
     // The data rows the kept part holds, by band, and those of a part a
     // break cut off: where the part lands they count for the lines of the
@@ -417,6 +449,7 @@ private:
     QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_ColumnLines;
     QHash<TDQBand *, QMap<int32_t, int32_t>> FKeepPage_MovingColumnLines;
     void SavePageTotals();
+    QList<TKeptTotal> PageTotals() const;
     // The part is cut off: the page's totals go back to where keeping
     // began, and its rows wait for the page it lands on ...
     void TakePageTotalsAlong();

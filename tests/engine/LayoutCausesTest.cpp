@@ -17,8 +17,11 @@
 // nothing, a break asked before records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
 // records go on to, a row split at the foot of a kept group, a kept
-// group with no record, and a kept row that leaves the band column a
-// header was printed again in.
+// group with no record, a kept row that leaves the band column a header
+// was printed again in, a kept group inside a band kept whole, a header
+// waiting for its row at a break a record asks for, a kept row beside the
+// row before it in columns across, a band that fits no column left on its
+// page, and a footer moved with rows in columns printed downwards.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1725,6 +1728,45 @@ TEST_F(LayoutCauses, ARowSplitAtTheFootOfAKeptGroupGoesOnWithAllItsLines)
               "L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7@1,50 L8\\nL9\\nL10\\nL11\\nL12@41,10");
 }
 
+// A row of a band printed across goes on beside the row before it, above
+// where the keep its footer asks for began: the kept part is measured from
+// the row's top, so a row that splits over the whole column is not moved
+// along to fill the next page as well, and none of its lines is dropped.
+TEST_F(LayoutCauses, AKeptRowBesideTheRowBeforeItCountsFromItsOwnTop)
+{
+    ExpectLayoutHolds("paper=short rows=7 text=pastpage split=allowsplit masterkeep=keepfooter datafooter=footer "
+                      "pagefooter=all bandcolumns=across2");
+}
+
+// A band in columns printed downwards that fits in none of the columns left
+// on its page (they all start where this one did) goes on to the next page
+// at once: no headers are printed again over columns that hold no row, and
+// the column footer lands below the rows, not over them.
+TEST_F(LayoutCauses, ABandThatFitsNoColumnLeftGoesOnWithoutHeadersOverThem)
+{
+    ExpectLayoutHolds("paper=A4 rows=7 groupsize=2 groups=1 groupopt=keeptogether text=pastpage split=allowsplit "
+                      "title=title pageheader=all pagefooter=all columnbands=both pagecolumns=2 bandcolumns=down2");
+}
+
+// A group footer (a band after a band's downward columns) finds no room
+// below the columns and moves with the kept part to the next page. The
+// columns' band goes on where its rows ended in their last column, not
+// where the footer would have started below all columns (the page's
+// column footer went past the bottom); the footer starts at the left of
+// the columns, below every one of them, not in the last column (the rows
+// after it went on in a column past the page's right).
+TEST_F(LayoutCauses, AFooterMovedWithDownwardColumnsStartsBelowThemAtTheirLeft)
+{
+    for (const char *choices :
+         {"paper=short rows=7 groupsize=5 groups=2 groupopt=keepfooter levels=2 child=child dataheader=reprintcol "
+          "pageheader=all columnbands=both bandcolumns=down2",
+          "paper=short rows=300 groupsize=5 groups=1 groupopt=keepfooter levels=3 text=lines3 child=child "
+          "dataheader=reprint bandcolumns=down2"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A row kept with its child band (the band keeps its footer: keeping starts
 // again at every record) goes on in the next band column, where the header
 // is printed again above it; the child finds no room there and the row moves
@@ -1804,4 +1846,97 @@ TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "GA@1,0 H@1,5 A1@1,10 H@41,5 A2@41,10 A3@1,30 A4@41,30 A5@1,50 A6@41,50 | H@1,0 A7@1,5 | "
               "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50");
+}
+
+// A kept group's first row finds room in neither band column printed
+// downwards and the group moves to the next page: the header printed again
+// over the second column, which the group leaves empty, stays behind. The
+// new page prints that header over the second column when the rows reach it.
+TEST_F(LayoutCauses, AHeaderPrintedAgainOverAColumnAKeptGroupLeavesEmptyStaysBehind)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "B1\r\nB2\r\nB3\r\nB4\r\nB5\r\nB6\r\nB7\r\nB8\r\nB9\r\nB10\r\nB11", "C", "D", "E", "F",
+                          "G"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 70, 10), "t", "T");
+    auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+    h->SetReprintOnNewPage(true);
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 10);
+    g->FGroupCondition = "[Sales.Amount] > 1";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Amount]");
+    auto *m = w.Band<TDQBandMasterData>("M", 30, 5);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    m->SetStretched(true);
+    w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+    // (The dump writes a line break as \n.)
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "T@1,0 G1@1,10 H@1,20 A@1,25 | "
+              "H@1,0 G2@1,5 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11@1,15 C@1,59 D@1,64 E@1,69 F@1,74 "
+              "H@41,0 G@41,15");
+}
+
+// A band kept whole (not the first band of its level) inside which each
+// group keeps its header with its rows: where the band's part holds a
+// page's lines and cannot move, the group's own part still can, so the
+// header of the group a line limit breaks goes on with its first row.
+TEST_F(LayoutCauses, AKeptGroupMovesWhereTheKeptBandAroundItCannot)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B", "C"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, 5);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(4);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "X GA R1 R2 GB R3 R4|GC R5");
+}
+
+// A record asks for a new page (NewPageCondition) while the header of its
+// group still waits for a row (the group's first record printed nothing):
+// the header waits on and prints above that row after the break, not alone
+// at the foot of the page before it. Where the group's own break (its
+// header's NewPageAfter) began the page, the page holds nothing to leave
+// and the row prints there.
+TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
+{
+    for (const bool newPageAfter : {false, true}) {
+        SCOPED_TRACE(newPageAfter ? "a page for each group" : "groups go on on the page");
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B"}));
+        w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetNewPageAfter(newPageAfter);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetNewPageCondition("[Sales.Amount] = 3");
+        w.Memo(m, "row", "R[Sales.Amount]");
+        // Row 2, the first of group B, has no detail: it prints nothing.
+        auto *d = w.Band<TDQBandDetailData>("D", 30, 5);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = "[Sales.Amount] <> 2";
+        w.Memo(d, "det", "D[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  "P1 GA R1 D1|P2 GB R3 D3");
+    }
 }
