@@ -647,9 +647,14 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             // A copy in the header row above where keeping began stands
             // level with the header the break printed, whatever the part
             // below it: it neither lifts the part nor adds to its height.
+            // The header's columns counted afresh from the break count the
+            // column it heads there: it is not printed over it again.
             const bool level = !headsNone[k] && !here && printed != FBreakPrinted.cend() && c.Top < oldTop;
-            if (level)
+            if (level) {
                 levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+                if (const int32_t column = (landedX(c.Left) - printed->Left) / c.Pitch + 1; column > 1)
+                    c.Band->Run().FCurrentColumn = std::max(c.Band->Run().FCurrentColumn, column);
+            }
             if (headsNone[k] || here || level) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;

@@ -1816,17 +1816,18 @@ TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
 // A kept group prints its first rows in two band columns across; the header
 // printed again for the second column stands in the header row above the
 // group, beside the header the page began with. The group finds no room for
-// its last row and moves to the next page, where the page begins with the
-// header again: the copy lands level with it, and the group right below it.
+// its last rows and moves to the next page, where the page begins with the
+// header again: the copy lands level with it, the group right below it, and
+// the rows going on in the second column print no second copy over it.
 // Pushed down by the header row's height, the group took more room than it
-// moved for: its last row printed over the rows above it, or a column
+// moved for: its last rows printed over the rows above them, or a column
 // footer over the page footer.
 TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
 {
     QStringList regions;
     for (int i = 0; i < 7; ++i)
         regions << "A";
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         regions << "B";
     TextWorld w;
     Sales data(CauseRows(regions));
@@ -1845,7 +1846,7 @@ TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
     w.Memo(m, "row", "[Sales.Region][Sales.Amount]");
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "GA@1,0 H@1,5 A1@1,10 H@41,5 A2@41,10 A3@1,30 A4@41,30 A5@1,50 A6@41,50 | H@1,0 A7@1,5 | "
-              "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50");
+              "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50 B13@41,50");
 }
 
 // A kept group's first row finds room in neither band column printed
