@@ -106,6 +106,10 @@ struct TDQBuildState
     // and preparation stay for it as a first pass's do.
     bool FPassFollows = false;
     int FFinalRuns = 0;
+    // The script asked whether the pass running is the final one while it
+    // was: its final-pass code (counting, appending) has run, and a pass
+    // run once more would run it a second time.
+    bool FFinalPassRead = false;
 
     // --- what prints now -----------------------------------------------------------
     TDQCustomPage *FCurrentPage = nullptr;

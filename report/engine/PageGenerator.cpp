@@ -1282,8 +1282,15 @@ void TDQPageGenerator::ShowBand(TDQBand *aBand)
     if (TDQReport *master = MasterOf(FParentReport); aBand && master)
         master->CheckBuildLimits(TDQReport::dqbsPrintBand, aBand);
     TakeHeldBreak(aBand);
+    TakeHeldRepeat(aBand);
+    // Headers of groups opening above the rows of the page a break began
+    // are none of its own content, as the headers printed again are not.
+    const bool heading = FHeldRepeatBand != nullptr;
+    const bool empty = FEmptyPageFlag;
     if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
+    if (heading)
+        FEmptyPageFlag = empty;
 }
 
 bool TDQPageGenerator::ShowBandByName(const QString &aName)
@@ -1314,6 +1321,9 @@ void TDQPageGenerator::ResetPrintedFlag()
 
 void TDQPageGenerator::ShowStack(TPendingStack &aStack)
 {
+    // A break taken on the way repeats none of the bands about to print.
+    const QList<TDQBand *> showing(aStack.begin(), aStack.end());
+    TRestoreValue keep(FShowingStack, &showing);
     DQShowStack(aStack, [this](TDQBand *b) { ShowBand(b); });
 }
 
@@ -1548,17 +1558,37 @@ void TDQPageGenerator::TakeHeldBreak(TDQBand *aPrinting)
 {
     // Only the records' own bands take it: headers and footers of pages and
     // columns, footers of what printed before and the summary do not.
+    // Nor do blank rows: they fill the page the break leaves.
     static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtGroupHeader, dqbtHeader};
-    if (!FHeldBreak || !aPrinting ||
+    if (!FHeldBreak || !aPrinting || FBlankBand ||
         std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
         return;
     TDQBand *band = std::exchange(FHeldBreak, nullptr);
     TPendingStack &stack = *std::exchange(FHeldBreakStack, nullptr);
     band->Run().FNowLine = 0;
     NewPage();
-    // The bands waiting in the stack print next, below the headers.
+    // The bands waiting in the stack print next; headers of groups opened
+    // there come first, as after a break that does not wait, then the
+    // headers printed again.
+    FHeldRepeatBand = band;
+    FHeldRepeatSkip = QList<TDQBand *>(stack.begin(), stack.end());
+    if (FShowingStack)
+        FHeldRepeatSkip += *FShowingStack;
+    TakeHeldRepeat(aPrinting);
+}
+
+void TDQPageGenerator::TakeHeldRepeat(TDQBand *aPrinting)
+{
+    // The records' bands take them (a group header's child band does not).
+    static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtHeader};
+    if (!FHeldRepeatBand || !aPrinting ||
+        std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
+        return;
+    TDQBand *band = std::exchange(FHeldRepeatBand, nullptr);
+    const QList<TDQBand *> skip = std::exchange(FHeldRepeatSkip, {});
+    // What is printed again is none of the page's own content.
     const bool empty = FEmptyPageFlag;
-    RepeatHeaders(QList<TDQBand *>(stack.begin(), stack.end()), band);
+    RepeatHeaders(skip, band);
     FEmptyPageFlag = empty;
 }
 
@@ -1625,6 +1655,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         // A break still held points into this call's stack.
         if (FHeldBreak == aBand)
             FHeldBreak = nullptr, FHeldBreakStack = nullptr;
+        if (FHeldRepeatBand == aBand)
+            FHeldRepeatBand = nullptr, FHeldRepeatSkip.clear();
     });
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
@@ -1726,8 +1758,11 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             // the break the next record asks for is this one.
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible() && !FEmptyPageFlag &&
                 FHeldBreak != aBand) {
-                NewPage();
-                DataHeaderAgain(aBand, aStack);
+                // The break waits for a record that prints, as a
+                // NewPageCondition's does: the records left may all print
+                // nothing.
+                FHeldBreak = aBand;
+                FHeldBreakStack = &aStack;
             }
         }
     }
@@ -1838,6 +1873,8 @@ void TDQPageGenerator::NewPage()
     // Any new page is the one a held break asked for.
     FHeldBreak = nullptr;
     FHeldBreakStack = nullptr;
+    FHeldRepeatBand = nullptr;
+    FHeldRepeatSkip.clear();
     FFlag_NewPage = true;
     const int32_t pageNo = master->Build().FPageNo;
     const QList<int32_t> crossPages = FCrossPagesOpen;

@@ -367,13 +367,21 @@ private:
     void ReleaseGroupKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
-    // A break a record's NewPageCondition asks for waits until a band of
-    // the records prints: a record that prints nothing (no details) leaves
-    // no page of headers and footers alone, and after the last one the
-    // break is dropped.
+    // A break a record's NewPageCondition or its band's NewPageAfter asks
+    // for waits until a band of the records prints: a record that prints
+    // nothing (no details, or all left out by their print condition)
+    // leaves no page of headers and footers alone, and after the last one
+    // the break is dropped.
     TDQBand *FHeldBreak = nullptr;
     TPendingStack *FHeldBreakStack = nullptr;
     void TakeHeldBreak(TDQBand *aPrinting);
+    // The headers a taken break prints again, once the group headers
+    // waiting ahead of the records have printed.
+    TDQBand *FHeldRepeatBand = nullptr;
+    QList<TDQBand *> FHeldRepeatSkip;
+    // The bands of the stack being shown.
+    const QList<TDQBand *> *FShowingStack = nullptr;
+    void TakeHeldRepeat(TDQBand *aPrinting);
     // The headers printed again at the top of a new page or column: the
     // group headers with ReprintOnNewPage but those of aSkip, then the
     // headers with ReprintOnNewPage of aData and of its masters.

@@ -160,6 +160,7 @@ bool TDQReport::PrepareReport()
         int passes = FDoublePass ? 2 : 1;
         FBuild.FPassFollows = false;
         FBuild.FFinalRuns = 0;
+        FBuild.FFinalPassRead = false;
         for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
             FEndPages->Clear();
             FEndPages->FStreamCompressed = compressPages;
@@ -172,7 +173,9 @@ bool TDQReport::PrepareReport()
             FBuild.FFinalRuns += FBuild.FFinalPass ? 1 : 0;
             DoBuildReport(i == 1, FBuild.FFinalPass);
             // "Page N of M" read the count of the pass before: where the
-            // last pass made other pages, it runs once more with its own.
+            // last pass made other pages, it runs once more with its own,
+            // unless the script's final-pass code ran in it (the script
+            // sees one final pass).
             if (std::exchange(FBuild.FPassFollows, false))
                 ++passes;
         }
@@ -427,7 +430,7 @@ void TDQReport::BuildPass()
     }
     SetAutoPageHeight();
     if (master == this && FDoublePass && FBuild.FFinalPass && FBuild.FFinalRuns == 1 && !FTerminated && !FErrorFlag)
-        FBuild.FPassFollows = FEndPages->Count() != FBuild.FTotalPages;
+        FBuild.FPassFollows = FEndPages->Count() != FBuild.FTotalPages && !FBuild.FFinalPassRead;
 }
 
 void TDQReport::PrintReportPages()

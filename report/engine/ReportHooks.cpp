@@ -289,6 +289,7 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
         Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY - gen->FmmCurrentY) : 0.0);
     } else if (DQCmp(Name, u"FINALPASS")) {
         Value = Variant(master->Build().FFinalPass);
+        master->Build().FFinalPassRead = master->Build().FFinalPassRead || master->Build().FFinalPass;
     } else if (DQCmp(Name, u"PAGEHEIGHT")) {
         Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY) : 0.0);
     } else if (DQCmp(Name, u"PAGEWIDTH")) {

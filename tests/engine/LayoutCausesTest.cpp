@@ -14,7 +14,8 @@
 // a fixed sub-report follow, a title running over pages, a footer aligned
 // to the bottom after a kept row, blank rows, column footers and
 // summaries at the end of the room, a group whose first row prints
-// nothing, a break asked before records that print nothing, line counts
+// nothing, a break asked (by a condition or after each record) before
+// records that print nothing, line counts
 // of a band that may split, headers printed again on every page the
 // records go on to, a row split at the foot of a kept group, a kept
 // group with no record, a kept row that leaves the band column a header
@@ -1177,15 +1178,16 @@ TEST_F(LayoutCauses, DownwardColumnsHoldTheirLinesOverEveryGroup)
     }
 }
 
-// A break a record's NewPageCondition asks for waits till a record prints:
-// records with no detail row print nothing, and where only such records
-// follow, no page of the page header and footer alone trails the report.
+// A break a record's NewPageCondition or the master's NewPageAfter asks for
+// waits till a record prints: records whose detail rows the print condition
+// leaves out print nothing, and where only such records follow, no page of
+// the page header and footer alone trails the report.
 TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
 {
     const struct
     {
         const char *Name;
-        const char *Condition;
+        const char *Condition; // none: NewPageAfter
         const char *NoDetail;
         const char *Expected;
     } cases[] = {
@@ -1194,6 +1196,9 @@ TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
          "P1 R1 D1 F1|P2 R3 D3 F2"},
         {"the last two records ask for pages, the last prints nothing", "[Sales.Amount] >= 2", "3",
          "P1 R1 D1 F1|P2 R2 D2 F2"},
+        {"a page after each record, the last prints nothing", nullptr, "3", "P1 R1 D1 F1|P2 R2 D2 F2"},
+        {"a page after each record, one between prints nothing", nullptr, "2", "P1 R1 D1 F1|P2 R3 D3 F2"},
+        {"a page after each record, the first prints nothing", nullptr, "1", "P1 R2 D2 F1|P2 R3 D3 F2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1202,7 +1207,10 @@ TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
         w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
         auto *m = w.Band<TDQBandMasterData>("M", 10, 5);
         m->SetDataSetName("Sales");
-        m->SetNewPageCondition(c.Condition);
+        if (c.Condition)
+            m->SetNewPageCondition(c.Condition);
+        else
+            m->SetNewPageAfter(true);
         w.Memo(m, "row", "R[Sales.Amount]");
         auto *d = w.Band<TDQBandDetailData>("D", 20, 5);
         d->SetDataSetName("1");
@@ -1216,6 +1224,41 @@ TEST_F(LayoutCauses, ABreakWaitsForARecordThatPrints)
                       .toStdString(),
                   c.Expected);
     }
+}
+
+// The master breaks the page after each record; record 2, the last of group
+// A, prints nothing. Group A's footer stays with its rows, and the page the
+// break begins at record 3 shows group B's header above the data header
+// printed again, as a break that does not wait does.
+TEST_F(LayoutCauses, ABreakThatWaitedHeadsItsPageWithTheGroupOpening)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B"}));
+    w.Memo(w.Band<TDQBandPageHeader>("PH", 0, 5), "ph", "P[_DQ_Page]");
+    auto *h = w.Band<TDQBandHeader>("H", 5, 5);
+    h->SetReprintOnNewPage(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetNewPageAfter(true);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    auto *d = w.Band<TDQBandDetailData>("D", 30, 5);
+    d->SetDataSetName("1");
+    d->SetMasterBand("M");
+    d->FGroupCondition = "[Sales.Amount] <> 2";
+    w.Memo(d, "det", "D[Sales.Amount]");
+    auto *gf = w.Band<TDQBandGroupFooter>("GF", 40, 5);
+    gf->SetGroupHeaderBandName("G");
+    w.Memo(gf, "gf", "F[Sales.Region]");
+    w.Memo(w.Band<TDQBandPageFooter>("PF", 70, 5), "pf", "F[_DQ_Page]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(
+        templateparts::DumpPages(w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+            .toStdString(),
+        "P1 GA H R1 D1 FA F1|P2 GB H R3 D3 F2|P3 H R4 D4 FB F3");
 }
 
 // Masters without PrintIfSubsetEmpty, a group's first row with no detail

@@ -291,6 +291,44 @@ TEST_F(ReportScript, EventsRunInBothPassesAndARemovedScriptLeavesNothing)
     EXPECT_EQ(Texts(r).toStdString(), "1,2,3");
 }
 
+// Rows the script shows in the final pass only: that pass makes more pages
+// than the first counted. What the script counts and appends in its final
+// pass runs once: no pass runs after the one its final-pass code ran in.
+TEST_F(ReportScript, FinalPassCodeRunsOnceWhenTheFinalPassMakesOtherPages)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    r.FDoublePass = true;
+    TDQReportPage *page = AddPage(r);
+    TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+    m->SetDataSetName("9");
+    m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
+    auto *s = templateparts::AddBand<TDQBandReportSummary>(page, QStringLiteral("S"), 20);
+    templateparts::AddMemo(page, s, QStringLiteral("Total"), QString());
+    s->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("SBeforePrint")));
+    r.Script()->SetText(QStringLiteral("var Counted: Integer; Lines: String;\n"
+                                       "procedure MBeforePrint(Sender: TObject);\n"
+                                       "begin\n"
+                                       "  M.Visible := FinalPass;\n"
+                                       "  if FinalPass then\n"
+                                       "  begin\n"
+                                       "    Counted := Counted + 1;\n"
+                                       "    Lines := Lines + IntToStr(_DQ_Line);\n"
+                                       "  end;\n"
+                                       "end;\n"
+                                       "procedure SBeforePrint(Sender: TObject);\n"
+                                       "begin\n"
+                                       "  Total.Memo.Text := IntToStr(Counted) + ':' + Lines;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "  Counted := 0;\n"
+                                       "  Lines := '';\n"
+                                       "end."));
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpTexts(r, "Total").toStdString(), "|9:123456789");
+    EXPECT_EQ(templateparts::DumpTexts(r, "m").toStdString(), "1,2,3,4,5,6,7,8|9");
+}
+
 TEST_F(ReportScript, ShowReportWithoutALinkedReportDoesNothing)
 {
     TDQReport r;
