@@ -619,9 +619,11 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
                                     [&](const TKeptCopy &c) { return within(c, o.At); });
             });
         };
+        // (Only a column break prints headers again before writing back.)
+        const QHash<TDQBand *, TBreakPlace> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, TBreakPlace>();
         QList<bool> headsNone;
         for (const TKeptCopy &c : copies)
-            headsNone << (FBreakPrinted.contains(c.Band) && headsNothing(c));
+            headsNone << (printedAt.contains(c.Band) && headsNothing(c));
         int64_t first = columns.Count;
         for (const TPlaced &o : std::as_const(objects)) {
             bool dropped = false;
@@ -640,16 +642,16 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         const QByteArray &bytes = buffer->Bytes();
         for (qsizetype k = 0; k < copies.size(); ++k) {
             const TKeptCopy &c = copies[k];
-            const auto printed = FBreakPrinted.constFind(c.Band);
+            const auto printed = printedAt.constFind(c.Band);
             if (c.Begin < from || c.End > bytes.size())
                 continue;
-            const bool here = printed != FBreakPrinted.cend() && landedX(c.Left) == printed->Left;
+            const bool here = printed != printedAt.cend() && landedX(c.Left) == printed->Left;
             // A copy in the header row above where keeping began stands
             // level with the header the break printed, whatever the part
             // below it: it neither lifts the part nor adds to its height.
             // The header's columns counted afresh from the break count the
             // column it heads there: it is not printed over it again.
-            const bool level = !headsNone[k] && !here && printed != FBreakPrinted.cend() && c.Top < oldTop;
+            const bool level = !headsNone[k] && !here && printed != printedAt.cend() && c.Top < oldTop;
             if (level) {
                 levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
                 if (const int32_t column = (landedX(c.Left) - printed->Left) / c.Pitch + 1; column > 1)
