@@ -22,7 +22,8 @@
 // was printed again in, a kept group inside a band kept whole, a header
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
-// page, and a footer moved with rows in columns printed downwards.
+// page, a footer moved with rows in columns printed downwards, and a
+// header kept with a row no page holds whole.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1982,5 +1983,37 @@ TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
                       w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
                       .toStdString(),
                   "P1 GA R1 D1|P2 GB R3 D3");
+    }
+}
+
+// A stretched row taller than any page, after rows printed on the page,
+// moves to the next page; its group's header, kept with it (KeepTogether
+// or KeepFooter), goes along, and the row splits below it there, as it
+// would split on any page, not leaving the header alone at the foot of the
+// page before.
+TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    for (const bool footer : {false, true}) {
+        SCOPED_TRACE(footer ? "kept with the footer" : "kept together");
+        TextWorld w;
+        Sales data(CauseRows({"A", lines.join("\r\n")}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        group->SetKeepTogether(!footer);
+        group->SetKeepFooter(footer);
+        w.Memo(group, "g", "G[Sales.Amount]");
+        auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
+        m->SetDataSetName("Sales");
+        m->SetStretched(true);
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "G1@1,0 A@1,10 F1@1,15 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9\\nL10\\nL11\\nL12\\nL13\\nL14\\nL15\\n"
+                  "L16\\nL17@1,10 | L18\\nL19\\nL20\\nL21\\nL22\\nL23\\nL24\\nL25\\nL26\\nL27\\nL28\\nL29\\nL30@1,0 F2@1,52");
     }
 }
