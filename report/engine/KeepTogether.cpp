@@ -508,7 +508,8 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_MovingCopies.clear();
     for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
         if (c.Begin >= FKeepPage_SavePos && c.End <= end)
-            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch});
+            FKeepPage_MovingCopies.append(
+                {c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch, c.Top});
     FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
@@ -699,6 +700,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // when the rows reach it. (Where it lands: as the part's objects move
     // below, by the column the part begins in.)
     bool allLeftBehind = false;
+    struct TLevelCopy
+    {
+        QByteArray Bytes;
+        int32_t ShiftX, ShiftY;
+    };
+    QList<TLevelCopy> levelled;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
         struct TPlaced
         {
@@ -727,7 +734,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             });
         };
         // (Only a column break prints headers again before writing back.)
-        const QHash<TDQBand *, int32_t> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, int32_t>();
+        const QHash<TDQBand *, TBreakPlace> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, TBreakPlace>();
         QList<bool> headsNone;
         for (const TKeptCopy &c : copies)
             headsNone << (printedAt.contains(c.Band) && headsNothing(c));
@@ -750,8 +757,21 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         for (qsizetype k = 0; k < copies.size(); ++k) {
             const TKeptCopy &c = copies[k];
             const auto printed = printedAt.constFind(c.Band);
-            if (c.Begin >= from && c.End <= bytes.size() &&
-                (headsNone[k] || (printed != printedAt.cend() && landedX(c.Left) == printed.value()))) {
+            if (c.Begin < from || c.End > bytes.size())
+                continue;
+            const bool here = printed != printedAt.cend() && landedX(c.Left) == printed->Left;
+            // A copy in the header row above where keeping began stands
+            // level with the header the break printed, whatever the part
+            // below it: it neither lifts the part nor adds to its height.
+            // The header's columns counted afresh from the break count the
+            // column it heads there: it is not printed over it again.
+            const bool level = !headsNone[k] && !here && printed != printedAt.cend() && c.Top < oldTop;
+            if (level) {
+                levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+                if (const int32_t column = (landedX(c.Left) - printed->Left) / c.Pitch + 1; column > 1)
+                    c.Band->Run().FCurrentColumn = std::max(c.Band->Run().FCurrentColumn, column);
+            }
+            if (headsNone[k] || here || level) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }
@@ -875,6 +895,17 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
+    for (const TLevelCopy &c : levelled) {
+        TMemoryStream copy;
+        copy.WriteBuffer(c.Bytes.constData(), c.Bytes.size());
+        copy.SetPosition(0);
+        DQReadPlacedObjects(&copy, report, [&](TDQView *view, uint8_t code, const QString &className) {
+            view->FmmLeft += c.ShiftX;
+            view->FmmTop += c.ShiftY;
+            view->Memo1()->Assign(view->Memo());
+            DQWritePlacedObject(target, view, code, className);
+        });
+    }
     FEmptyPageFlag = false;
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;

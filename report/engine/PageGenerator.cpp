@@ -405,7 +405,7 @@ void TDQBand::DoPrint()
         gen->FLastPrintBand = columnBand;
         gen->KeepPageBand(this);
     }
-    gen->NotePrinted(this);
+    gen->NotePrinted(this, FmmTop);
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -673,11 +673,12 @@ void TDQBand::DrawRepeatHeader()
         const bool keeping = keptPage >= 0 && keptPage == master->Build().FPageNo;
         const int64_t begin = keeping ? gen->FCurrentEndPages->PageStream(keptPage)->Size() : 0;
         const int32_t left = gen->FmmCurrentX + page->PageBuild().FmmOffsetX;
+        const int32_t top = gen->FmmCurrentY + page->PageBuild().FmmOffsetY;
         gen->ShowBand(b);
         if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
             if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
                 gen->FKeepPage_Copies.append(
-                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap)});
+                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap), top});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;
@@ -870,8 +871,17 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         MakeSpace();
         // A kept part written back where the band moved to takes room and
         // lines there as rows printed there do: with none left the band
-        // moves on again (the part, now at the top, stays).
-        for (int moves = 1; moves < 3 && !gen->FEmptyPageFlag && CheckSpace(gen->FmmCurrentY, height, true); ++moves)
+        // moves on again (the part, now at the top, stays). A stretched
+        // band that no page holds whole splits below the part instead: it
+        // would split on the next page as well, the part left alone.
+        bool splitsAnyway = false;
+        if (GetStretched()) {
+            TRestoreValue breaking(gen->FBreakingBand, this);
+            splitsAnyway = height > gen->RoomAfterBreak(true);
+        }
+        for (int moves = 1; moves < 3 && !splitsAnyway && !gen->FEmptyPageFlag &&
+                            CheckSpace(gen->FmmCurrentY, height, true);
+             ++moves)
             MakeSpace();
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
@@ -2138,8 +2148,13 @@ bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
 {
     if (!FBreakingBand || FlowGenerator())
         return false;
+    // A stretched band that no page holds whole splits where it is met
+    // first after the break, below the part moving with it: the part needs
+    // the room of its first line only.
+    const int64_t band =
+        FBreakingBand->GetStretched() && FBreakingNeed > RoomAfterBreak(true) ? 0 : FBreakingNeed;
     // Not in the next page column, nor on a page of its own.
-    const int64_t need = int64_t(aHeight) + FBreakingNeed;
+    const int64_t need = int64_t(aHeight) + band;
     return need > RoomAfterBreak(false) && need > RoomAfterBreak(true);
 }
 

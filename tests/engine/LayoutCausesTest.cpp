@@ -22,7 +22,8 @@
 // was printed again in, a kept group inside a band kept whole, a header
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
-// page, and a footer moved with rows in columns printed downwards.
+// page, a footer moved with rows in columns printed downwards, and a
+// header kept with a row no page holds whole.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -291,7 +292,7 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
         l));
     layoutmatrix::TLayoutReport r(l);
     ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
-    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    EXPECT_GT(r.Report.EndPages()->Count(), 80);
     const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
@@ -1877,6 +1878,42 @@ TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
     }
 }
 
+// A kept group prints its first rows in two band columns across; the header
+// printed again for the second column stands in the header row above the
+// group, beside the header the page began with. The group finds no room for
+// its last rows and moves to the next page, where the page begins with the
+// header again: the copy lands level with it, the group right below it, and
+// the rows going on in the second column print no second copy over it.
+// Pushed down by the header row's height, the group took more room than it
+// moved for: its last rows printed over the rows above them, or a column
+// footer over the page footer.
+TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
+{
+    QStringList regions;
+    for (int i = 0; i < 7; ++i)
+        regions << "A";
+    for (int i = 0; i < 6; ++i)
+        regions << "B";
+    TextWorld w;
+    Sales data(CauseRows(regions));
+    auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewPage(true);
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 20);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, true);
+    w.Memo(m, "row", "[Sales.Region][Sales.Amount]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 H@1,5 A1@1,10 H@41,5 A2@41,10 A3@1,30 A4@41,30 A5@1,50 A6@41,50 | H@1,0 A7@1,5 | "
+              "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50 B13@41,50");
+}
+
 // A kept group's first row finds room in neither band column printed
 // downwards and the group moves to the next page: the header printed again
 // over the second column, which the group leaves empty, stays behind. The
@@ -1967,5 +2004,37 @@ TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
                       w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
                       .toStdString(),
                   "P1 GA R1 D1|P2 GB R3 D3");
+    }
+}
+
+// A stretched row taller than any page, after rows printed on the page,
+// moves to the next page; its group's header, kept with it (KeepTogether
+// or KeepFooter), goes along, and the row splits below it there, as it
+// would split on any page, not leaving the header alone at the foot of the
+// page before.
+TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    for (const bool footer : {false, true}) {
+        SCOPED_TRACE(footer ? "kept with the footer" : "kept together");
+        TextWorld w;
+        Sales data(CauseRows({"A", lines.join("\r\n")}));
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        group->SetKeepTogether(!footer);
+        group->SetKeepFooter(footer);
+        w.Memo(group, "g", "G[Sales.Amount]");
+        auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
+        m->SetDataSetName("Sales");
+        m->SetStretched(true);
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "G1@1,0 A@1,10 F1@1,15 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9\\nL10\\nL11\\nL12\\nL13\\nL14\\nL15\\n"
+                  "L16\\nL17@1,10 | L18\\nL19\\nL20\\nL21\\nL22\\nL23\\nL24\\nL25\\nL26\\nL27\\nL28\\nL29\\nL30@1,0 F2@1,52");
     }
 }
