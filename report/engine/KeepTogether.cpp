@@ -483,6 +483,23 @@ void TDQPageGenerator::TransferToCachePage()
                              b->FSaveMaxY + FPage.PageBuild().FmmOffsetY,
                              {}};
     }
+    // Rows of a band in columns the part holds although a band after them
+    // printed last.
+    FKeepPage_BandColumns = {};
+    if (!FKeepPage_Columns.Band)
+        for (TDQBand *b : std::as_const(FKeepPage_Bands))
+            if (b->PrintColumns() > 1 && !b->GetPrintColumnFirst()) {
+                FKeepPage_BandColumns = {b,
+                                         b->FSaveXAdjust + FPage.PageBuild().FmmOffsetX,
+                                         std::max<int32_t>(1, b->FmmColumnWidth + b->FmmColumnGap),
+                                         b->PrintColumns(),
+                                         0,
+                                         true,
+                                         0,
+                                         0,
+                                         {}};
+                break;
+            }
     for (auto it = FKeepPage_Lines.cbegin(); it != FKeepPage_Lines.cend(); ++it)
         FKeepPage_Columns.NowLines[it.key()] = it.key()->Run().FNowLine;
     // The kept bands' height: where the band that did not fit would have
@@ -491,7 +508,8 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_MovingCopies.clear();
     for (const TKeptCopy &c : std::as_const(FKeepPage_Copies))
         if (c.Begin >= FKeepPage_SavePos && c.End <= end)
-            FKeepPage_MovingCopies.append({c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch});
+            FKeepPage_MovingCopies.append(
+                {c.Band, c.Begin - FKeepPage_SavePos, c.End - FKeepPage_SavePos, c.Left, c.Pitch, c.Top});
     FKeepPage_Copies.clear();
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
@@ -519,6 +537,7 @@ bool TDQPageGenerator::KeptPartWouldMove() const
 bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});
+    const TKeptColumns bandColumns = std::exchange(FKeepPage_BandColumns, TKeptColumns{});
     FKeepPage_LandedBand = nullptr;
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
         return false;
@@ -576,6 +595,102 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto columnOf = [&](const TDQView *aView) {
         return std::clamp<int64_t>((int64_t(aView->FmmLeft) - columns.X0) / columns.Pitch, 0, columns.Count - 1);
     };
+    // Rows printed downwards in band columns land one column below the
+    // other where they all fit in the column they land in: the columns
+    // start afresh there, and printed there the rows would not have needed
+    // a later one. (A header printed again over a later column stays
+    // behind with it.)
+    int32_t restackDy = 0;
+    if (const TKeptColumns stack = inColumns ? columns : bandColumns;
+        aAtCurrentY && stack.Down && stack.Pitch > 0 && stack.Count > 1) {
+        struct TObject
+        {
+            std::unique_ptr<TDQView> View;
+            uint8_t Code = 0;
+            QString ClassName;
+            int64_t Column = 0;
+            bool InColumns = false; // of a band printed in the columns
+        };
+        // (Known by name: the objects the part's bands print, each with
+        // its band; a band takes its whole height, not only its objects'.)
+        QHash<QString, std::pair<const TDQView *, const TDQBand *>> bandOf;
+        for (TDQBand *b : std::as_const(FKeepPage_Bands))
+            for (const TDQView *v : std::as_const(b->Run().FObjects))
+                if (!v->Name().isEmpty())
+                    bandOf.insert(v->Name(), {v, b});
+        auto printsInColumns = [&](const TDQView *aView) {
+            const TDQBand *b = bandOf.value(aView->Name()).second;
+            const TDQBand *owner = b && b->ColumnOwner() ? b->ColumnOwner() : b;
+            return owner && owner->PrintColumns() > 1 && !owner->GetPrintColumnFirst();
+        };
+        auto bottomOf = [&](const TDQView *aView) {
+            const int32_t bottom = aView->FmmTop + aView->FmmHeight;
+            const auto [design, band] = bandOf.value(aView->Name());
+            return band ? std::max(bottom, aView->FmmTop - design->FmmTop + band->FmmHeight) : bottom;
+        };
+        std::vector<TObject> objects;
+        const QList<TKeptCopy> &copies = FKeepPage_MovingCopies;
+        int64_t first = stack.Count;
+        buffer->SetPosition(0);
+        for (;;) {
+            const int64_t at = buffer->Position();
+            TObject o;
+            o.View = DQReadPlacedObject(buffer, report, o.Code, o.ClassName);
+            if (!o.View)
+                break;
+            if (std::any_of(copies.cbegin(), copies.cend(),
+                            [&](const TKeptCopy &c) { return at >= c.Begin && at < c.End; }))
+                continue;
+            if (!dynamic_cast<TDQOutlineView *>(o.View.get())) {
+                o.Column = std::clamp<int64_t>((int64_t(o.View->FmmLeft) - stack.X0) / stack.Pitch, 0, stack.Count - 1);
+                o.InColumns = printsInColumns(o.View.get());
+                first = std::min(first, o.Column);
+            }
+            objects.push_back(std::move(o));
+        }
+        // In the order they printed: a row of a later column that would
+        // stand beside what is placed already goes below it, and all that
+        // follows moves down as far.
+        auto restack = [&](bool aPlace) {
+            int64_t column = first;
+            int32_t dy = 0, low = INT32_MIN;
+            for (TObject &o : objects) {
+                if (o.InColumns) {
+                    if (o.Column > column && o.View->FmmTop + dy < low)
+                        dy = low - o.View->FmmTop;
+                    column = o.Column;
+                }
+                if (aPlace) {
+                    if (o.InColumns)
+                        o.View->FmmLeft -= int32_t((o.Column - first) * stack.Pitch);
+                    o.View->FmmTop += dy;
+                    // (Written as placed objects are: their text read back.)
+                    if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                        o.View->Memo1()->Assign(o.View->Memo());
+                    DQWritePlacedObject(buffer, o.View.get(), o.Code, o.ClassName);
+                }
+                if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                    low = std::max(low, bottomOf(o.View.get()) + (aPlace ? 0 : dy));
+            }
+            return std::pair{dy, low};
+        };
+        if (std::any_of(objects.cbegin(), objects.cend(),
+                        [&](const TObject &o) { return o.InColumns && o.Column > first; })) {
+            const auto [dy, low] = restack(false);
+            int32_t top = oldTop;
+            for (const TObject &o : objects)
+                if (!dynamic_cast<TDQOutlineView *>(o.View.get()))
+                    top = std::min(top, o.View->FmmTop);
+            // (And the band that broke still fits below it.)
+            const int64_t need = std::max<int64_t>(int64_t(low) - top, int64_t(FKeepPage_Height) + dy) +
+                                 (FBreakingBand ? FBreakingNeed : 0);
+            if (need <= int64_t(FmmCurrentBottomY) - FPage.ColumnFooterHeight() - startY) {
+                buffer->Clear();
+                restackDy = restack(true).first;
+                FKeepPage_MovingCopies.clear();
+            }
+        }
+    }
     // A header printed again in a band's next column heads the rows the
     // part holds in that column. Where the break has just printed that
     // header again itself, the copy stays behind if it would land where
@@ -585,6 +700,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // when the rows reach it. (Where it lands: as the part's objects move
     // below, by the column the part begins in.)
     bool allLeftBehind = false;
+    struct TLevelCopy
+    {
+        QByteArray Bytes;
+        int32_t ShiftX, ShiftY;
+    };
+    QList<TLevelCopy> levelled;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
         struct TPlaced
         {
@@ -613,7 +734,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             });
         };
         // (Only a column break prints headers again before writing back.)
-        const QHash<TDQBand *, int32_t> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, int32_t>();
+        const QHash<TDQBand *, TBreakPlace> printedAt = FInColumnBreak ? FBreakPrinted : QHash<TDQBand *, TBreakPlace>();
         QList<bool> headsNone;
         for (const TKeptCopy &c : copies)
             headsNone << (printedAt.contains(c.Band) && headsNothing(c));
@@ -636,8 +757,21 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         for (qsizetype k = 0; k < copies.size(); ++k) {
             const TKeptCopy &c = copies[k];
             const auto printed = printedAt.constFind(c.Band);
-            if (c.Begin >= from && c.End <= bytes.size() &&
-                (headsNone[k] || (printed != printedAt.cend() && landedX(c.Left) == printed.value()))) {
+            if (c.Begin < from || c.End > bytes.size())
+                continue;
+            const bool here = printed != printedAt.cend() && landedX(c.Left) == printed->Left;
+            // A copy in the header row above where keeping began stands
+            // level with the header the break printed, whatever the part
+            // below it: it neither lifts the part nor adds to its height.
+            // The header's columns counted afresh from the break count the
+            // column it heads there: it is not printed over it again.
+            const bool level = !headsNone[k] && !here && printed != printedAt.cend() && c.Top < oldTop;
+            if (level) {
+                levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+                if (const int32_t column = (landedX(c.Left) - printed->Left) / c.Pitch + 1; column > 1)
+                    c.Band->Run().FCurrentColumn = std::max(c.Band->Run().FCurrentColumn, column);
+            }
+            if (headsNone[k] || here || level) {
                 kept += bytes.mid(from, c.Begin - from);
                 from = c.End;
             }
@@ -672,7 +806,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // (its columns went on below the tallest row of the ones before): the
     // part lands with its highest object on top, and takes no room for
     // the space above it.
-    int32_t height = allLeftBehind ? 0 : FKeepPage_Height;
+    int32_t height = allLeftBehind ? 0 : FKeepPage_Height + restackDy;
     if (inColumns && objectsTop != INT32_MAX && objectsTop > oldTop) {
         height -= objectsTop - oldTop;
         top = objectsTop;
@@ -761,6 +895,17 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
+    for (const TLevelCopy &c : levelled) {
+        TMemoryStream copy;
+        copy.WriteBuffer(c.Bytes.constData(), c.Bytes.size());
+        copy.SetPosition(0);
+        DQReadPlacedObjects(&copy, report, [&](TDQView *view, uint8_t code, const QString &className) {
+            view->FmmLeft += c.ShiftX;
+            view->FmmTop += c.ShiftY;
+            view->Memo1()->Assign(view->Memo());
+            DQWritePlacedObject(target, view, code, className);
+        });
+    }
     FEmptyPageFlag = false;
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;

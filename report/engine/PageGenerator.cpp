@@ -405,7 +405,7 @@ void TDQBand::DoPrint()
         gen->FLastPrintBand = columnBand;
         gen->KeepPageBand(this);
     }
-    gen->NotePrinted(this);
+    gen->NotePrinted(this, FmmTop);
     FmmTop = designTop;
     FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
@@ -680,11 +680,12 @@ void TDQBand::DrawRepeatHeader()
         const bool keeping = keptPage >= 0 && keptPage == master->Build().FPageNo;
         const int64_t begin = keeping ? gen->FCurrentEndPages->PageStream(keptPage)->Size() : 0;
         const int32_t left = gen->FmmCurrentX + page->PageBuild().FmmOffsetX;
+        const int32_t top = gen->FmmCurrentY + page->PageBuild().FmmOffsetY;
         gen->ShowBand(b);
         if (keeping && gen->FKeepPage_PageNo == keptPage && master->Build().FPageNo == keptPage)
             if (const int64_t end = gen->FCurrentEndPages->PageStream(keptPage)->Size(); end > begin)
                 gen->FKeepPage_Copies.append(
-                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap)});
+                    {b, begin, end, left, std::max<int32_t>(1, FmmColumnWidth + FmmColumnGap), top});
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
         ++b->Run().FCurrentColumn;

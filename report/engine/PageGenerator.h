@@ -258,6 +258,9 @@ public:
         QHash<TDQBand *, int32_t> NowLines;
     };
     TKeptColumns FKeepPage_Columns;
+    // The columns of a band whose rows the part holds, where a band after
+    // them printed last (their geometry only).
+    TKeptColumns FKeepPage_BandColumns;
     // A part of a band's rows in one column printed downwards, written
     // back: the band and where its columns begin there (beside the part's
     // rows, not below them).
@@ -291,18 +294,22 @@ public:
         TDQBand *Band;
         int64_t Begin, End;
         // The left of the column it heads, and the column's width with
-        // its gap.
-        int32_t Left, Pitch;
+        // its gap; the top of the band as placed.
+        int32_t Left, Pitch, Top;
     };
     QList<TKeptCopy> FKeepPage_Copies;
     QList<TKeptCopy> FKeepPage_MovingCopies;
     // The bands a column break printed on the page or column it opened,
-    // and the left each was placed at.
-    QHash<TDQBand *, int32_t> FBreakPrinted;
-    void NotePrinted(TDQBand *aBand)
+    // and where each was placed.
+    struct TBreakPlace
+    {
+        int32_t Left, Top;
+    };
+    QHash<TDQBand *, TBreakPlace> FBreakPrinted;
+    void NotePrinted(TDQBand *aBand, int32_t aTop)
     {
         if (FInColumnBreak)
-            FBreakPrinted.insert(aBand, FmmCurrentX + FPage.PageBuild().FmmOffsetX);
+            FBreakPrinted.insert(aBand, {FmmCurrentX + FPage.PageBuild().FmmOffsetX, aTop + FPage.PageBuild().FmmOffsetY});
     }
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.

@@ -292,7 +292,7 @@ TEST_F(LayoutCauses, PageNumbersOfTwoPassesWithKeptPartsThatMove)
         l));
     layoutmatrix::TLayoutReport r(l);
     ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
-    EXPECT_GT(r.Report.EndPages()->Count(), 100);
+    EXPECT_GT(r.Report.EndPages()->Count(), 80);
     const QStringList numbers = r.Check().filter(QRegularExpression(QStringLiteral("^page number")));
     EXPECT_EQ(numbers.mid(0, 3).join(u'\n').toStdString(), "");
 }
@@ -1097,11 +1097,32 @@ TEST_F(LayoutCauses, DetailsStayInTheirRowsColumn)
     }
 }
 
+// A kept part whose rows went on in a band's next column printed
+// downwards, moved to the next page: its rows land one below the other in
+// the first column (the second column holds no row above the ones printed
+// after the part), whether the band printed last or a footer after it.
+TEST_F(LayoutCauses, AKeptPartOverDownwardColumnsLandsInTheFirstColumnWhereItFits)
+{
+    for (const char *choices :
+         {"paper=A4 rows=300 groupsize=5 groups=2 groupopt=keepfooter levels=3 text=line split=off masterkeep=none "
+          "child=none dataheader=none datafooter=none title=none summary=none pageheader=none pagefooter=all "
+          "columnbands=both overlay=none break=none blank=off linesperpage=0 pagecolumns=3 bandcolumns=down2 "
+          "passes=2 range=none subreport=childtitle reportpages=1 empty=nosubset",
+          "paper=A4 rows=300 groupsize=5 groups=2 groupopt=keepfooter levels=3 text=line split=allowsplit "
+          "masterkeep=keeptogether child=none dataheader=reprint datafooter=aligned title=none summary=aligned "
+          "pageheader=none pagefooter=all columnbands=both overlay=overlay break=filter blank=off linesperpage=4 "
+          "pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle reportpages=1 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A group kept together whose rows reached the second of two columns
-// printed downwards moves to the next page as it stood: its rows of the
-// first column land in the first column, those of the second in the second,
-// and the group goes on below them in the second column. Moved to the next
-// page column, each of its columns lands level with the first.
+// printed downwards moves to the next page in the order it printed: where
+// all its rows fit in the first column there, they land one below the
+// other in it, as the columns start afresh. Moved to the next page column
+// with more rows than one column takes, each of its columns lands level
+// with the first.
 TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
 {
     const struct
@@ -1111,7 +1132,7 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverDownwardColumnsKeepsItsOrder)
         const char *Expected;
     } cases[] = {
         {1, {"A", "A", "A", "A", "A", "B", "B", "B", "B", "B"}, "GA@1,0 R1@1,5 R2@1,15 R3@1,25 R4@1,35 R5@1,45 | "
-            "GB@1,0 R6@1,5 R7@1,15 R8@21,5 R9@21,15 R10@21,25"},
+            "GB@1,0 R6@1,5 R7@1,15 R8@1,25 R9@1,35 R10@1,45"},
         // B's rows reached the second band column of the first page column,
         // below its header printed again there.
         {2, {"A", "A", "A", "B", "B", "B", "B", "B", "B", "B", "B", "B"},
@@ -1855,6 +1876,42 @@ TEST_F(LayoutCauses, AKeptRowMovedFromALaterColumnLeavesItsHeaderBehind)
                   "T@1,0 H@1,10 A@1,15 C1@1,20 | "
                   "H@1,0 B1\\nB2\\nB3\\nB4\\nB5\\nB6\\nB7\\nB8\\nB9\\nB10\\nB11\\nB12@1,5 C2@1,53 F@1,73");
     }
+}
+
+// A kept group prints its first rows in two band columns across; the header
+// printed again for the second column stands in the header row above the
+// group, beside the header the page began with. The group finds no room for
+// its last rows and moves to the next page, where the page begins with the
+// header again: the copy lands level with it, the group right below it, and
+// the rows going on in the second column print no second copy over it.
+// Pushed down by the header row's height, the group took more room than it
+// moved for: its last rows printed over the rows above them, or a column
+// footer over the page footer.
+TEST_F(LayoutCauses, AHeaderCopyAboveAMovedGroupStaysInTheHeaderRow)
+{
+    QStringList regions;
+    for (int i = 0; i < 7; ++i)
+        regions << "A";
+    for (int i = 0; i < 6; ++i)
+        regions << "B";
+    TextWorld w;
+    Sales data(CauseRows(regions));
+    auto *h = w.Band<TDQBandHeader>("H", 0, 5);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewPage(true);
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 10, 5);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 20);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, true);
+    w.Memo(m, "row", "[Sales.Region][Sales.Amount]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "GA@1,0 H@1,5 A1@1,10 H@41,5 A2@41,10 A3@1,30 A4@41,30 A5@1,50 A6@41,50 | H@1,0 A7@1,5 | "
+              "H@1,0 GB@1,5 B8@1,10 B9@41,10 B10@1,30 B11@41,30 H@41,0 B12@1,50 B13@41,50");
 }
 
 // A kept group's first row finds room in neither band column printed
