@@ -614,8 +614,15 @@ void TDQBand::MakeSpace(int64_t aNeed)
     if (header)
         gen->FInDrawPageHeader = true;
     TRestoreValue breaking(gen->FBreakingBand, this);
-    // A band that may split needs no more than the room of its first part.
-    const bool splits = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
+    // A band that may split needs no more than the room of its first part,
+    // unless it splits only where nothing printed before it (in columns
+    // printed downwards, or after the data): below a kept part moved with
+    // it, it would move on again.
+    const TDQBand *owner = ColumnOwner();
+    const TDQBand *columnBand = owner ? owner : this;
+    const bool movesFirst = (gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
+                            (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst());
+    const bool splits = (GetAllowSplit() || (GetStretched() && !FPrintedFlag)) && !movesFirst;
     TRestoreValue asked(gen->FBreakingAsked, aNeed >= 0);
     TRestoreValue need(gen->FBreakingNeed,
                        splits       ? 0

@@ -23,7 +23,7 @@
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
-// header kept with a row no page holds whole.
+// header kept with a row no page holds whole or no column of its page.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2037,4 +2037,32 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
                   "G1@1,0 A@1,10 F1@1,15 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9\\nL10\\nL11\\nL12\\nL13\\nL14\\nL15\\n"
                   "L16\\nL17@1,10 | L18\\nL19\\nL20\\nL21\\nL22\\nL23\\nL24\\nL25\\nL26\\nL27\\nL28\\nL29\\nL30@1,0 F2@1,52");
     }
+}
+
+// A row that may split, in band columns printed downwards, finds no room
+// below its kept group header: it splits only where nothing printed before
+// it, so it needs its whole height where it goes. The next page column,
+// below the same title, holds the header and the row no better: both go
+// on to the next page, not the header alone to that column.
+TEST_F(LayoutCauses, AKeptHeaderSkipsAColumnItsSplittingRowDoesNotFitIn)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 52, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 64, 25);
+    m->SetDataSetName("Sales");
+    m->SetAllowSplit(true);
+    m->SetColumns(2);
+    m->FmmColumnWidth = 20000;
+    m->FmmColumnGap = 0;
+    m->SetPrintColumnFirst(false);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10");
 }
