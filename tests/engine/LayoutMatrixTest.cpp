@@ -79,22 +79,16 @@ TEST_F(LayoutMatrix, GeneratorCoversEveryPairOfChoices)
     EXPECT_TRUE(layouts == again);
 }
 
-TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
+namespace {
+
+// Builds and checks every layout of aLayouts; a failure is reported by its
+// choices and faults. With aCheckKnown every known cause must still show.
+void ExpectLayoutsHold(const std::vector<TLayout> &aLayouts, bool aCheckKnown)
 {
-    const bool otherSeed = qEnvironmentVariableIsSet("DQ_LAYOUT_SEED");
-    const uint32_t seed = otherSeed ? uint32_t(qEnvironmentVariableIntValue("DQ_LAYOUT_SEED")) : 1995;
-    std::vector<TLayout> layouts = CoveringLayouts(seed, 240);
-    // DQ_LAYOUT="paper=short rows=7 ..." runs that one layout alone (with
-    // DQ_LAYOUT_DUMP=1 its pages are printed).
-    if (const QString only = qEnvironmentVariable("DQ_LAYOUT"); !only.isEmpty()) {
-        TLayout l;
-        ASSERT_TRUE(ParseLayout(only, l)) << only.toStdString();
-        layouts = {l};
-    }
     int failing = 0, known = 0;
     QSet<int> used;
-    for (size_t n = qEnvironmentVariableIntValue("DQ_LAYOUT_FROM"); n < layouts.size(); ++n) {
-        const TLayout &l = layouts[n];
+    for (size_t n = qEnvironmentVariableIntValue("DQ_LAYOUT_FROM"); n < aLayouts.size(); ++n) {
+        const TLayout &l = aLayouts[n];
         if (qEnvironmentVariableIsSet("DQ_LAYOUT_TRACE"))
             std::fprintf(stderr, "layout %d %s\n", int(n), qPrintable(Describe(l)));
         TLayoutReport r(l);
@@ -128,12 +122,43 @@ TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
         ADD_FAILURE() << "layout " << n << ": " << Describe(l).toStdString() << "\n  "
                       << faults.join(QStringLiteral("\n  ")).toStdString();
     }
-    RecordProperty("layouts", int(layouts.size()));
-    RecordProperty("known", known);
+    ::testing::Test::RecordProperty("layouts", int(aLayouts.size()));
+    ::testing::Test::RecordProperty("known", known);
     // A cause no layout shows any more leaves the list.
-    if (layouts.size() > 1 && !otherSeed) {
+    if (aCheckKnown) {
         for (const TKnownFailure &k : KnownFailures())
             EXPECT_TRUE(used.contains(k.Cause)) << "cause " << k.Cause << " (" << k.What << ") no longer shows";
     }
-    EXPECT_EQ(failing, 0) << "of " << layouts.size() << " layouts";
+    EXPECT_EQ(failing, 0) << "of " << aLayouts.size() << " layouts";
 }
+
+} // namespace
+
+TEST_F(LayoutMatrix, EveryLayoutHoldsTheRules)
+{
+    const bool otherSeed = qEnvironmentVariableIsSet("DQ_LAYOUT_SEED");
+    const uint32_t seed = otherSeed ? uint32_t(qEnvironmentVariableIntValue("DQ_LAYOUT_SEED")) : 1995;
+    std::vector<TLayout> layouts = CoveringLayouts(seed, 240);
+    // DQ_LAYOUT="paper=short rows=7 ..." runs that one layout alone (with
+    // DQ_LAYOUT_DUMP=1 its pages are printed).
+    if (const QString only = qEnvironmentVariable("DQ_LAYOUT"); !only.isEmpty()) {
+        TLayout l;
+        ASSERT_TRUE(ParseLayout(only, l)) << only.toStdString();
+        layouts = {l};
+    }
+    ExpectLayoutsHold(layouts, layouts.size() > 1 && !otherSeed);
+}
+
+// Other seeds draw other combinations of the same choices; the faults they
+// found are mended, and these keep them so. (DQ_LAYOUT_SEED and DQ_LAYOUT
+// steer the test above; these always run their own seeds.)
+class LayoutMatrixSeed : public EngineFunctionsTest, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+TEST_P(LayoutMatrixSeed, EveryLayoutHoldsTheRules)
+{
+    ExpectLayoutsHold(CoveringLayouts(GetParam(), 240), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherSeeds, LayoutMatrixSeed, ::testing::Values(2u, 3u, 13u, 29u));
