@@ -1576,7 +1576,7 @@ void TDQPageGenerator::TakeHeldBreak(TDQBand *aPrinting)
     // columns, footers of what printed before and the summary do not.
     // Nor do blank rows: they fill the page the break leaves.
     static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtGroupHeader, dqbtHeader};
-    if (!FHeldBreak || !aPrinting || FBlankBand ||
+    if (!FHeldBreak || !aPrinting || FBlankBand || FRepeatingHeaders ||
         std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
         return;
     TDQBand *band = std::exchange(FHeldBreak, nullptr);
@@ -1597,7 +1597,7 @@ void TDQPageGenerator::TakeHeldRepeat(TDQBand *aPrinting)
 {
     // The records' bands take them (a group header's child band does not).
     static constexpr TDQBandType takers[] = {dqbtMasterData, dqbtDetailData, dqbtHeader};
-    if (!FHeldRepeatBand || !aPrinting ||
+    if (!FHeldRepeatBand || !aPrinting || FRepeatingHeaders ||
         std::find(std::begin(takers), std::end(takers), aPrinting->FBandType) == std::end(takers))
         return;
     TDQBand *band = std::exchange(FHeldRepeatBand, nullptr);
@@ -1656,6 +1656,10 @@ QList<TDQBand *> TDQPageGenerator::HeadersToRepeat(const QList<TDQBand *> &aSkip
 
 void TDQPageGenerator::RepeatHeaders(const QList<TDQBand *> &aSkip, TDQBand *aData)
 {
+    // Headers printed again are no row of the records: a break a record
+    // holds waits on for one (a column break's headers would take it and
+    // print themselves twice on the page it makes).
+    TRestoreValue repeating(FRepeatingHeaders, true);
     for (TDQBand *h : HeadersToRepeat(aSkip, aData, KeptPartMoving() ? &FKeepPage_MovingBands : nullptr)) {
         h->FDisableBandScript = true;
         h->Run().FCurrentColumn = 1;

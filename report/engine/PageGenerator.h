@@ -388,6 +388,8 @@ private:
     // The bands of the stack being shown.
     const QList<TDQBand *> *FShowingStack = nullptr;
     void TakeHeldRepeat(TDQBand *aPrinting);
+    // Set while RepeatHeaders prints: those headers take no held break.
+    bool FRepeatingHeaders = false;
     // The headers printed again at the top of a new page or column: the
     // group headers with ReprintOnNewPage but those of aSkip, then the
     // headers with ReprintOnNewPage of aData and of its masters.

@@ -2068,6 +2068,21 @@ TEST_F(LayoutCauses, AKeptHeaderSkipsAColumnItsSplittingRowDoesNotFitIn)
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 | GA@1,0 R1@1,10");
 }
 
+// A record asks for a new page (NewPageCondition) and the next one prints
+// nothing; the group footer after it finds no room in the page column and
+// moves to the next one, below the data header printed again there. That
+// header is no row of the records: the break waits on for the next group's
+// first row, and the header is not printed twice at the top of the page
+// the break begins.
+TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
+{
+    ExpectLayoutHolds("paper=short rows=300 groupsize=30 groups=2 groupopt=plain levels=2 text=lines3 split=off "
+                      "masterkeep=none child=none dataheader=reprint datafooter=none title=none summary=none "
+                      "pageheader=none pagefooter=none columnbands=none overlay=none break=condition blank=off "
+                      "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=1 range=none subreport=none "
+                      "reportpages=1 empty=nosubset");
+}
+
 // A kept group header that found no room in the first page column starts
 // the second one, below a tall title as the first; its row finds no room
 // there either. The next page's columns begin higher: the header goes on
