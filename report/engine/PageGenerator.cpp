@@ -2159,12 +2159,20 @@ bool TDQPageGenerator::BreakLeadsToMoreRoom() const
 {
     // (The page columns of one page all begin below the same bands; those
     // of the next page below its page header alone.)
-    if (!FBreakingBand || FlowGenerator() || FCurPageColumn < FPage.FColumnCount - 1)
+    if (!FBreakingBand || FlowGenerator())
         return false;
     int64_t top = 0;
     if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->Visible())
         top = ph->GetStretched() ? std::max(ph->FmmHeight, ph->FCalculatedHeight) : ph->FmmHeight;
-    return FmmLastStaticColumnY > top;
+    if (FmmLastStaticColumnY <= top)
+        return false;
+    if (FCurPageColumn == FPage.FColumnCount - 1)
+        return true;
+    // A page column before the last leads to one as short: the part gains
+    // only where no column of this page holds it with the band and the
+    // next page does (it goes on there from the column it reaches).
+    const int64_t need = int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop + FBreakingNeed;
+    return need > RoomAfterBreak(false) && need <= RoomAfterBreak(true);
 }
 
 bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const

@@ -24,7 +24,8 @@
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
 // header kept with a row no page holds whole or no column of its page,
-// or starting a page column shorter than the next page's.
+// or starting a page column (the last or one before it) shorter than the
+// next page's.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2091,6 +2092,31 @@ TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
 {
     TextWorld w;
     w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+    auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+}
+
+// As above, with a third page column: the header starts the second one, and
+// the third, as short, holds it with its row no better. The header still goes
+// on with the row to the next page rather than staying alone.
+TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnBeforeTheLastGoesOnWithItsRow)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(3);
     w.Page->FmmColumnGap = 0;
     Sales data(CauseRows({"A"}));
     w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
