@@ -2170,7 +2170,11 @@ bool TDQPageGenerator::BreakLeadsToMoreRoom() const
         return true;
     // A page column before the last leads to one as short: the part gains
     // only where no column of this page holds it with the band and the
-    // next page does (it goes on there from the column it reaches).
+    // next page does (it goes on there from the column it reaches). A band
+    // in band columns of its own finds its place again in them only where
+    // its part moves once.
+    if (FBreakingBand->PrintColumns() > 1)
+        return false;
     const int64_t need = int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop + FBreakingNeed;
     return need > RoomAfterBreak(false) && need <= RoomAfterBreak(true);
 }
