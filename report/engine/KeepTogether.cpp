@@ -389,8 +389,10 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
 bool TDQPageGenerator::KeptPartStays() const
 {
     // A kept part that already starts its page gains nothing by moving: it
-    // breaks here and keeping goes on from the next page.
-    if (FKeepPage_AtPageStart)
+    // breaks here and keeping goes on from the next page. (Unless it holds
+    // no row yet, only headers, and the page column it starts is shorter
+    // than where the break leads.)
+    if (FKeepPage_AtPageStart && !(FKeepPage_Lines.isEmpty() && BreakLeadsToMoreRoom()))
         return true;
     // A band already split across the break printed its first part at the
     // foot of the kept part: moved along to where they would fill all the

@@ -2159,6 +2159,18 @@ int64_t TDQPageGenerator::RoomAfterBreak(bool aNewPage) const
     return bottom - top;
 }
 
+bool TDQPageGenerator::BreakLeadsToMoreRoom() const
+{
+    // (The page columns of one page all begin below the same bands; those
+    // of the next page below its page header alone.)
+    if (!FBreakingBand || FlowGenerator() || FCurPageColumn < FPage.FColumnCount - 1)
+        return false;
+    int64_t top = 0;
+    if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->Visible())
+        top = ph->GetStretched() ? std::max(ph->FmmHeight, ph->FCalculatedHeight) : ph->FmmHeight;
+    return FmmLastStaticColumnY > top;
+}
+
 bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
 {
     if (!FBreakingBand || FlowGenerator())

@@ -314,6 +314,9 @@ public:
     // The part would not fit with the band that breaks where the break
     // leads: moving it gains nothing.
     bool KeptPartGainsNothing(int32_t aHeight) const;
+    // The break leads to a new page whose columns begin higher than this
+    // page's (the page columns below a tall title are short).
+    bool BreakLeadsToMoreRoom() const;
     // Room below the headers of the next page column (or of the next page)
     // for the band that breaks.
     int64_t RoomAfterBreak(bool aNewPage) const;

@@ -23,7 +23,8 @@
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
-// header kept with a row no page holds whole or no column of its page.
+// header kept with a row no page holds whole or no column of its page,
+// or starting a page column shorter than the next page's.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2080,6 +2081,32 @@ TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
                       "pageheader=none pagefooter=none columnbands=none overlay=none break=condition blank=off "
                       "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=1 range=none subreport=none "
                       "reportpages=1 empty=nosubset");
+}
+
+// A kept group header that found no room in the first page column starts
+// the second one, below a tall title as the first; its row finds no room
+// there either. The next page's columns begin higher: the header goes on
+// with the row, not left alone at the top of the column.
+TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
+{
+    TextWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 0;
+    Sales data(CauseRows({"A"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+    auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
 }
 
 // A data header printed again in each band column finds no room at the foot
