@@ -2111,6 +2111,10 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     // it belongs to as well), unless its moved rows took columns of their
     // own.
     if (!TransferFromCachePage(true)) {
+        // Its copies in its further band columns print at the top it moved
+        // to, not where it failed to fit.
+        if (aBand && !FDrawRepeatHeader)
+            aBand->FSaveTop = FmmCurrentY;
         if (aBand)
             aBand->FSaveLastY = FmmCurrentY;
         if (TDQBand *owner = aBand ? aBand->ColumnOwner() : nullptr)

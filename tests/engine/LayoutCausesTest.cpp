@@ -2134,3 +2134,18 @@ TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnBeforeTheLastGoesOnWithItsRo
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
 }
+
+// A data header printed again in each band column finds no room at the foot
+// of a page column and moves on to the next one. Its copy in the next band
+// column prints beside it there, not at the foot it left: printed down
+// there, it broke the page under the row that asked for it, and that row's
+// band columns went on from the old page's top, leaving a column footer
+// over no row with the previous column's totals.
+TEST_F(LayoutCauses, AHeaderMovedToANewColumnPrintsItsCopiesBesideIt)
+{
+    ExpectLayoutHolds("paper=short rows=300 groupsize=5 groups=1 groupopt=plain levels=1 text=pastpage split=off "
+                      "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=none "
+                      "summary=none pageheader=all pagefooter=all columnbands=both overlay=none break=none "
+                      "blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=1 range=before "
+                      "subreport=childtitle reportpages=1 empty=ifempty");
+}
