@@ -2180,7 +2180,11 @@ bool TDQPageGenerator::BreakLeadsToMoreRoom() const
     if (FBreakingBand->PrintColumns() > 1)
         return false;
     const int64_t need = int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop + FBreakingNeed;
-    return need > RoomAfterBreak(false) && need <= RoomAfterBreak(true);
+    // The next page column prints again the headers this one holds above
+    // the part: it holds the part no better than this one does.
+    const int64_t here = int64_t(FmmCurrentBottomY) - ColumnFooterRoom(FBreakingBand, &FPage) -
+                         (int64_t(FKeepPage_OffsetTop) - FPage.PageBuild().FmmOffsetY);
+    return need > std::min(here, RoomAfterBreak(false)) && need <= RoomAfterBreak(true);
 }
 
 bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const

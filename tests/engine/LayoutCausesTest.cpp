@@ -2149,3 +2149,18 @@ TEST_F(LayoutCauses, AHeaderMovedToANewColumnPrintsItsCopiesBesideIt)
                       "blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=1 range=before "
                       "subreport=childtitle reportpages=1 empty=ifempty");
 }
+
+// Kept group headers start the second page column under the data header
+// printed again there; the data header itself then finds no room below
+// them. The third column prints that header again above them too, so it
+// holds them no better: they go on with the header and the row to the next
+// page, not left alone at the foot of their column.
+TEST_F(LayoutCauses, KeptHeadersUnderAReprintedHeaderGoOnToThePageThatHoldsThem)
+{
+    ExpectLayoutHolds("paper=short rows=7 groupsize=5 groups=2 groupopt=keeptogether levels=3 text=lines3 "
+                      "split=allowsplit masterkeep=keeptogether child=none dataheader=reprintcol "
+                      "datafooter=footer title=title summary=none pageheader=all pagefooter=notlast "
+                      "columnbands=none overlay=none break=none blank=autoappend linesperpage=0 pagecolumns=3 "
+                      "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2reset "
+                      "empty=ifempty");
+}
