@@ -2087,52 +2087,32 @@ TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
 // A kept group header that found no room in the first page column starts
 // the second one, below a tall title as the first; its row finds no room
 // there either. The next page's columns begin higher: the header goes on
-// with the row, not left alone at the top of the column.
+// with the row, not left alone at the top of the column. With a third page
+// column, as short, that holds it with its row no better, it still goes on
+// to the next page.
 TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
 {
-    TextWorld w;
-    w.Page->SetColumnCount(2);
-    w.Page->FmmColumnGap = 0;
-    Sales data(CauseRows({"A"}));
-    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-    auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-    first->SetDataSetName("1");
-    w.Memo(first, "x", "X");
-    auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-    group->FGroupCondition = "[Sales.Region]";
-    group->SetMasterBand("M");
-    group->SetKeepTogether(true);
-    w.Memo(group, "g", "G[Sales.Region]");
-    auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
-    m->SetDataSetName("Sales");
-    w.Memo(m, "row", "R[Sales.Amount]");
-    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
-}
-
-// As above, with a third page column: the header starts the second one, and
-// the third, as short, holds it with its row no better. The header still goes
-// on with the row to the next page rather than staying alone.
-TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnBeforeTheLastGoesOnWithItsRow)
-{
-    TextWorld w;
-    w.Page->SetColumnCount(3);
-    w.Page->FmmColumnGap = 0;
-    Sales data(CauseRows({"A"}));
-    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-    auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-    first->SetDataSetName("1");
-    w.Memo(first, "x", "X");
-    auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-    group->FGroupCondition = "[Sales.Region]";
-    group->SetMasterBand("M");
-    group->SetKeepTogether(true);
-    w.Memo(group, "g", "G[Sales.Region]");
-    auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
-    m->SetDataSetName("Sales");
-    w.Memo(m, "row", "R[Sales.Amount]");
-    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+    for (int columns : {2, 3}) {
+        SCOPED_TRACE(columns);
+        TextWorld w;
+        w.Page->SetColumnCount(columns);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+        first->SetDataSetName("1");
+        w.Memo(first, "x", "X");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetMasterBand("M");
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "R[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+    }
 }
 
 // A data header printed again in each band column finds no room at the foot
