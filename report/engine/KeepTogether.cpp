@@ -536,6 +536,15 @@ bool TDQPageGenerator::KeptPartWouldMove() const
     return FKeepPage_Count > 0 && !FKeepPage_AtPageStart && FKeepPage_PageNo >= 0;
 }
 
+int64_t TDQPageGenerator::KeptHeadersHeight() const
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || !master || FKeepPage_PageNo != master->Build().FPageNo ||
+        KeptPartMoving() || !FKeepPage_Lines.isEmpty())
+        return 0;
+    return std::max<int64_t>(0, int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
+}
+
 bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});

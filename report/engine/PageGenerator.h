@@ -77,6 +77,9 @@ public:
     bool KeptPartMoving() const;
     // A break now would move a kept part off the page being left.
     bool KeptPartWouldMove() const;
+    // Height of the kept part on the current page while it holds headers
+    // only (no row yet); 0 otherwise.
+    int64_t KeptHeadersHeight() const;
     // A break the report asks for (NewPageAfter, NewPageCondition, a
     // script's NewPage or NewColumn) ends the kept part where it falls:
     // what printed before it stays, and keeping goes on after the break.
