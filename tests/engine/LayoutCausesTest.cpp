@@ -898,6 +898,40 @@ TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
     }
 }
 
+// Two page columns below a tall title; rows kept with the data footer.
+// B's header restarts the numbers low in the first column, its inner
+// header finds no room there, and the part moves to the second column.
+// There B's row finds no room below the two headers: the part, headers
+// only, goes on to the next page, and the restart it carries with it a
+// second time: that page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedIntoAPageColumnGoesOnWithItsPart)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A", "B"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 20), "title", "TITLE");
+        t.W.Memo(t.W.Band<TDQBandColumnHeader>("CH", 15, 5), "ch", "CH");
+        auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+        inner->FGroupCondition = "[Sales.Region]";
+        t.W.Memo(inner, "g2", "[Sales.Region]");
+        t.Master->SetKeepFooter(true);
+        t.Master->SetStretched(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        t.Data.Rows[1][1] = Variant(t.Data.Rows[1][1].AsString() + "\r\n2\r\n3\r\n4");
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("g2").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
+}
+
 namespace {
 
 // The text world's page with a second page (index 1) that sub-report
