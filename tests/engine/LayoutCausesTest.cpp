@@ -2178,3 +2178,33 @@ TEST_F(LayoutCauses, KeptHeadersUnderAReprintedHeaderGoOnToThePageThatHoldsThem)
                       "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2reset "
                       "empty=ifempty");
 }
+
+// A group kept together over two band columns printed downwards, its data
+// header printed again over the second: below a tall title the group finds
+// no room and moves to the next page, where its rows fit in the first
+// column (the copy of the header stays behind). When the rows go on into
+// the second column there, the header prints again above them.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGroupMovedTo)
+{
+    TextWorld w;
+    Sales data(CauseRows(QStringList(7, "A")));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 50, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G");
+    auto *h = w.Band<TDQBandHeader>("H", 60, 10);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        w.Report.FDoublePass = twoPasses;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 | G@1,0 H@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 H@41,10 R7@41,20");
+    }
+}
