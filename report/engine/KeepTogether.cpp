@@ -536,15 +536,6 @@ bool TDQPageGenerator::KeptPartWouldMove() const
     return FKeepPage_Count > 0 && !FKeepPage_AtPageStart && FKeepPage_PageNo >= 0;
 }
 
-int64_t TDQPageGenerator::KeptHeadersHeight() const
-{
-    TDQReport *master = MasterOf(FParentReport);
-    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || !master || FKeepPage_PageNo != master->Build().FPageNo ||
-        KeptPartMoving() || !FKeepPage_Lines.isEmpty())
-        return 0;
-    return std::max<int64_t>(0, int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
-}
-
 bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     const TKeptColumns columns = std::exchange(FKeepPage_Columns, TKeptColumns{});
@@ -698,6 +689,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             if (need <= int64_t(FmmCurrentBottomY) - FPage.ColumnFooterHeight() - startY) {
                 buffer->Clear();
                 restackDy = restack(true).first;
+                // The headers printed again over the later columns stay
+                // behind: their columns count from the one the rows go on
+                // in, so that they print again over the next one.
+                for (const TKeptCopy &c : std::as_const(FKeepPage_MovingCopies))
+                    c.Band->Run().FCurrentColumn =
+                        std::min(c.Band->Run().FCurrentColumn, std::max(1, stack.Band->Run().FCurrentColumn));
                 FKeepPage_MovingCopies.clear();
             }
         }

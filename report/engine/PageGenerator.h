@@ -77,9 +77,6 @@ public:
     bool KeptPartMoving() const;
     // A break now would move a kept part off the page being left.
     bool KeptPartWouldMove() const;
-    // Height of the kept part on the current page while it holds headers
-    // only (no row yet); 0 otherwise.
-    int64_t KeptHeadersHeight() const;
     // A break the report asks for (NewPageAfter, NewPageCondition, a
     // script's NewPage or NewColumn) ends the kept part where it falls:
     // what printed before it stays, and keeping goes on after the break.
@@ -328,6 +325,9 @@ public:
     // for) fits in the page column reached with the band that breaks, or
     // would fit on no page either.
     bool KeptPartFitsHere() const;
+    // The height of a kept part of headers only (no row yet) that starts
+    // the page or column: the band after it goes on nowhere without it.
+    int32_t KeptHeadersAbove() const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the

@@ -23,7 +23,8 @@
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
-// header kept with a row no page holds whole or no column of its page,
+// header kept with a row no page holds whole (or none below it) or no
+// column of its page,
 // or starting a page column (the last or one before it) shorter than the
 // next page's, and a row kept with its child that no page holds below its
 // kept header.
@@ -894,6 +895,40 @@ TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
         ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
         EXPECT_EQ(templateparts::DumpPlaces(t.W.Report).toStdString(),
                   "title@0 ph@30 pf@70 | ph@0 g@20 row@30 f@40 pf@70");
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
+}
+
+// Two page columns below a tall title; rows kept with the data footer.
+// B's header restarts the numbers low in the first column, its inner
+// header finds no room there, and the part moves to the second column.
+// There B's row finds no room below the two headers: the part, headers
+// only, goes on to the next page, and the restart it carries with it a
+// second time: that page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedIntoAPageColumnGoesOnWithItsPart)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A", "B"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 20), "title", "TITLE");
+        t.W.Memo(t.W.Band<TDQBandColumnHeader>("CH", 15, 5), "ch", "CH");
+        auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+        inner->FGroupCondition = "[Sales.Region]";
+        t.W.Memo(inner, "g2", "[Sales.Region]");
+        t.Master->SetKeepFooter(true);
+        t.Master->SetStretched(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        t.Data.Rows[1][1] = Variant(t.Data.Rows[1][1].AsString() + "\r\n2\r\n3\r\n4");
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("g2").toStdString(), "A|B") << t.W.Texts("").toStdString();
         EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
         EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
     }
@@ -2014,31 +2049,56 @@ TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
 // moves to the next page; its group's header, kept with it (KeepTogether
 // or KeepFooter), goes along, and the row splits below it there, as it
 // would split on any page, not leaving the header alone at the foot of the
-// page before.
+// page before. The same for a row a page holds whole, but not below its
+// kept header: it would split below the header on any page.
 TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
 {
-    QStringList lines;
-    for (int i = 1; i <= 30; ++i)
-        lines << QStringLiteral("L%1").arg(i);
-    for (const bool footer : {false, true}) {
-        SCOPED_TRACE(footer ? "kept with the footer" : "kept together");
-        TextWorld w;
-        Sales data(CauseRows({"A", lines.join("\r\n")}));
-        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
-        group->FGroupCondition = "[Sales.Amount]";
-        group->SetKeepTogether(!footer);
-        group->SetKeepFooter(footer);
-        w.Memo(group, "g", "G[Sales.Amount]");
-        auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
-        m->SetDataSetName("Sales");
-        m->SetStretched(true);
-        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
-        w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        // (The dump writes a line break as \n.)
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-                  "G1@1,0 A@1,10 F1@1,15 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9\\nL10\\nL11\\nL12\\nL13\\nL14\\nL15\\n"
-                  "L16\\nL17@1,10 | L18\\nL19\\nL20\\nL21\\nL22\\nL23\\nL24\\nL25\\nL26\\nL27\\nL28\\nL29\\nL30@1,0 F2@1,52");
+    const auto lines = [](int aCount, int aFrom = 1) {
+        QStringList l;
+        for (int i = aFrom; i <= aCount; ++i)
+            l << QStringLiteral("L%1").arg(i);
+        return l.join("\\n");
+    };
+    const struct
+    {
+        int Lines;
+        QString Pages;
+    } cases[] = {
+        {30, "G1@1,0 A@1,10 F1@1,15 | G2@1,0 " + lines(17) + "@1,10 | " + lines(30, 18) + "@1,0 F2@1,52"},
+        {18, "G1@1,0 A@1,10 F1@1,15 | G2@1,0 " + lines(17) + "@1,10 | L18@1,0 F2@1,5"},
+    };
+    for (const auto &c : cases)
+        for (const bool footer : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 lines, %2")
+                             .arg(c.Lines)
+                             .arg(footer ? "kept with the footer" : "kept together")
+                             .toStdString());
+            TextWorld w;
+            Sales data(CauseRows({"A", lines(c.Lines).replace("\\n", "\r\n")}));
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+            group->FGroupCondition = "[Sales.Amount]";
+            group->SetKeepTogether(!footer);
+            group->SetKeepFooter(footer);
+            w.Memo(group, "g", "G[Sales.Amount]");
+            auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
+            m->SetDataSetName("Sales");
+            m->SetStretched(true);
+            w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+            w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            // (The dump writes a line break as \n.)
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Pages.toStdString());
+        }
+    // The matrix's layouts that showed the second, with one and three page
+    // columns.
+    for (const char *choices :
+         {"rows=300 groups=1 groupopt=keepfooter text=pastpage", "rows=7 groups=2 groupopt=keeptogether text=pastpage",
+          "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+          "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
+          "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
+          "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
     }
 }
 
@@ -2144,6 +2204,36 @@ TEST_F(LayoutCauses, KeptHeadersUnderAReprintedHeaderGoOnToThePageThatHoldsThem)
                       "columnbands=none overlay=none break=none blank=autoappend linesperpage=0 pagecolumns=3 "
                       "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2reset "
                       "empty=ifempty");
+}
+
+// A group kept together over two band columns printed downwards, its data
+// header printed again over the second: below a tall title the group finds
+// no room and moves to the next page, where its rows fit in the first
+// column (the copy of the header stays behind). When the rows go on into
+// the second column there, the header prints again above them.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGroupMovedTo)
+{
+    TextWorld w;
+    Sales data(CauseRows(QStringList(7, "A")));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 50, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G");
+    auto *h = w.Band<TDQBandHeader>("H", 60, 10);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        w.Report.FDoublePass = twoPasses;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 | G@1,0 H@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 H@41,10 R7@41,20");
+    }
 }
 
 // A row kept with its child band meets the page's end right below its group
