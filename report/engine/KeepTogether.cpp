@@ -217,6 +217,14 @@ void TDQPageGenerator::KeepPageBand(TDQBand *aBand)
 
 bool TDQPageGenerator::KeepInnerPart()
 {
+    // A request made before any row of the kept part printed begins below
+    // the part's headers only: moved on its own, it would leave them
+    // without a row. The first one made after a row may move.
+    const auto holdsNoRow = [](const TKeepInner &aIn) {
+        return std::all_of(aIn.Lines.cbegin(), aIn.Lines.cend(), [](int32_t aLines) { return aLines <= 0; });
+    };
+    while (!FKeepPage_Inner.isEmpty() && holdsNoRow(FKeepPage_Inner.first()))
+        FKeepPage_Inner.removeFirst();
     if (FKeepPage_Inner.isEmpty())
         return false;
     const TKeepInner in = FKeepPage_Inner.takeFirst();

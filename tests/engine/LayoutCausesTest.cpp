@@ -26,8 +26,8 @@
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page,
 // or starting a page column (the last or one before it) shorter than the
-// next page's, and a row kept with its child that no page holds below its
-// kept header.
+// next page's, a row kept with its child that no page holds below its
+// kept header, and an inner kept group below an outer header with no row.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2286,4 +2286,36 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
         SCOPED_TRACE(layout);
         ExpectLayoutHolds(layout);
     }
+}
+
+// A group kept together moves to the top of the next page, where its first
+// inner group (kept together too) finds no room for all its rows below it.
+// That inner group would fit a page of its own, but moved there it would
+// leave the outer header alone on its page: it stays, and its last row goes
+// on. The same where the outer group's first inner group prints no row, in a
+// layout of the matrix.
+TEST_F(LayoutCauses, AnInnerKeptGroupLeavesNoOuterHeaderWithoutARow)
+{
+    // (The first inner group's master row has no details: it prints none.)
+    ExpectLayoutHolds("paper=short rows=7 groupsize=2 groups=2 groupopt=keeptogether levels=2 text=lines3 split=off "
+                      "masterkeep=keepfooter child=child dataheader=reprint datafooter=footer title=none "
+                      "summary=none pageheader=all pagefooter=all columnbands=none overlay=overlay break=none "
+                      "blank=autoappend linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=2 range=main "
+                      "subreport=none reportpages=2 empty=nosubset");
+    TextWorld w;
+    Sales data(CauseRows(QStringList(7, "A")));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 75), "title", "TITLE");
+    auto *outer = w.Band<TDQBandGroupHeader>("G", 80, 10);
+    outer->FGroupCondition = "1";
+    outer->SetKeepTogether(true);
+    w.Memo(outer, "g", "G");
+    auto *inner = w.Band<TDQBandGroupHeader>("I", 90, 10);
+    inner->FGroupCondition = "[Sales.Region]";
+    inner->SetKeepTogether(true);
+    w.Memo(inner, "i", "I[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 100, 10);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "R[Sales.Amount]");
+    EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+              "TITLE@1,0 | G@1,0 IA@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 | R7@1,0");
 }
