@@ -884,7 +884,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         bool splitsAnyway = false;
         if (GetStretched()) {
             TRestoreValue breaking(gen->FBreakingBand, this);
-            splitsAnyway = height > gen->RoomAfterBreak(true);
+            splitsAnyway = height > gen->RoomAfterBreak(true) - gen->KeptHeadersAbove();
         }
         for (int moves = 1; moves < 3 && !splitsAnyway && !gen->FEmptyPageFlag &&
                             CheckSpace(gen->FmmCurrentY, height, true);
@@ -2198,12 +2198,23 @@ bool TDQPageGenerator::KeptPartGainsNothing(int32_t aHeight) const
         return false;
     // A stretched band that no page holds whole splits where it is met
     // first after the break, below the part moving with it: the part needs
-    // the room of its first line only.
-    const int64_t band =
-        FBreakingBand->GetStretched() && FBreakingNeed > RoomAfterBreak(true) ? 0 : FBreakingNeed;
+    // the room of its first line only. So does one that no page holds
+    // whole below a part of headers only: left behind, they would head
+    // nothing on their page.
+    const int64_t room = RoomAfterBreak(true);
+    const bool splits = FBreakingBand->GetStretched() &&
+                        (FBreakingNeed > room || (FKeepPage_Lines.isEmpty() && aHeight + FBreakingNeed > room));
+    const int64_t band = splits ? 0 : FBreakingNeed;
     // Not in the next page column, nor on a page of its own.
     const int64_t need = int64_t(aHeight) + band;
     return need > RoomAfterBreak(false) && need > RoomAfterBreak(true);
+}
+
+int32_t TDQPageGenerator::KeptHeadersAbove() const
+{
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || !FKeepPage_AtPageStart || !FKeepPage_Lines.isEmpty())
+        return 0;
+    return std::max(0, FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
 }
 
 bool TDQPageGenerator::KeptPartFitsHere() const

@@ -325,6 +325,9 @@ public:
     // for) fits in the page column reached with the band that breaks, or
     // would fit on no page either.
     bool KeptPartFitsHere() const;
+    // The height of a kept part of headers only (no row yet) that starts
+    // the page or column: the band after it goes on nowhere without it.
+    int32_t KeptHeadersAbove() const;
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the

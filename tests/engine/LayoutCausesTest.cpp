@@ -23,7 +23,8 @@
 // waiting for its row at a break a record asks for, a kept row beside the
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
-// header kept with a row no page holds whole or no column of its page,
+// header kept with a row no page holds whole (or none below it) or no
+// column of its page,
 // or starting a page column (the last or one before it) shorter than the
 // next page's, and headers a kept record with no row printed.
 #include <gtest/gtest.h>
@@ -2013,31 +2014,56 @@ TEST_F(LayoutCauses, AHeaderWaitingForItsRowPrintsAfterTheBreakTheRowAsksFor)
 // moves to the next page; its group's header, kept with it (KeepTogether
 // or KeepFooter), goes along, and the row splits below it there, as it
 // would split on any page, not leaving the header alone at the foot of the
-// page before.
+// page before. The same for a row a page holds whole, but not below its
+// kept header: it would split below the header on any page.
 TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
 {
-    QStringList lines;
-    for (int i = 1; i <= 30; ++i)
-        lines << QStringLiteral("L%1").arg(i);
-    for (const bool footer : {false, true}) {
-        SCOPED_TRACE(footer ? "kept with the footer" : "kept together");
-        TextWorld w;
-        Sales data(CauseRows({"A", lines.join("\r\n")}));
-        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
-        group->FGroupCondition = "[Sales.Amount]";
-        group->SetKeepTogether(!footer);
-        group->SetKeepFooter(footer);
-        w.Memo(group, "g", "G[Sales.Amount]");
-        auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
-        m->SetDataSetName("Sales");
-        m->SetStretched(true);
-        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
-        w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        // (The dump writes a line break as \n.)
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
-                  "G1@1,0 A@1,10 F1@1,15 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9\\nL10\\nL11\\nL12\\nL13\\nL14\\nL15\\n"
-                  "L16\\nL17@1,10 | L18\\nL19\\nL20\\nL21\\nL22\\nL23\\nL24\\nL25\\nL26\\nL27\\nL28\\nL29\\nL30@1,0 F2@1,52");
+    const auto lines = [](int aCount, int aFrom = 1) {
+        QStringList l;
+        for (int i = aFrom; i <= aCount; ++i)
+            l << QStringLiteral("L%1").arg(i);
+        return l.join("\\n");
+    };
+    const struct
+    {
+        int Lines;
+        QString Pages;
+    } cases[] = {
+        {30, "G1@1,0 A@1,10 F1@1,15 | G2@1,0 " + lines(17) + "@1,10 | " + lines(30, 18) + "@1,0 F2@1,52"},
+        {18, "G1@1,0 A@1,10 F1@1,15 | G2@1,0 " + lines(17) + "@1,10 | L18@1,0 F2@1,5"},
+    };
+    for (const auto &c : cases)
+        for (const bool footer : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 lines, %2")
+                             .arg(c.Lines)
+                             .arg(footer ? "kept with the footer" : "kept together")
+                             .toStdString());
+            TextWorld w;
+            Sales data(CauseRows({"A", lines(c.Lines).replace("\\n", "\r\n")}));
+            auto *group = w.Band<TDQBandGroupHeader>("G", 0, 10);
+            group->FGroupCondition = "[Sales.Amount]";
+            group->SetKeepTogether(!footer);
+            group->SetKeepFooter(footer);
+            w.Memo(group, "g", "G[Sales.Amount]");
+            auto *m = w.Band<TDQBandMasterData>("M", 12, 5);
+            m->SetDataSetName("Sales");
+            m->SetStretched(true);
+            w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+            w.Memo(w.Band<TDQBandGroupFooter>("F", 20, 5), "f", "F[Sales.Amount]");
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            // (The dump writes a line break as \n.)
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Pages.toStdString());
+        }
+    // The matrix's layouts that showed the second, with one and three page
+    // columns.
+    for (const char *choices :
+         {"rows=300 groups=1 groupopt=keepfooter text=pastpage", "rows=7 groups=2 groupopt=keeptogether text=pastpage",
+          "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+          "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
+          "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
+          "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
     }
 }
 
