@@ -2110,8 +2110,15 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewColumn(aBand);
         return;
     }
-    // The kept part lands on this page, and the restart it carries.
-    FRestartCarried = false;
+    // The kept part lands on this page, and the restart it carries: in a
+    // later column of the same page the restart stands where the part
+    // lands, so that a further break carries it on again.
+    if (std::exchange(FRestartCarried, false)) {
+        const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
+        FRestartPageNo = pageNo;
+        FRestartPos = FCurrentEndPages->PageStream(pageNo)->Size();
+        FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    }
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.

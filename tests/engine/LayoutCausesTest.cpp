@@ -899,6 +899,40 @@ TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
     }
 }
 
+// Two page columns below a tall title; rows kept with the data footer.
+// B's header restarts the numbers low in the first column, its inner
+// header finds no room there, and the part moves to the second column.
+// There B's row finds no room below the two headers: the part, headers
+// only, goes on to the next page, and the restart it carries with it a
+// second time: that page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedIntoAPageColumnGoesOnWithItsPart)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A", "B"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 20), "title", "TITLE");
+        t.W.Memo(t.W.Band<TDQBandColumnHeader>("CH", 15, 5), "ch", "CH");
+        auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+        inner->FGroupCondition = "[Sales.Region]";
+        t.W.Memo(inner, "g2", "[Sales.Region]");
+        t.Master->SetKeepFooter(true);
+        t.Master->SetStretched(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        t.Data.Rows[1][1] = Variant(t.Data.Rows[1][1].AsString() + "\r\n2\r\n3\r\n4");
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("g2").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
+}
+
 namespace {
 
 // The text world's page with a second page (index 1) that sub-report
@@ -2169,6 +2203,36 @@ TEST_F(LayoutCauses, KeptHeadersUnderAReprintedHeaderGoOnToThePageThatHoldsThem)
                       "columnbands=none overlay=none break=none blank=autoappend linesperpage=0 pagecolumns=3 "
                       "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2reset "
                       "empty=ifempty");
+}
+
+// A group kept together over two band columns printed downwards, its data
+// header printed again over the second: below a tall title the group finds
+// no room and moves to the next page, where its rows fit in the first
+// column (the copy of the header stays behind). When the rows go on into
+// the second column there, the header prints again above them.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGroupMovedTo)
+{
+    TextWorld w;
+    Sales data(CauseRows(QStringList(7, "A")));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 50, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G");
+    auto *h = w.Band<TDQBandHeader>("H", 60, 10);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        w.Report.FDoublePass = twoPasses;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 | G@1,0 H@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 H@41,10 R7@41,20");
+    }
 }
 
 // A record of a kept group prints no row (its details are empty), but the
