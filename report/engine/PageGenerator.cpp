@@ -587,6 +587,14 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     auto *child = dynamic_cast<TDQBand *>(Run().FChildBand);
     if (GetKeepChild() && child && child->Visible()) {
         need = ChainHeight(this, aHeight);
+        // Right below kept headers that hold no row yet, where no new page
+        // holds it with its children and those headers, moving on would
+        // leave them alone (or part from its children there as well): it
+        // prints as any band that does not fit.
+        TRestoreValue breaking(gen->FBreakingBand, this);
+        if (const int64_t headers = gen->KeptHeadersAbove();
+            headers > 0 && need + headers > gen->RoomAfterBreak(true))
+            return false;
     } else if (FBandType == dqbtGroupHeader && GetKeepFooter()) {
         // The group's first row must print with every header of the group
         // and the footers that close it.
