@@ -368,7 +368,17 @@ void TDQBand::DoPrint()
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
         // A row past the line limit has no part on this page either.
-        const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
+        // Nor does moving on gain anything for a stretched band right below
+        // kept headers that start the page or column and hold no row yet,
+        // where the next page holds it no better with them: it would split
+        // there all the same and leave them alone here.
+        bool belowKeptHeaders = false;
+        if (GetStretched() && !gen->FEmptyPageFlag && !FColumnEmpty) {
+            TRestoreValue breaking(gen->FBreakingBand, this);
+            const int32_t headers = gen->KeptHeadersAbove();
+            belowKeptHeaders = headers > 0 && int64_t(height) + headers > gen->RoomAfterBreak(true);
+        }
+        const bool empty = gen->FEmptyPageFlag || FColumnEmpty || belowKeptHeaders;
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
         const bool newPageFirst =
             !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||

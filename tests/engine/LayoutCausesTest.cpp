@@ -27,8 +27,9 @@
 // column of its page,
 // or starting a page column (the last or one before it) shorter than the
 // next page's, a row kept with its child that no page holds below its
-// kept header, headers a kept record with no row printed, and an inner
-// kept group below an outer header with no row.
+// kept header, headers a kept record with no row printed, an inner kept
+// group below an outer header with no row, and a stretched row below kept
+// headers starting a page.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2340,4 +2341,35 @@ TEST_F(LayoutCauses, AnInnerKeptGroupLeavesNoOuterHeaderWithoutARow)
     w.Memo(m, "row", "R[Sales.Amount]");
     EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
               "TITLE@1,0 | G@1,0 IA@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 | R7@1,0");
+}
+
+// Kept group headers start a page (or page column) with no page header,
+// and their stretched row, in band columns printed downwards, finds no
+// room below them. A band in such columns moves on before it splits, but
+// the next page prints a page header: it holds the row no better with the
+// headers, and they would stay behind alone. The row splits below them.
+// With and without AllowSplit, in one and two page columns.
+TEST_F(LayoutCauses, AStretchedRowBelowKeptHeadersStartingAPageSplitsThere)
+{
+    static const char *const layouts[] = {
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=none datafooter=aligned title=none summary=summary "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=main subreport=fixed reportpages=2reset "
+        "empty=nosubset",
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=none datafooter=aligned title=none summary=summary "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=2 range=main subreport=fixed reportpages=2reset "
+        "empty=nosubset",
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=aligned title=none summary=summary "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=main subreport=fixed reportpages=2reset "
+        "empty=nosubset",
+    };
+    for (const char *layout : layouts) {
+        SCOPED_TRACE(layout);
+        ExpectLayoutHolds(layout);
+    }
 }
