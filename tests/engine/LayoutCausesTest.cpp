@@ -2234,3 +2234,30 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGrou
                   "TITLE@1,0 | G@1,0 H@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 H@41,10 R7@41,20");
     }
 }
+
+// A row taller than any page, in two band columns printed downwards, below
+// its group's header printed again on every page: the next page gives it
+// no more room than the first, so it splits below the header there
+// instead of moving on and leaving the header alone on the first page.
+TEST_F(LayoutCauses, ARowNoPageHoldsInDownwardColumnsSplitsBelowItsHeader)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.Group->SetResetPageNo(false);
+        t.Group->SetReprintOnNewPage(true);
+        SetTwoColumns(t.Master, 40000, false);
+        t.Master->SetStretched(true);
+        t.Master->SetAllowSplit(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        QString text = t.Data.Rows[0][1].AsString();
+        for (int l = 2; l <= 16; ++l)
+            text += QStringLiteral("\r\n%1").arg(l);
+        t.Data.Rows[0][1] = Variant(text);
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|A") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Cells("row").toStdString(), "20+50 20+16") << t.W.Texts("").toStdString();
+    }
+}
