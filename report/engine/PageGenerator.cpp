@@ -596,6 +596,14 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     auto *child = dynamic_cast<TDQBand *>(Run().FChildBand);
     if (GetKeepChild() && child && child->Visible()) {
         need = ChainHeight(this, aHeight);
+        // Right below kept headers that hold no row yet, where no new page
+        // holds it with its children and those headers, moving on would
+        // leave them alone (or part from its children there as well): it
+        // prints as any band that does not fit.
+        TRestoreValue breaking(gen->FBreakingBand, this);
+        if (const int64_t headers = gen->KeptHeadersAbove();
+            headers > 0 && need + headers > gen->RoomAfterBreak(true))
+            return false;
     } else if (FBandType == dqbtGroupHeader && GetKeepFooter()) {
         // The group's first row must print with every header of the group
         // and the footers that close it.
@@ -1705,6 +1713,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     bool footerKept = false;
+    bool rowBefore = true;
     SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
@@ -1716,17 +1725,20 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         // every record, and ends when the footer has printed. Every such
         // request is released before any is made again, so the kept part
         // begins at this record also when a group and the band both keep.
+        // A record that printed no row gave the part nothing to leave
+        // behind: what its group breaks printed (headers, an empty inner
+        // group) stays in the part and goes on with the next row.
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter() && g->FFooterKept)
+            if (g->GetKeepFooter() && g->FFooterKept && rowBefore)
                 DeleteKeepPageBand(g);
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept && rowBefore)
             DeleteKeepPageBand(aBand);
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter()) {
+            if (g->GetKeepFooter() && (rowBefore || !g->FFooterKept)) {
                 g->FFooterKept = AddKeepPageBand(g);
                 g->FHeaderKept = g->FFooterKept && std::find(aStack.begin(), aStack.end(), g) != aStack.end();
             }
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && (rowBefore || !footerKept))
             footerKept = AddKeepPageBand(aBand);
         nothingPrinted = false;
         bool recordCounted = true;
@@ -1756,6 +1768,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             ShowStack(aStack);
         }
 
+        rowBefore = recordCounted;
         if (repeatIndex < repeatCount) {
             ++repeatIndex;
         } else {

@@ -26,7 +26,8 @@
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page,
 // or starting a page column (the last or one before it) shorter than the
-// next page's.
+// next page's, a row kept with its child that no page holds below its
+// kept header, and headers a kept record with no row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2259,5 +2260,78 @@ TEST_F(LayoutCauses, ARowNoPageHoldsInDownwardColumnsSplitsBelowItsHeader)
         ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
         EXPECT_EQ(t.W.Texts("g").toStdString(), "A|A") << t.W.Texts("").toStdString();
         EXPECT_EQ(t.W.Cells("row").toStdString(), "20+50 20+16") << t.W.Texts("").toStdString();
+    }
+}
+
+// A row kept with its child band meets the page's end right below its group
+// header (kept together, or with its footer). With the child it fits no new
+// page, or none below that header: moving it on leaves the header alone at
+// the foot or the top of its page while the row splits (or parts from its
+// child) on the next page all the same. It prints below its header as a
+// row without the keep would. In one and two page columns, in band columns
+// printed downwards and across, and in one band column.
+TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
+{
+    static const char *const layouts[] = {
+        // Taller with its child than any page, below a header kept with its
+        // footer at the top of a page.
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=1 range=main subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=main subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        // A page holds it with its child, but not below the kept header
+        // that starts it.
+        "paper=A4 rows=7 groupsize=1 groups=1 groupopt=keeptogether levels=1 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=header datafooter=footer title=none summary=summary "
+        "pageheader=all pagefooter=all columnbands=both overlay=overlay break=none blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=1 empty=ifempty",
+        // Page columns.
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=2 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=keepchild dataheader=header datafooter=aligned title=title summary=none "
+        "pageheader=none pagefooter=all columnbands=both overlay=none break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before subreport=childtitle "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=2 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=none "
+        "pageheader=none pagefooter=notlast columnbands=both overlay=none break=filter blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=1 passes=1 range=none subreport=childtitle reportpages=1 "
+        "empty=subset",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=both overlay=none break=filter blank=off "
+        "linesperpage=0 pagecolumns=2 bandcolumns=across2 passes=2 range=before subreport=childtitle "
+        "reportpages=2reset empty=subset",
+    };
+    for (const char *layout : layouts) {
+        SCOPED_TRACE(layout);
+        ExpectLayoutHolds(layout);
+    }
+}
+
+// A record of a kept group prints no row (its details are empty), but the
+// group breaks after it print headers and an empty inner group. The next
+// record that does print takes them along when its kept part moves on:
+// keeping does not restart at it, so the group's header is not left at
+// the foot of the page above nothing but an empty inner group.
+TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
+{
+    for (const char *choices :
+         {"rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=pastpage child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=lines3 child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "paper=A4 rows=7 groupsize=2 groups=2 groupopt=keepfooter levels=3 blank=autoappend linesperpage=4 "
+          "empty=nosubset",
+          "rows=7 groupsize=2 groups=2 groupopt=keeptogether levels=2 text=lines3 masterkeep=keepfooter child=child "
+          "dataheader=reprint datafooter=footer pageheader=all pagefooter=all passes=2 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
     }
 }
