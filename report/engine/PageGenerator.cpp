@@ -370,9 +370,18 @@ void TDQBand::DoPrint()
         // A row past the line limit has no part on this page either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
-        const bool newPageFirst =
-            !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                       (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        const bool afterLast = gen->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        bool newPageFirst =
+            !empty && (afterLast || (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        // Where none of the band's columns on this page holds a row yet, a
+        // band no page holds whole splits here: the next page gives it no
+        // more room, and moving on would leave the headers above it alone.
+        if (newPageFirst && !afterLast && splitHere && !columnBand->FPrintedFlag) {
+            TRestoreValue breaking(gen->FBreakingBand, this);
+            const int64_t there = gen->RoomAfterBreak(true);
+            const int64_t here = int64_t(gen->FmmCurrentBottomY) - ColumnFooterRoom(this, page) - FmmTop;
+            newPageFirst = !(height > there && there <= here);
+        }
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
         PrintPageBreak(!splitHere || newPageFirst);
@@ -1705,6 +1714,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     bool footerKept = false;
+    bool rowBefore = true;
     SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
@@ -1716,17 +1726,20 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         // every record, and ends when the footer has printed. Every such
         // request is released before any is made again, so the kept part
         // begins at this record also when a group and the band both keep.
+        // A record that printed no row gave the part nothing to leave
+        // behind: what its group breaks printed (headers, an empty inner
+        // group) stays in the part and goes on with the next row.
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter() && g->FFooterKept)
+            if (g->GetKeepFooter() && g->FFooterKept && rowBefore)
                 DeleteKeepPageBand(g);
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept && rowBefore)
             DeleteKeepPageBand(aBand);
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter()) {
+            if (g->GetKeepFooter() && (rowBefore || !g->FFooterKept)) {
                 g->FFooterKept = AddKeepPageBand(g);
                 g->FHeaderKept = g->FFooterKept && std::find(aStack.begin(), aStack.end(), g) != aStack.end();
             }
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && (rowBefore || !footerKept))
             footerKept = AddKeepPageBand(aBand);
         nothingPrinted = false;
         bool recordCounted = true;
@@ -1756,6 +1769,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             ShowStack(aStack);
         }
 
+        rowBefore = recordCounted;
         if (repeatIndex < repeatCount) {
             ++repeatIndex;
         } else {

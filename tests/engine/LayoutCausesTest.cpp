@@ -26,8 +26,9 @@
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page,
 // or starting a page column (the last or one before it) shorter than the
-// next page's, and a row kept with its child that no page holds below its
-// kept header, or that moves to keep its child below a kept header.
+// next page's, a row kept with its child that no page holds below its
+// kept header, or that moves to keep its child below a kept header, and
+// headers a kept record with no row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2236,6 +2237,33 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGrou
     }
 }
 
+// A row taller than any page, in two band columns printed downwards, below
+// its group's header printed again on every page: the next page gives it
+// no more room than the first, so it splits below the header there
+// instead of moving on and leaving the header alone on the first page.
+TEST_F(LayoutCauses, ARowNoPageHoldsInDownwardColumnsSplitsBelowItsHeader)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.Group->SetResetPageNo(false);
+        t.Group->SetReprintOnNewPage(true);
+        SetTwoColumns(t.Master, 40000, false);
+        t.Master->SetStretched(true);
+        t.Master->SetAllowSplit(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        QString text = t.Data.Rows[0][1].AsString();
+        for (int l = 2; l <= 16; ++l)
+            text += QStringLiteral("\r\n%1").arg(l);
+        t.Data.Rows[0][1] = Variant(text);
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|A") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Cells("row").toStdString(), "20+50 20+16") << t.W.Texts("").toStdString();
+    }
+}
+
 // A row kept with its child band meets the page's end right below its group
 // header (kept together, or with its footer). With the child it fits no new
 // page, or none below that header: moving it on leaves the header alone at
@@ -2328,4 +2356,25 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowThatMovesToKeepItsChild)
                       "title=none summary=aligned pageheader=all pagefooter=notlast columnbands=both overlay=none "
                       "break=none blank=off linesperpage=0 pagecolumns=3 bandcolumns=1 passes=1 range=before "
                       "subreport=childtitle reportpages=1 empty=nosubset");
+}
+
+// A record of a kept group prints no row (its details are empty), but the
+// group breaks after it print headers and an empty inner group. The next
+// record that does print takes them along when its kept part moves on:
+// keeping does not restart at it, so the group's header is not left at
+// the foot of the page above nothing but an empty inner group.
+TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
+{
+    for (const char *choices :
+         {"rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=pastpage child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=lines3 child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "paper=A4 rows=7 groupsize=2 groups=2 groupopt=keepfooter levels=3 blank=autoappend linesperpage=4 "
+          "empty=nosubset",
+          "rows=7 groupsize=2 groups=2 groupopt=keeptogether levels=2 text=lines3 masterkeep=keepfooter child=child "
+          "dataheader=reprint datafooter=footer pageheader=all pagefooter=all passes=2 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
 }
