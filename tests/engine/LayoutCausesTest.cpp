@@ -2378,3 +2378,16 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
         ExpectLayoutHolds(choices);
     }
 }
+
+// No row to print, PrintIfEmpty and blank rows: the data header finds no
+// room below the title and the group headers and begins the next page,
+// where the blank rows below it fill the form. That page holds the
+// header's first print, not a header printed again.
+TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent)
+{
+    ExpectLayoutHolds("paper=short rows=0 groupsize=2 groups=2 groupopt=resetpageno levels=1 text=line split=allowsplit "
+                      "masterkeep=none child=none dataheader=reprint datafooter=none title=title summary=none "
+                      "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
+                      "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
+                      "reportpages=2reset empty=ifempty");
+}
