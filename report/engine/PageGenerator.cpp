@@ -368,7 +368,9 @@ void TDQBand::DoPrint()
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
         // A row past the line limit has no part on this page either.
-        const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
+        // So is one that holds only the band's kept headers, where the band
+        // would not fit below them on a page of its own either.
+        const bool empty = gen->FEmptyPageFlag || FColumnEmpty || gen->KeptHeadersStayWith(this, height);
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
         const bool newPageFirst =
             !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
@@ -599,7 +601,8 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
                 need += ChainHeight(g->Run().FFooterBand, g->Run().FFooterBand->FmmHeight);
         }
     }
-    if (need < 0 || !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
+    if (need < 0 || gen->KeptHeadersStayWith(this, need) ||
+        !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
         return false;
     MakeSpace(need);
     return true;
@@ -2210,6 +2213,15 @@ int32_t TDQPageGenerator::KeptHeadersAbove() const
     if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || !FKeepPage_AtPageStart || !FKeepPage_Lines.isEmpty())
         return 0;
     return std::max(0, FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
+}
+
+bool TDQPageGenerator::KeptHeadersStayWith(TDQBand *aBand, int64_t aNeed)
+{
+    const int32_t above = KeptHeadersAbove();
+    if (above <= 0 || FlowGenerator())
+        return false;
+    TRestoreValue breaking(FBreakingBand, aBand);
+    return aNeed + above > RoomAfterBreak(true);
 }
 
 bool TDQPageGenerator::KeptPartFitsHere() const
