@@ -689,6 +689,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             if (need <= int64_t(FmmCurrentBottomY) - FPage.ColumnFooterHeight() - startY) {
                 buffer->Clear();
                 restackDy = restack(true).first;
+                // The headers printed again over the later columns stay
+                // behind: their columns count from the one the rows go on
+                // in, so that they print again over the next one.
+                for (const TKeptCopy &c : std::as_const(FKeepPage_MovingCopies))
+                    c.Band->Run().FCurrentColumn =
+                        std::min(c.Band->Run().FCurrentColumn, std::max(1, stack.Band->Run().FCurrentColumn));
                 FKeepPage_MovingCopies.clear();
             }
         }

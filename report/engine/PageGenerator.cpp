@@ -601,6 +601,10 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
                 need += ChainHeight(g->Run().FFooterBand, g->Run().FFooterBand->FmmHeight);
         }
     }
+    // Right below kept headers that hold no row yet, where no new page
+    // holds it with its children (or footers) and those headers, moving on
+    // would leave them alone (or part from its children there as well): it
+    // prints as any band that does not fit.
     if (need < 0 || gen->KeptHeadersStayWith(this, need) ||
         !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
         return false;
@@ -2108,8 +2112,15 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         NewColumn(aBand);
         return;
     }
-    // The kept part lands on this page, and the restart it carries.
-    FRestartCarried = false;
+    // The kept part lands on this page, and the restart it carries: in a
+    // later column of the same page the restart stands where the part
+    // lands, so that a further break carries it on again.
+    if (std::exchange(FRestartCarried, false)) {
+        const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
+        FRestartPageNo = pageNo;
+        FRestartPos = FCurrentEndPages->PageStream(pageNo)->Size();
+        FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    }
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
     // own.

@@ -25,7 +25,8 @@
 // page, a footer moved with rows in columns printed downwards, and a
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page, or starting a page column (the last or one before
-// it) shorter than the next page's, and a row that fits below kept headers
+// it) shorter than the next page's, a row kept with its child that no page
+// holds below its kept header, and a row that fits below kept headers
 // starting a column in no column of any page.
 #include <gtest/gtest.h>
 
@@ -894,6 +895,40 @@ TEST_F(LayoutCauses, ARestartCarriedPastAPageColumnGoesToTheNextPage)
         ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
         EXPECT_EQ(templateparts::DumpPlaces(t.W.Report).toStdString(),
                   "title@0 ph@30 pf@70 | ph@0 g@20 row@30 f@40 pf@70");
+        EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
+    }
+}
+
+// Two page columns below a tall title; rows kept with the data footer.
+// B's header restarts the numbers low in the first column, its inner
+// header finds no room there, and the part moves to the second column.
+// There B's row finds no room below the two headers: the part, headers
+// only, goes on to the next page, and the restart it carries with it a
+// second time: that page reads its numbers from 1.
+TEST_F(LayoutCauses, ARestartCarriedIntoAPageColumnGoesOnWithItsPart)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A", "B"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.W.Page->SetColumnCount(2);
+        t.W.Memo(t.W.Band<TDQBandReportTitle>("T", 85, 20), "title", "TITLE");
+        t.W.Memo(t.W.Band<TDQBandColumnHeader>("CH", 15, 5), "ch", "CH");
+        auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+        inner->FGroupCondition = "[Sales.Region]";
+        t.W.Memo(inner, "g2", "[Sales.Region]");
+        t.Master->SetKeepFooter(true);
+        t.Master->SetStretched(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        t.Data.Rows[1][1] = Variant(t.Data.Rows[1][1].AsString() + "\r\n2\r\n3\r\n4");
+        auto *f = t.W.Band<TDQBandFooter>("F", 55, 10);
+        f->SetDataBandName("M");
+        t.W.Memo(f, "f", "end");
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|B") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Texts("g2").toStdString(), "A|B") << t.W.Texts("").toStdString();
         EXPECT_EQ(t.W.Texts("ph").toStdString(), "P1|P1") << t.W.Texts("").toStdString();
         EXPECT_EQ(t.W.Texts("pf").toStdString(), "F1|F1") << t.W.Texts("").toStdString();
     }
@@ -2195,4 +2230,86 @@ TEST_F(LayoutCauses, KeptHeadersUnderAReprintedHeaderGoOnToThePageThatHoldsThem)
                       "columnbands=none overlay=none break=none blank=autoappend linesperpage=0 pagecolumns=3 "
                       "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2reset "
                       "empty=ifempty");
+}
+
+// A group kept together over two band columns printed downwards, its data
+// header printed again over the second: below a tall title the group finds
+// no room and moves to the next page, where its rows fit in the first
+// column (the copy of the header stays behind). When the rows go on into
+// the second column there, the header prints again above them.
+TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGroupMovedTo)
+{
+    TextWorld w;
+    Sales data(CauseRows(QStringList(7, "A")));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 50, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetKeepTogether(true);
+    w.Memo(g, "g", "G");
+    auto *h = w.Band<TDQBandHeader>("H", 60, 10);
+    h->SetDataBandName("M");
+    h->SetReprintOnNewColumn(true);
+    w.Memo(h, "h", "H");
+    auto *m = w.Band<TDQBandMasterData>("M", 70, 10);
+    m->SetDataSetName("Sales");
+    SetTwoColumns(m, 40000, false);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        w.Report.FDoublePass = twoPasses;
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 | G@1,0 H@1,10 R1@1,20 R2@1,30 R3@1,40 R4@1,50 R5@1,60 R6@1,70 H@41,10 R7@41,20");
+    }
+}
+
+// A row kept with its child band meets the page's end right below its group
+// header (kept together, or with its footer). With the child it fits no new
+// page, or none below that header: moving it on leaves the header alone at
+// the foot or the top of its page while the row splits (or parts from its
+// child) on the next page all the same. It prints below its header as a
+// row without the keep would. In one and two page columns, in band columns
+// printed downwards and across, and in one band column.
+TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
+{
+    static const char *const layouts[] = {
+        // Taller with its child than any page, below a header kept with its
+        // footer at the top of a page.
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=1 range=main subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=main subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        // A page holds it with its child, but not below the kept header
+        // that starts it.
+        "paper=A4 rows=7 groupsize=1 groups=1 groupopt=keeptogether levels=1 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=header datafooter=footer title=none summary=summary "
+        "pageheader=all pagefooter=all columnbands=both overlay=overlay break=none blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=1 empty=ifempty",
+        // Page columns.
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=2 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=keepchild dataheader=header datafooter=aligned title=title summary=none "
+        "pageheader=none pagefooter=all columnbands=both overlay=none break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before subreport=childtitle "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=2 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=none datafooter=footer title=title summary=none "
+        "pageheader=none pagefooter=notlast columnbands=both overlay=none break=filter blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=1 passes=1 range=none subreport=childtitle reportpages=1 "
+        "empty=subset",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=none child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=both overlay=none break=filter blank=off "
+        "linesperpage=0 pagecolumns=2 bandcolumns=across2 passes=2 range=before subreport=childtitle "
+        "reportpages=2reset empty=subset",
+    };
+    for (const char *layout : layouts) {
+        SCOPED_TRACE(layout);
+        ExpectLayoutHolds(layout);
+    }
 }

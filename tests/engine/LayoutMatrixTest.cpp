@@ -161,4 +161,6 @@ TEST_P(LayoutMatrixSeed, EveryLayoutHoldsTheRules)
     ExpectLayoutsHold(CoveringLayouts(GetParam(), 240), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherSeeds, LayoutMatrixSeed, ::testing::Values(2u, 3u, 11u, 13u, 17u, 29u, 37u, 47u, 53u));
+INSTANTIATE_TEST_SUITE_P(OtherSeeds, LayoutMatrixSeed,
+                         ::testing::Values(2u, 3u, 5u, 7u, 11u, 13u, 17u, 29u, 31u, 37u, 47u, 53u, 73u, 89u, 101u, 131u,
+                                           151u, 167u, 181u));
