@@ -1703,6 +1703,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     bool footerKept = false;
+    bool rowBefore = true;
     SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
@@ -1714,17 +1715,20 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         // every record, and ends when the footer has printed. Every such
         // request is released before any is made again, so the kept part
         // begins at this record also when a group and the band both keep.
+        // A record that printed no row gave the part nothing to leave
+        // behind: what its group breaks printed (headers, an empty inner
+        // group) stays in the part and goes on with the next row.
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter() && g->FFooterKept)
+            if (g->GetKeepFooter() && g->FFooterKept && rowBefore)
                 DeleteKeepPageBand(g);
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept && rowBefore)
             DeleteKeepPageBand(aBand);
         for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
-            if (g->GetKeepFooter()) {
+            if (g->GetKeepFooter() && (rowBefore || !g->FFooterKept)) {
                 g->FFooterKept = AddKeepPageBand(g);
                 g->FHeaderKept = g->FFooterKept && std::find(aStack.begin(), aStack.end(), g) != aStack.end();
             }
-        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand)
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && (rowBefore || !footerKept))
             footerKept = AddKeepPageBand(aBand);
         nothingPrinted = false;
         bool recordCounted = true;
@@ -1754,6 +1758,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             ShowStack(aStack);
         }
 
+        rowBefore = recordCounted;
         if (repeatIndex < repeatCount) {
             ++repeatIndex;
         } else {

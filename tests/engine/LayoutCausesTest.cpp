@@ -26,8 +26,9 @@
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page, or starting a page column (the last or one before
 // it) shorter than the next page's, a row kept with its child that no page
-// holds below its kept header, and a row that fits below kept headers
-// starting a column in no column of any page.
+// holds below its kept header, a row that fits below kept headers starting
+// a column in no column of any page, and headers a kept record with no
+// row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2311,5 +2312,26 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
     for (const char *layout : layouts) {
         SCOPED_TRACE(layout);
         ExpectLayoutHolds(layout);
+    }
+}
+
+// A record of a kept group prints no row (its details are empty), but the
+// group breaks after it print headers and an empty inner group. The next
+// record that does print takes them along when its kept part moves on:
+// keeping does not restart at it, so the group's header is not left at
+// the foot of the page above nothing but an empty inner group.
+TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
+{
+    for (const char *choices :
+         {"rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=pastpage child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "rows=300 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=lines3 child=keepchild "
+          "pageheader=all pagefooter=all columnbands=both passes=2 empty=nosubset",
+          "paper=A4 rows=7 groupsize=2 groups=2 groupopt=keepfooter levels=3 blank=autoappend linesperpage=4 "
+          "empty=nosubset",
+          "rows=7 groupsize=2 groups=2 groupopt=keeptogether levels=2 text=lines3 masterkeep=keepfooter child=child "
+          "dataheader=reprint datafooter=footer pageheader=all pagefooter=all passes=2 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
     }
 }
