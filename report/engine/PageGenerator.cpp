@@ -372,9 +372,18 @@ void TDQBand::DoPrint()
         // would not fit below them on a page of its own either.
         const bool empty = gen->FEmptyPageFlag || FColumnEmpty || gen->KeptHeadersStayWith(this, height);
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
-        const bool newPageFirst =
-            !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                       (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        const bool afterLast = gen->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        bool newPageFirst =
+            !empty && (afterLast || (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        // Where none of the band's columns on this page holds a row yet, a
+        // band no page holds whole splits here: the next page gives it no
+        // more room, and moving on would leave the headers above it alone.
+        if (newPageFirst && !afterLast && splitHere && !columnBand->FPrintedFlag) {
+            TRestoreValue breaking(gen->FBreakingBand, this);
+            const int64_t there = gen->RoomAfterBreak(true);
+            const int64_t here = int64_t(gen->FmmCurrentBottomY) - ColumnFooterRoom(this, page) - FmmTop;
+            newPageFirst = !(height > there && there <= here);
+        }
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
         PrintPageBreak(!splitHere || newPageFirst);

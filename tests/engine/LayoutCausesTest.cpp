@@ -2263,6 +2263,33 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGrou
     }
 }
 
+// A row taller than any page, in two band columns printed downwards, below
+// its group's header printed again on every page: the next page gives it
+// no more room than the first, so it splits below the header there
+// instead of moving on and leaving the header alone on the first page.
+TEST_F(LayoutCauses, ARowNoPageHoldsInDownwardColumnsSplitsBelowItsHeader)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.Group->SetResetPageNo(false);
+        t.Group->SetReprintOnNewPage(true);
+        SetTwoColumns(t.Master, 40000, false);
+        t.Master->SetStretched(true);
+        t.Master->SetAllowSplit(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        QString text = t.Data.Rows[0][1].AsString();
+        for (int l = 2; l <= 16; ++l)
+            text += QStringLiteral("\r\n%1").arg(l);
+        t.Data.Rows[0][1] = Variant(text);
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|A") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Cells("row").toStdString(), "20+50 20+16") << t.W.Texts("").toStdString();
+    }
+}
+
 // A row kept with its child band meets the page's end right below its group
 // header (kept together, or with its footer). With the child it fits no new
 // page, or none below that header: moving it on leaves the header alone at
@@ -2334,4 +2361,17 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// No row to print, PrintIfEmpty and blank rows: the data header finds no
+// room below the title and the group headers and begins the next page,
+// where the blank rows below it fill the form. That page holds the
+// header's first print, not a header printed again.
+TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent)
+{
+    ExpectLayoutHolds("paper=short rows=0 groupsize=2 groups=2 groupopt=resetpageno levels=1 text=line split=allowsplit "
+                      "masterkeep=none child=none dataheader=reprint datafooter=none title=title summary=none "
+                      "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
+                      "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
+                      "reportpages=2reset empty=ifempty");
 }
