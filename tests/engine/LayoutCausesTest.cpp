@@ -24,11 +24,11 @@
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
 // header kept with a row no page holds whole (or none below it) or no
-// column of its page,
-// or starting a page column (the last or one before it) shorter than the
-// next page's, a row kept with its child that no page holds below its
-// kept header, or that moves to keep its child below a kept header, and
-// headers a kept record with no row printed.
+// column of its page, or starting a page column (the last or one before
+// it) shorter than the next page's, a row kept with its child that no page
+// holds below its kept header, or that moves to keep its child below a
+// kept header, a row that fits below kept headers starting a column in no
+// column of any page, and headers a kept record with no row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2098,6 +2098,32 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
           "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
           "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
           "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
+// Kept group headers that start a page column (moved there for room, or
+// kept with the row's footers) and a stretched row in band columns printed
+// downwards that fits below them in no column of any page: the row prints
+// (and splits) below them where they stand, with its child band kept with
+// it or not, not on in the next column or page with the headers left
+// alone at the top of theirs.
+TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
+{
+    for (const char *choices :
+         {"rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
+          "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
+          "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+          "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
+          "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
+          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
+          "empty=nosubset",
+          "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+          "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
+          "empty=subset"}) {
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
