@@ -24,10 +24,11 @@
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
 // header kept with a row no page holds whole (or none below it) or no
-// column of its page,
-// or starting a page column (the last or one before it) shorter than the
-// next page's, a row kept with its child that no page holds below its
-// kept header, and headers a kept record with no row printed.
+// column of its page, or starting a page column (the last or one before
+// it) shorter than the next page's, a row kept with its child that no page
+// holds below its kept header, or that moves to keep its child below a
+// kept header, a row that fits below kept headers starting a column in no
+// column of any page, and headers a kept record with no row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2102,6 +2103,32 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
     }
 }
 
+// Kept group headers that start a page column (moved there for room, or
+// kept with the row's footers) and a stretched row in band columns printed
+// downwards that fits below them in no column of any page: the row prints
+// (and splits) below them where they stand, with its child band kept with
+// it or not, not on in the next column or page with the headers left
+// alone at the top of theirs.
+TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
+{
+    for (const char *choices :
+         {"rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
+          "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
+          "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+          "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
+          "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
+          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
+          "empty=nosubset",
+          "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+          "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
+          "empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A row that may split, in band columns printed downwards, finds no room
 // below its kept group header: it splits only where nothing printed before
 // it, so it needs its whole height where it goes. The next page column,
@@ -2313,6 +2340,48 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
         SCOPED_TRACE(layout);
         ExpectLayoutHolds(layout);
     }
+}
+
+// A kept group header starts the second of three page columns below a tall
+// title; its row, stretched, does not fit below it with its child band
+// (KeepChild) and moves on. Where the row goes it needs room for its child
+// as well, not only for a first line as a row split there would: the third
+// column holds the header with them no better, the next page does. The
+// header goes on with the row and its child, not left alone at the top of
+// its column.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowThatMovesToKeepItsChild)
+{
+    {
+        TextWorld w;
+        w.Page->SetColumnCount(3);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A1\r\nA2\r\nA3\r\nA4\r\nA5"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+        first->SetDataSetName("1");
+        w.Memo(first, "x", "X");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        group->SetMasterBand("M");
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "G[Sales.Amount]");
+        auto *m = w.Band<TDQBandMasterData>("M", 92, 5);
+        m->SetDataSetName("Sales");
+        m->SetStretched(true);
+        m->SetKeepChild(true);
+        m->SetChildBandName("C");
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandChild>("C", 99, 5), "c", "C[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | G1@1,0 A1\\nA2\\nA3\\nA4\\nA5@1,10 C1@1,30");
+    }
+    // The same below two kept group headers and a data header, with the
+    // master's footer kept as well.
+    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=lines3 "
+                      "split=off masterkeep=keepfooter child=keepchild dataheader=header datafooter=footer "
+                      "title=none summary=aligned pageheader=all pagefooter=notlast columnbands=both overlay=none "
+                      "break=none blank=off linesperpage=0 pagecolumns=3 bandcolumns=1 passes=1 range=before "
+                      "subreport=childtitle reportpages=1 empty=nosubset");
 }
 
 // A record of a kept group prints no row (its details are empty), but the
