@@ -368,11 +368,22 @@ void TDQBand::DoPrint()
         // On a page or column that holds nothing yet, moving on first gains
         // nothing and only leaves it empty: the band splits there.
         // A row past the line limit has no part on this page either.
-        const bool empty = gen->FEmptyPageFlag || FColumnEmpty;
+        // So is one that holds only the band's kept headers, where the band
+        // would not fit below them on a page of its own either.
+        const bool empty = gen->FEmptyPageFlag || FColumnEmpty || gen->KeptHeadersStayWith(this, height);
         const bool splitHere = (GetAllowSplit() || (GetStretched() && !FPrintedFlag) || empty) && !LineLimitReached();
-        const bool newPageFirst =
-            !empty && ((gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
-                       (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        const bool afterLast = gen->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        bool newPageFirst =
+            !empty && (afterLast || (columnBand->PrintColumns() > 1 && !columnBand->GetPrintColumnFirst()));
+        // Where none of the band's columns on this page holds a row yet, a
+        // band no page holds whole splits here: the next page gives it no
+        // more room, and moving on would leave the headers above it alone.
+        if (newPageFirst && !afterLast && splitHere && !columnBand->FPrintedFlag) {
+            TRestoreValue breaking(gen->FBreakingBand, this);
+            const int64_t there = gen->RoomAfterBreak(true);
+            const int64_t here = int64_t(gen->FmmCurrentBottomY) - ColumnFooterRoom(this, page) - FmmTop;
+            newPageFirst = !(height > there && there <= here);
+        }
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
         PrintPageBreak(!splitHere || newPageFirst);
@@ -587,14 +598,6 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     auto *child = dynamic_cast<TDQBand *>(Run().FChildBand);
     if (GetKeepChild() && child && child->Visible()) {
         need = ChainHeight(this, aHeight);
-        // Right below kept headers that hold no row yet, where no new page
-        // holds it with its children and those headers, moving on would
-        // leave them alone (or part from its children there as well): it
-        // prints as any band that does not fit.
-        TRestoreValue breaking(gen->FBreakingBand, this);
-        if (const int64_t headers = gen->KeptHeadersAbove();
-            headers > 0 && need + headers > gen->RoomAfterBreak(true))
-            return false;
     } else if (FBandType == dqbtGroupHeader && GetKeepFooter()) {
         // The group's first row must print with every header of the group
         // and the footers that close it.
@@ -607,7 +610,12 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
                 need += ChainHeight(g->Run().FFooterBand, g->Run().FFooterBand->FmmHeight);
         }
     }
-    if (need < 0 || !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
+    // Right below kept headers that hold no row yet, where no new page
+    // holds it with its children (or footers) and those headers, moving on
+    // would leave them alone (or part from its children there as well): it
+    // prints as any band that does not fit.
+    if (need < 0 || gen->KeptHeadersStayWith(this, need) ||
+        !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
         return false;
     MakeSpace(need);
     return true;
@@ -2233,6 +2241,15 @@ int32_t TDQPageGenerator::KeptHeadersAbove() const
     if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || !FKeepPage_AtPageStart || !FKeepPage_Lines.isEmpty())
         return 0;
     return std::max(0, FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop);
+}
+
+bool TDQPageGenerator::KeptHeadersStayWith(TDQBand *aBand, int64_t aNeed)
+{
+    const int32_t above = KeptHeadersAbove();
+    if (above <= 0 || FlowGenerator())
+        return false;
+    TRestoreValue breaking(FBreakingBand, aBand);
+    return aNeed + above > RoomAfterBreak(true);
 }
 
 bool TDQPageGenerator::KeptPartFitsHere() const

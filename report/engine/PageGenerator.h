@@ -328,6 +328,11 @@ public:
     // The height of a kept part of headers only (no row yet) that starts
     // the page or column: the band after it goes on nowhere without it.
     int32_t KeptHeadersAbove() const;
+    // The page or column holds only such a part, and aBand, needing aNeed,
+    // would not fit below it on a page of its own either: moving the band
+    // on gains nothing and leaves the headers alone, so it prints (or
+    // splits) where it is.
+    bool KeptHeadersStayWith(TDQBand *aBand, int64_t aNeed);
     std::vector<std::unique_ptr<TMemoryStream>> FKeepPage_CrossStreams;
     // A break moves the kept part: the cross columns of its rows go from
     // the pages after aFlowPage into the buffer, and from there onto the

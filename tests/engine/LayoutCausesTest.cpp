@@ -24,11 +24,11 @@
 // row before it in columns across, a band that fits no column left on its
 // page, a footer moved with rows in columns printed downwards, and a
 // header kept with a row no page holds whole (or none below it) or no
-// column of its page,
-// or starting a page column (the last or one before it) shorter than the
-// next page's, a row kept with its child that no page holds below its
-// kept header, headers a kept record with no row printed, and a kept
-// header printed after a part that moved.
+// column of its page, or starting a page column (the last or one before
+// it) shorter than the next page's, a row kept with its child that no page
+// holds below its kept header, a row that fits below kept headers starting
+// a column in no column of any page, headers a kept record with no row
+// printed, and a kept header printed after a part that moved.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2103,6 +2103,32 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
     }
 }
 
+// Kept group headers that start a page column (moved there for room, or
+// kept with the row's footers) and a stretched row in band columns printed
+// downwards that fits below them in no column of any page: the row prints
+// (and splits) below them where they stand, with its child band kept with
+// it or not, not on in the next column or page with the headers left
+// alone at the top of theirs.
+TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
+{
+    for (const char *choices :
+         {"rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
+          "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
+          "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+          "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
+          "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
+          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
+          "empty=nosubset",
+          "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+          "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
+          "empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A row that may split, in band columns printed downwards, finds no room
 // below its kept group header: it splits only where nothing printed before
 // it, so it needs its whole height where it goes. The next page column,
@@ -2237,6 +2263,33 @@ TEST_F(LayoutCauses, AHeaderAgainInAColumnPrintsOverTheColumnsOfThePageAKeptGrou
     }
 }
 
+// A row taller than any page, in two band columns printed downwards, below
+// its group's header printed again on every page: the next page gives it
+// no more room than the first, so it splits below the header there
+// instead of moving on and leaving the header alone on the first page.
+TEST_F(LayoutCauses, ARowNoPageHoldsInDownwardColumnsSplitsBelowItsHeader)
+{
+    for (bool twoPasses : {false, true}) {
+        SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+        RestartWorld t({"A"});
+        t.W.Report.FDoublePass = twoPasses;
+        t.Group->SetResetPageNo(false);
+        t.Group->SetReprintOnNewPage(true);
+        SetTwoColumns(t.Master, 40000, false);
+        t.Master->SetStretched(true);
+        t.Master->SetAllowSplit(true);
+        t.Master->FmmHeight = 5000;
+        t.Row->SetStretched(true);
+        QString text = t.Data.Rows[0][1].AsString();
+        for (int l = 2; l <= 16; ++l)
+            text += QStringLiteral("\r\n%1").arg(l);
+        t.Data.Rows[0][1] = Variant(text);
+        ASSERT_TRUE(t.W.Build()) << t.W.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(t.W.Texts("g").toStdString(), "A|A") << t.W.Texts("").toStdString();
+        EXPECT_EQ(t.W.Cells("row").toStdString(), "20+50 20+16") << t.W.Texts("").toStdString();
+    }
+}
+
 // A row kept with its child band meets the page's end right below its group
 // header (kept together, or with its footer). With the child it fits no new
 // page, or none below that header: moving it on leaves the header alone at
@@ -2308,6 +2361,19 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// No row to print, PrintIfEmpty and blank rows: the data header finds no
+// room below the title and the group headers and begins the next page,
+// where the blank rows below it fill the form. That page holds the
+// header's first print, not a header printed again.
+TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent)
+{
+    ExpectLayoutHolds("paper=short rows=0 groupsize=2 groups=2 groupopt=resetpageno levels=1 text=line split=allowsplit "
+                      "masterkeep=none child=none dataheader=reprint datafooter=none title=title summary=none "
+                      "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
+                      "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
+                      "reportpages=2reset empty=ifempty");
 }
 
 // A data band kept whole moves to the next page (or page column) when its

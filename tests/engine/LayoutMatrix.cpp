@@ -985,8 +985,14 @@ QStringList TLayoutReport::Check()
     // --- pages: content, overlay, numbers, lines per page -------------------------------
     const QSet<QString> statics{"ph", "pf", "ov", "ch", "cf"};
     QList<int> resetAt; // pages where a group restarts the numbering
+    int firstDataHeader = -1;
+    for (const TItem &i : items)
+        if (i.Name == "hdr") {
+            firstDataHeader = i.Index;
+            break;
+        }
     for (int p = 0; p < pageCount; ++p) {
-        bool content = false;
+        bool content = false, firstHeader = false, blankRows = false;
         int overlays = 0, headers = 0, footers = 0;
         QMap<int, int> linesIn;
         for (const TItem &i : items) {
@@ -994,15 +1000,20 @@ QStringList TLayoutReport::Check()
                 continue;
             // Blank rows (and their children) only fill a page of content.
             const bool blank = i.Lines.isEmpty() || (i.Name == "child" && i.Text() == "C");
-            content = content || (!statics.contains(i.Name) && !blank && !(i.Name == "hdr" && Factor(fDataHeader, 2)) &&
-                                  !(i.Name == "gh1" && Factor(fGroupOpt, 5)));
+            // The data header's first print above blank rows is the form the
+            // report shows when no row is left to print on it (printed
+            // again on a new page, or alone, it is none of the content).
+            const bool header = (i.Name == "hdr" && Factor(fDataHeader, 2)) || (i.Name == "gh1" && Factor(fGroupOpt, 5));
+            firstHeader = firstHeader || (header && i.Index == firstDataHeader);
+            blankRows = blankRows || (i.Name == "row" && i.Lines.isEmpty());
+            content = content || (!statics.contains(i.Name) && !blank && !header);
             overlays += i.Name == "ov";
             headers += i.Name == "ph";
             footers += i.Name == "pf";
             if (i.Name == "row" && !i.Lines.isEmpty() && i.Lines.first().endsWith(u".1"))
                 ++linesIn[pageColumn(i)];
         }
-        if (p > 0 && !content)
+        if (p > 0 && !content && !(firstHeader && blankRows))
             fault(QStringLiteral("page %1 holds no content of its own").arg(p + 1));
         // The second report page has no overlay.
         if (Factor(fOverlay, 1) && overlays != (p < p2Start ? 1 : 0))
