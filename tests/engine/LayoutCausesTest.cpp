@@ -2406,19 +2406,6 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
     }
 }
 
-// No row to print, PrintIfEmpty and blank rows: the data header finds no
-// room below the title and the group headers and begins the next page,
-// where the blank rows below it fill the form. That page holds the
-// header's first print, not a header printed again.
-TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent)
-{
-    ExpectLayoutHolds("paper=short rows=0 groupsize=2 groups=2 groupopt=resetpageno levels=1 text=line split=allowsplit "
-                      "masterkeep=none child=none dataheader=reprint datafooter=none title=title summary=none "
-                      "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
-                      "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
-                      "reportpages=2reset empty=ifempty");
-}
-
 // A data band kept whole moves to the next page (or page column) when its
 // next group's kept header finds no room; the header prints below what
 // moved, and its own keeping begins there again: when its first row then
@@ -2437,4 +2424,46 @@ TEST_F(LayoutCauses, AKeptHeaderAfterAMovedPartGoesOnWithItsRow)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// No row to print, PrintIfEmpty and blank rows: the data header finds no
+// room below the title and the group headers and begins the next page,
+// where the blank rows below it fill the form. That page holds the
+// header's first print, not a header printed again.
+TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent)
+{
+    ExpectLayoutHolds("paper=short rows=0 groupsize=2 groups=2 groupopt=resetpageno levels=1 text=line split=allowsplit "
+                      "masterkeep=none child=none dataheader=reprint datafooter=none title=title summary=none "
+                      "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
+                      "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
+                      "reportpages=2reset empty=ifempty");
+}
+
+// In two passes a group header shows its group's total, recorded by the
+// first pass. A header that splits at the page's end shows its own
+// group's total in its parts, as one that fits does, not the value the
+// text held before (the last group's total).
+TEST_F(LayoutCauses, ASplitHeaderShowsItsGroupsTotalOfTheFirstPass)
+{
+    // (B's header starts 4 mm above the page's end: its name prints
+    // there, its total on the next page.)
+    TextWorld w;
+    w.Report.FDoublePass = true;
+    Sales data(CauseRows({"A", "A", "B", "B", "C"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 46), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 60, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetAllowSplit(true);
+    w.Memo(g, "g", "[Sales.Region]");
+    auto *total = templateparts::Add<TDQCalcMemoView>(w.Page, "total", 1, 0, 30, 5);
+    total->FmmTop = g->FmmTop + 5000;
+    total->Memo()->SetText("H=[Sales.Amount]");
+    total->CalcOptions()->SetCalcType(dqdcSum);
+    total->CalcOptions()->SetAggrBandName("M");
+    auto *m = w.Band<TDQBandMasterData>("M", 75, 10);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("g").toStdString(), "A,B|C") << w.Texts("").toStdString();
+    EXPECT_EQ(w.Texts("total").toStdString(), "H=3|H=7,H=5") << w.Texts("").toStdString();
 }
