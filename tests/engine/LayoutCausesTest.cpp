@@ -28,7 +28,8 @@
 // it) shorter than the next page's, a row kept with its child that no page
 // holds below its kept header, or that moves to keep its child below a
 // kept header, a row that fits below kept headers starting a column in no
-// column of any page, and headers a kept record with no row printed.
+// column of any page, headers a kept record with no row printed, and a
+// kept header printed after a part that moved.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2429,6 +2430,26 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
     }
 }
 
+// A data band kept whole moves to the next page (or page column) when its
+// next group's kept header finds no room; the header prints below what
+// moved, and its own keeping begins there again: when its first row then
+// finds no room either, the header goes on with it, not left at the foot
+// under the group before.
+TEST_F(LayoutCauses, AKeptHeaderAfterAMovedPartGoesOnWithItsRow)
+{
+    for (const char *choices :
+         {"rows=7 groups=2 groupopt=keeptogether masterkeep=keeptogether blank=autoappend range=before",
+          "paper=A4 rows=7 groups=2 groupopt=keeptogether masterkeep=keeptogether blank=autoappend pagecolumns=3 "
+          "passes=2 range=before",
+          "paper=A4 rows=7 groupsize=2 groups=1 groupopt=keepfooter text=lines3 masterkeep=keeptogether title=title "
+          "pageheader=notfirst columnbands=both blank=autoappend bandcolumns=down2 passes=2 range=before",
+          "rows=7 groups=1 groupopt=keeptogether text=lines3 masterkeep=keeptogether child=child pageheader=all "
+          "pagefooter=all columnbands=both bandcolumns=down2 passes=2 range=before"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // No row to print, PrintIfEmpty and blank rows: the data header finds no
 // room below the title and the group headers and begins the next page,
 // where the blank rows below it fill the form. That page holds the
@@ -2469,4 +2490,25 @@ TEST_F(LayoutCauses, ASplitHeaderShowsItsGroupsTotalOfTheFirstPass)
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("g").toStdString(), "A,B|C") << w.Texts("").toStdString();
     EXPECT_EQ(w.Texts("total").toStdString(), "H=3|H=7,H=5") << w.Texts("").toStdString();
+}
+
+// A band kept together over downward band columns moves to the next page
+// column by column; its group's footer and the next group's header then
+// print across below the columns, and the next group's rows start their
+// columns afresh below them: they read after the rows of the columns
+// above, not after those of the first column.
+TEST_F(LayoutCauses, DownwardColumnsStartAfreshBelowTheGroupBandsAcrossThem)
+{
+    for (const char *choices :
+         {"paper=A4 rows=300 groupsize=30 groups=1 groupopt=reprint levels=1 text=lines3 split=off "
+          "masterkeep=keeptogether child=none dataheader=none datafooter=footer title=title summary=summary "
+          "pageheader=notfirst pagefooter=all columnbands=none overlay=none break=filter blank=off linesperpage=0 "
+          "pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=childtitle reportpages=1 empty=nosubset",
+          "paper=A4 rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=1 text=lines3 split=allowsplit "
+          "masterkeep=keepfooter child=keepchild dataheader=none datafooter=none title=title summary=summary "
+          "pageheader=all pagefooter=all columnbands=none overlay=overlay break=filter blank=off linesperpage=4 "
+          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=ifempty"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
 }
