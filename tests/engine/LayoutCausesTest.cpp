@@ -2177,29 +2177,50 @@ TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
 // there either. The next page's columns begin higher: the header goes on
 // with the row, not left alone at the top of the column. With a third page
 // column, as short, that holds it with its row no better, it still goes on
-// to the next page.
+// to the next page; so it does where the row prints in band columns
+// downwards.
 TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
 {
     for (int columns : {2, 3}) {
-        SCOPED_TRACE(columns);
-        TextWorld w;
-        w.Page->SetColumnCount(columns);
-        w.Page->FmmColumnGap = 0;
-        Sales data(CauseRows({"A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-        first->SetDataSetName("1");
-        w.Memo(first, "x", "X");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-        group->FGroupCondition = "[Sales.Region]";
-        group->SetMasterBand("M");
-        group->SetKeepTogether(true);
-        w.Memo(group, "g", "G[Sales.Region]");
-        auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
-        m->SetDataSetName("Sales");
-        w.Memo(m, "row", "R[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+        for (bool bandColumns : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 page columns, %2 band columns")
+                             .arg(columns)
+                             .arg(bandColumns ? 2 : 1)
+                             .toStdString());
+            TextWorld w;
+            w.Page->SetColumnCount(columns);
+            w.Page->FmmColumnGap = 0;
+            Sales data(CauseRows({"A"}));
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+            auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+            first->SetDataSetName("1");
+            w.Memo(first, "x", "X");
+            auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+            group->FGroupCondition = "[Sales.Region]";
+            group->SetMasterBand("M");
+            group->SetKeepTogether(true);
+            w.Memo(group, "g", "G[Sales.Region]");
+            auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
+            m->SetDataSetName("Sales");
+            if (bandColumns)
+                SetTwoColumns(m, 20000, false);
+            w.Memo(m, "row", "R[Sales.Amount]");
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+        }
+    }
+    // The matrix's layouts that showed it in band columns, below a tall
+    // title and below a child sub-report in the title.
+    for (const char *choices :
+         {"paper=A4 rows=300 groups=1 groupopt=keepfooter text=pastpage dataheader=reprintcol title=title "
+          "pagefooter=notlast columnbands=both blank=autoappend pagecolumns=3 bandcolumns=down2 passes=2",
+          "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
+          "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=footer title=none summary=none "
+          "pageheader=notfirst pagefooter=notlast columnbands=none overlay=overlay break=filter blank=off "
+          "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+          "reportpages=2reset empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
     }
 }
 
