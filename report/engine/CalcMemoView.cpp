@@ -537,6 +537,12 @@ void TDQCalcMemoView::ExpandMemoVariables()
 {
     FMemo1->Clear();
     TDQReport *report = Report();
+    // Measured before it is placed (its band stretches or splits), it
+    // shows the value it prints with: in the last of two passes, the one
+    // the first recorded for this print. (Placed, it has taken it.)
+    if (!FFlagPlaceOnEndPage && report && report->MasterReport()->FDoublePass &&
+        report->MasterReport()->Build().FFinalPass)
+        GetValueInCalcHeight();
     Variant v;
     if (!FOPZResult.isEmpty() && report) {
         v = report->Parser()->CalcOPZ(FOPZResult);

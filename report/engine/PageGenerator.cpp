@@ -633,7 +633,8 @@ void TDQBand::MakeSpace(int64_t aNeed)
     // A band that may split needs no more than the room of its first part,
     // unless it splits only where nothing printed before it (in columns
     // printed downwards, or after the data): below a kept part moved with
-    // it, it would move on again.
+    // it, it would move on again. One a keep rule moves needs the room of
+    // what it keeps with it.
     const TDQBand *owner = ColumnOwner();
     const TDQBand *columnBand = owner ? owner : this;
     const bool movesFirst = (gen->FDisableRepeatHeader && FBandType != dqbtReportSummary) ||
@@ -641,9 +642,9 @@ void TDQBand::MakeSpace(int64_t aNeed)
     const bool splits = (GetAllowSplit() || (GetStretched() && !FPrintedFlag)) && !movesFirst;
     TRestoreValue asked(gen->FBreakingAsked, aNeed >= 0);
     TRestoreValue need(gen->FBreakingNeed,
-                       splits       ? 0
-                       : aNeed >= 0 ? aNeed
-                                    : int64_t(GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight));
+                       aNeed >= 0 ? aNeed
+                       : splits   ? 0
+                                  : int64_t(GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight));
     gen->NewColumn(this);
     if (header)
         gen->FInDrawPageHeader = false;

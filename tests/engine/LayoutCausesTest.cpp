@@ -26,9 +26,9 @@
 // header kept with a row no page holds whole (or none below it) or no
 // column of its page, or starting a page column (the last or one before
 // it) shorter than the next page's, a row kept with its child that no page
-// holds below its kept header, a row that fits below kept headers starting
-// a column in no column of any page, and headers a kept record with no
-// row printed.
+// holds below its kept header, or that moves to keep its child below a
+// kept header, a row that fits below kept headers starting a column in no
+// column of any page, and headers a kept record with no row printed.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2363,6 +2363,48 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoPageHoldsStaysWithItsHeader)
     }
 }
 
+// A kept group header starts the second of three page columns below a tall
+// title; its row, stretched, does not fit below it with its child band
+// (KeepChild) and moves on. Where the row goes it needs room for its child
+// as well, not only for a first line as a row split there would: the third
+// column holds the header with them no better, the next page does. The
+// header goes on with the row and its child, not left alone at the top of
+// its column.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowThatMovesToKeepItsChild)
+{
+    {
+        TextWorld w;
+        w.Page->SetColumnCount(3);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A1\r\nA2\r\nA3\r\nA4\r\nA5"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+        first->SetDataSetName("1");
+        w.Memo(first, "x", "X");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        group->SetMasterBand("M");
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "G[Sales.Amount]");
+        auto *m = w.Band<TDQBandMasterData>("M", 92, 5);
+        m->SetDataSetName("Sales");
+        m->SetStretched(true);
+        m->SetKeepChild(true);
+        m->SetChildBandName("C");
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandChild>("C", 99, 5), "c", "C[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | G1@1,0 A1\\nA2\\nA3\\nA4\\nA5@1,10 C1@1,30");
+    }
+    // The same below two kept group headers and a data header, with the
+    // master's footer kept as well.
+    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=lines3 "
+                      "split=off masterkeep=keepfooter child=keepchild dataheader=header datafooter=footer "
+                      "title=none summary=aligned pageheader=all pagefooter=notlast columnbands=both overlay=none "
+                      "break=none blank=off linesperpage=0 pagecolumns=3 bandcolumns=1 passes=1 range=before "
+                      "subreport=childtitle reportpages=1 empty=nosubset");
+}
+
 // A record of a kept group prints no row (its details are empty), but the
 // group breaks after it print headers and an empty inner group. The next
 // record that does print takes them along when its kept part moves on:
@@ -2395,4 +2437,33 @@ TEST_F(LayoutCauses, TheDataHeaderAboveBlankRowsOfAnEmptyReportIsItsPagesContent
                       "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=none blank=autoappend "
                       "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=after subreport=childtitle "
                       "reportpages=2reset empty=ifempty");
+}
+
+// In two passes a group header shows its group's total, recorded by the
+// first pass. A header that splits at the page's end shows its own
+// group's total in its parts, as one that fits does, not the value the
+// text held before (the last group's total).
+TEST_F(LayoutCauses, ASplitHeaderShowsItsGroupsTotalOfTheFirstPass)
+{
+    // (B's header starts 4 mm above the page's end: its name prints
+    // there, its total on the next page.)
+    TextWorld w;
+    w.Report.FDoublePass = true;
+    Sales data(CauseRows({"A", "A", "B", "B", "C"}));
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 46), "title", "TITLE");
+    auto *g = w.Band<TDQBandGroupHeader>("G", 60, 10);
+    g->FGroupCondition = "[Sales.Region]";
+    g->SetAllowSplit(true);
+    w.Memo(g, "g", "[Sales.Region]");
+    auto *total = templateparts::Add<TDQCalcMemoView>(w.Page, "total", 1, 0, 30, 5);
+    total->FmmTop = g->FmmTop + 5000;
+    total->Memo()->SetText("H=[Sales.Amount]");
+    total->CalcOptions()->SetCalcType(dqdcSum);
+    total->CalcOptions()->SetAggrBandName("M");
+    auto *m = w.Band<TDQBandMasterData>("M", 75, 10);
+    m->SetDataSetName("Sales");
+    w.Memo(m, "row", "[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("g").toStdString(), "A,B|C") << w.Texts("").toStdString();
+    EXPECT_EQ(w.Texts("total").toStdString(), "H=3|H=7,H=5") << w.Texts("").toStdString();
 }
