@@ -73,6 +73,15 @@ void ExpectLayoutHolds(const char *aChoices)
     ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
     EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
 }
+
+// The same for each of several layouts.
+void ExpectLayoutsHold(std::initializer_list<const char *> aChoices)
+{
+    for (const char *choices : aChoices) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
 } // namespace
 
 using LayoutCauses = EngineFunctionsTest;
@@ -2092,15 +2101,14 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
         }
     // The matrix's layouts that showed the second, with one and three page
     // columns.
-    for (const char *choices :
-         {"rows=300 groups=1 groupopt=keepfooter text=pastpage", "rows=7 groups=2 groupopt=keeptogether text=pastpage",
-          "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
-          "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
-          "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
-          "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "rows=300 groups=1 groupopt=keepfooter text=pastpage",
+        "rows=7 groups=2 groupopt=keeptogether text=pastpage",
+        "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
+        "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
+        "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset",
+    });
 }
 
 // Kept group headers that start a page column (moved there for room, or
@@ -2111,22 +2119,20 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
 // alone at the top of theirs.
 TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
 {
-    for (const char *choices :
-         {"rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
-          "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
-          "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
-          "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
-          "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
-          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
-          "empty=nosubset",
-          "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
-          "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
-          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
-          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
-          "empty=subset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
+        "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+        "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
+        "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
+        "empty=nosubset",
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+        "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
+        "empty=subset",
+    });
 }
 
 // A row that may split, in band columns printed downwards, finds no room
@@ -2211,17 +2217,15 @@ TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
     }
     // The matrix's layouts that showed it in band columns, below a tall
     // title and below a child sub-report in the title.
-    for (const char *choices :
-         {"paper=A4 rows=300 groups=1 groupopt=keepfooter text=pastpage dataheader=reprintcol title=title "
-          "pagefooter=notlast columnbands=both blank=autoappend pagecolumns=3 bandcolumns=down2 passes=2",
-          "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
-          "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=footer title=none summary=none "
-          "pageheader=notfirst pagefooter=notlast columnbands=none overlay=overlay break=filter blank=off "
-          "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
-          "reportpages=2reset empty=nosubset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "paper=A4 rows=300 groups=1 groupopt=keepfooter text=pastpage dataheader=reprintcol title=title "
+        "pagefooter=notlast columnbands=both blank=autoappend pagecolumns=3 bandcolumns=down2 passes=2",
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=footer title=none summary=none "
+        "pageheader=notfirst pagefooter=notlast columnbands=none overlay=overlay break=filter blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=2reset empty=nosubset",
+    });
 }
 
 // A data header printed again in each band column finds no room at the foot
