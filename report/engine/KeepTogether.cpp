@@ -162,6 +162,7 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
     FKeepPage_Inner.clear();
+    FKeepPage_Waiting.clear();
     FKeepPage_Copies.clear();
     FKeepPage_MovingCopies.clear();
 }
@@ -341,19 +342,38 @@ bool TDQPageGenerator::AddKeepPageBand(TDQBand *aBand)
     if (FKeepPage_Count <= 0) {
         KeepAnchor(false);
     } else if (FKeepPage_PageNo >= 0 && !KeptPartMoving()) {
-        // (Where it begins, as KeepAnchor takes it.)
-        const int32_t offsetX = FPage.PageBuild().FmmOffsetX;
-        const TDQBand *last = FLastPrintBand;
-        const int pageNo = MasterOf(FParentReport)->Build().FPageNo;
-        FKeepPage_Inner.append(
-            {aBand, pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentX + offsetX,
-             (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
-                 offsetX,
-             FmmCurrentY + FPage.PageBuild().FmmOffsetY, FKeepPage_Lines, FKeepPage_ColumnLines, PageTotals(),
-             FKeepPage_TotalRows.size(), FKeepPage_OutLines.size(), {}});
+        KeepInnerHere(aBand);
     }
     ++FKeepPage_Count;
     return true;
+}
+
+void TDQPageGenerator::KeepInnerHere(TDQBand *aBand)
+{
+    // (Where it begins, as KeepAnchor takes it.)
+    const int32_t offsetX = FPage.PageBuild().FmmOffsetX;
+    const TDQBand *last = FLastPrintBand;
+    const int pageNo = MasterOf(FParentReport)->Build().FPageNo;
+    FKeepPage_Inner.append(
+        {aBand, pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentX + offsetX,
+         (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
+             offsetX,
+         FmmCurrentY + FPage.PageBuild().FmmOffsetY, FKeepPage_Lines, FKeepPage_ColumnLines, PageTotals(),
+         FKeepPage_TotalRows.size(), FKeepPage_OutLines.size(), {}});
+}
+
+void TDQPageGenerator::ReopenWaitingInner()
+{
+    const QList<TDQBand *> waiting = std::exchange(FKeepPage_Waiting, {});
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || KeptPartMoving() || !FCurrentEndPages)
+        return;
+    // Only below what landed: where nothing did, the part they would begin
+    // is the kept part itself.
+    const int pageNo = MasterOf(FParentReport)->Build().FPageNo;
+    if (FKeepPage_PageNo != pageNo || FCurrentEndPages->PageStream(pageNo)->Size() <= FKeepPage_SavePos)
+        return;
+    for (TDQBand *b : waiting)
+        KeepInnerHere(b);
 }
 
 void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
@@ -366,6 +386,7 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
             FKeepPage_Inner.removeAt(i);
             break;
         }
+    FKeepPage_Waiting.removeOne(aBand);
     // Entries made while an outer request stays open may still move with
     // its part: they join the outline once, when keeping ends.
     if (FKeepPage_Count < 1) {
@@ -381,6 +402,7 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
         FKeepPage_ColumnLines.clear();
         FKeepPage_MovingColumnLines.clear();
         FKeepPage_Inner.clear();
+        FKeepPage_Waiting.clear();
         FKeepPage_Copies.clear();
         FKeepPage_MovingCopies.clear();
     }
@@ -431,7 +453,15 @@ void TDQPageGenerator::TransferToCachePage()
             FKeepPage_Inner.clear();
             return;
         }
-    // What keeping began with from now on, wherever the part lands.
+    // What keeping began with from now on, wherever the part lands. A kept
+    // group header that asked to be kept inside it and then found no room
+    // begins its own part again below where the kept part lands: there too
+    // it may move on to its rows without the rest.
+    for (const TKeepInner &in : std::as_const(FKeepPage_Inner))
+        if (in.Band == FBreakingBand && in.Band->FBandType == dqbtGroupHeader && in.PageNo == FKeepPage_PageNo &&
+            in.SavePos >= FCurrentEndPages->PageStream(in.PageNo)->Size() &&
+            in.OffsetTop >= FmmCurrentY + FPage.PageBuild().FmmOffsetY)
+            FKeepPage_Waiting.append(in.Band);
     FKeepPage_Inner.clear();
     // Moved already by an enclosing break (a column break ending in a
     // page break): the buffer holds it.

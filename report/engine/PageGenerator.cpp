@@ -2021,8 +2021,10 @@ void TDQPageGenerator::NewPage()
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     // A column break writes the kept part back after its repeated headers.
-    if (!FInColumnBreak)
+    if (!FInColumnBreak) {
         TransferFromCachePage(true);
+        ReopenWaitingInner();
+    }
 }
 
 void TDQPageGenerator::NewCrossPage()
@@ -2160,6 +2162,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         FmmCurrentX = columns->FSaveXAdjust;
         FmmCurrentY = std::max(FmmCurrentY, columns->FSaveMaxY);
     }
+    ReopenWaitingInner();
     ResetPrintedFlag();
 }
 

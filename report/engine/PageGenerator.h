@@ -457,6 +457,12 @@ private:
         QSet<TDQBand *> Bands;
     };
     QList<TKeepInner> FKeepPage_Inner;
+    // The kept group headers whose requests a break found with nothing of
+    // them printed yet: they begin their parts again below where the kept
+    // part lands.
+    QList<TDQBand *> FKeepPage_Waiting;
+    void KeepInnerHere(TDQBand *aBand);
+    void ReopenWaitingInner();
     // The kept part begins where the first inner request began; false
     // when there is none.
     bool KeepInnerPart();

@@ -28,7 +28,8 @@
 // it) shorter than the next page's, a row kept with its child that no page
 // holds below its kept header, or that moves to keep its child below a
 // kept header, a row that fits below kept headers starting a column in no
-// column of any page, and headers a kept record with no row printed.
+// column of any page, headers a kept record with no row printed, and a
+// kept header printed after a part that moved.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2425,6 +2426,26 @@ TEST_F(LayoutCauses, HeadersPrintedByARecordWithNoRowGoOnWithTheNextRow)
           "empty=nosubset",
           "rows=7 groupsize=2 groups=2 groupopt=keeptogether levels=2 text=lines3 masterkeep=keepfooter child=child "
           "dataheader=reprint datafooter=footer pageheader=all pagefooter=all passes=2 empty=nosubset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
+// A data band kept whole moves to the next page (or page column) when its
+// next group's kept header finds no room; the header prints below what
+// moved, and its own keeping begins there again: when its first row then
+// finds no room either, the header goes on with it, not left at the foot
+// under the group before.
+TEST_F(LayoutCauses, AKeptHeaderAfterAMovedPartGoesOnWithItsRow)
+{
+    for (const char *choices :
+         {"rows=7 groups=2 groupopt=keeptogether masterkeep=keeptogether blank=autoappend range=before",
+          "paper=A4 rows=7 groups=2 groupopt=keeptogether masterkeep=keeptogether blank=autoappend pagecolumns=3 "
+          "passes=2 range=before",
+          "paper=A4 rows=7 groupsize=2 groups=1 groupopt=keepfooter text=lines3 masterkeep=keeptogether title=title "
+          "pageheader=notfirst columnbands=both blank=autoappend bandcolumns=down2 passes=2 range=before",
+          "rows=7 groups=1 groupopt=keeptogether text=lines3 masterkeep=keeptogether child=child pageheader=all "
+          "pagefooter=all columnbands=both bandcolumns=down2 passes=2 range=before"}) {
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
