@@ -2154,6 +2154,21 @@ TEST_F(LayoutCauses, KeptHeadersGoOnWithARowInBandColumnsToThePageThatHoldsThem)
     }
 }
 
+// Two kept groups: the inner group's header breaks at a page column's
+// foot, and the outer group's header goes on with it to the next page.
+// There they hold no row yet, and the row after them, taller than any
+// page and allowed to split only where nothing printed before it, splits
+// below them: counted as rows of the part, the rows the part left behind
+// moved the row on alone to the next column.
+TEST_F(LayoutCauses, AnInnerKeptPartMovedOnHoldsNoRowsItLeftBehind)
+{
+    ExpectLayoutHolds("paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage "
+                      "split=off masterkeep=keeptogether child=keepchild dataheader=header datafooter=aligned "
+                      "title=title summary=summary pageheader=none pagefooter=all columnbands=none overlay=overlay "
+                      "break=filter blank=off linesperpage=4 pagecolumns=2 bandcolumns=1 passes=2 range=before "
+                      "subreport=childsummary reportpages=2reset empty=subset");
+}
+
 // A row that may split, in band columns printed downwards, finds no room
 // below its kept group header: it splits only where nothing printed before
 // it, so it needs its whole height where it goes. The next page column,
