@@ -2207,9 +2207,10 @@ bool TDQPageGenerator::BreakLeadsToMoreRoom() const
     // A page column before the last leads to one as short: the part gains
     // only where no column of this page holds it with the band and the
     // next page does (it goes on there from the column it reaches). A band
-    // in band columns of its own finds its place again in them only where
-    // its part moves once.
-    if (FBreakingBand->PrintColumns() > 1)
+    // in downward band columns of its own finds its place again in them
+    // only where its part moves once; one printed across starts a row of
+    // its columns wherever it goes.
+    if (FBreakingBand->PrintColumns() > 1 && !FBreakingBand->GetPrintColumnFirst())
         return false;
     const int64_t need = int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop + FBreakingNeed;
     // The next page column prints again the headers this one holds above
