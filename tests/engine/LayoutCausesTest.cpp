@@ -2479,3 +2479,24 @@ TEST_F(LayoutCauses, ASplitHeaderShowsItsGroupsTotalOfTheFirstPass)
     EXPECT_EQ(w.Texts("g").toStdString(), "A,B|C") << w.Texts("").toStdString();
     EXPECT_EQ(w.Texts("total").toStdString(), "H=3|H=7,H=5") << w.Texts("").toStdString();
 }
+
+// A band kept together over downward band columns moves to the next page
+// column by column; its group's footer and the next group's header then
+// print across below the columns, and the next group's rows start their
+// columns afresh below them: they read after the rows of the columns
+// above, not after those of the first column.
+TEST_F(LayoutCauses, DownwardColumnsStartAfreshBelowTheGroupBandsAcrossThem)
+{
+    for (const char *choices :
+         {"paper=A4 rows=300 groupsize=30 groups=1 groupopt=reprint levels=1 text=lines3 split=off "
+          "masterkeep=keeptogether child=none dataheader=none datafooter=footer title=title summary=summary "
+          "pageheader=notfirst pagefooter=all columnbands=none overlay=none break=filter blank=off linesperpage=0 "
+          "pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=childtitle reportpages=1 empty=nosubset",
+          "paper=A4 rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=1 text=lines3 split=allowsplit "
+          "masterkeep=keepfooter child=keepchild dataheader=none datafooter=none title=title summary=summary "
+          "pageheader=all pagefooter=all columnbands=none overlay=overlay break=filter blank=off linesperpage=4 "
+          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=ifempty"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}

@@ -644,10 +644,23 @@ QStringList TLayoutReport::Check()
     for (const TItem &i : items)
         if (i.Name == "row" && !i.Lines.isEmpty())
             rowItems << i;
+    // The master's group headers and footers print across its band
+    // columns, below all of them: downward columns start afresh below
+    // them, and their rows read after all the columns above.
+    QHash<int, int> blockOf;
+    if (down)
+        for (const TItem &r : std::as_const(rowItems)) {
+            int n = 0;
+            for (const TItem &i : items)
+                n += i.Page == r.Page && (i.Name.startsWith(u"gh") || i.Name.startsWith(u"gf")) &&
+                     pageColumn(i) == pageColumn(r) && i.Top + i.Height <= r.Top;
+            blockOf.insert(r.Index, n);
+        }
+    auto block = [&](const TItem &aRow) { return blockOf.value(aRow.Index); };
     std::stable_sort(rowItems.begin(), rowItems.end(), [&](const TItem &x, const TItem &y) {
         auto key = [&](const TItem &i) {
-            return down ? std::make_tuple(i.Page, pageColumn(i), bandColumn(i), i.Top)
-                        : std::make_tuple(i.Page, pageColumn(i), i.Top, bandColumn(i));
+            return down ? std::make_tuple(i.Page, pageColumn(i), block(i), bandColumn(i), i.Top)
+                        : std::make_tuple(i.Page, pageColumn(i), 0, i.Top, bandColumn(i));
         };
         return key(x) < key(y);
     });
