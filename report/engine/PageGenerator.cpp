@@ -2206,12 +2206,9 @@ bool TDQPageGenerator::BreakLeadsToMoreRoom() const
         return true;
     // A page column before the last leads to one as short: the part gains
     // only where no column of this page holds it with the band and the
-    // next page does (it goes on there from the column it reaches). A band
-    // in downward band columns of its own finds its place again in them
-    // only where its part moves once; one printed across starts a row of
-    // its columns wherever it goes.
-    if (FBreakingBand->PrintColumns() > 1 && !FBreakingBand->GetPrintColumnFirst())
-        return false;
+    // next page does (it goes on there from the column it reaches). So
+    // does a band in band columns of its own: staying, it would begin its
+    // columns in the next page column and leave the headers alone.
     const int64_t need = int64_t(FmmCurrentY) + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop + FBreakingNeed;
     // The next page column prints again the headers this one holds above
     // the part: it holds the part no better than this one does.

@@ -2131,6 +2131,30 @@ TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
     }
 }
 
+// Kept group headers and a data header start the second of three page
+// columns below a tall title; the row after them, in band columns printed
+// downwards, fits below them in neither that column nor the third (both
+// begin below the title), but does on the next page. The headers go on
+// with the row to that page, not left alone at the top of their column
+// while the row starts the band columns of the next one.
+TEST_F(LayoutCauses, KeptHeadersGoOnWithARowInBandColumnsToThePageThatHoldsThem)
+{
+    for (const char *choices :
+         {"paper=short rows=7 groupsize=30 groups=2 groupopt=keeptogether levels=3 text=lines3 split=allowsplit "
+          "masterkeep=keepfooter child=none dataheader=header datafooter=aligned title=title summary=aligned "
+          "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=none blank=autoappend "
+          "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle "
+          "reportpages=1 empty=nosubset",
+          "paper=short rows=300 groupsize=2 groups=2 groupopt=keeptogether levels=1 text=lines3 split=off "
+          "masterkeep=keeptogether child=keepchild dataheader=header datafooter=aligned title=title summary=none "
+          "pageheader=none pagefooter=all columnbands=none overlay=overlay break=condition blank=off "
+          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=childtitle "
+          "reportpages=1 empty=subset"}) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
+
 // A row that may split, in band columns printed downwards, finds no room
 // below its kept group header: it splits only where nothing printed before
 // it, so it needs its whole height where it goes. The next page column,
