@@ -75,6 +75,15 @@ void ExpectLayoutHolds(const char *aChoices)
     ASSERT_TRUE(r.Build()) << r.Report.ErrorMsg.toStdString();
     EXPECT_EQ(r.Check().join(u'\n').toStdString(), "");
 }
+
+// The same for each of several layouts.
+void ExpectLayoutsHold(std::initializer_list<const char *> aChoices)
+{
+    for (const char *choices : aChoices) {
+        SCOPED_TRACE(choices);
+        ExpectLayoutHolds(choices);
+    }
+}
 } // namespace
 
 using LayoutCauses = EngineFunctionsTest;
@@ -2094,15 +2103,14 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
         }
     // The matrix's layouts that showed the second, with one and three page
     // columns.
-    for (const char *choices :
-         {"rows=300 groups=1 groupopt=keepfooter text=pastpage", "rows=7 groups=2 groupopt=keeptogether text=pastpage",
-          "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
-          "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
-          "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
-          "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "rows=300 groups=1 groupopt=keepfooter text=pastpage",
+        "rows=7 groups=2 groupopt=keeptogether text=pastpage",
+        "paper=short rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=none child=child dataheader=none datafooter=none title=none summary=none pageheader=none "
+        "pagefooter=none columnbands=none overlay=none break=condition blank=off linesperpage=4 pagecolumns=3 "
+        "bandcolumns=down2 passes=1 range=none subreport=childtitle reportpages=2 empty=subset",
+    });
 }
 
 // Kept group headers that start a page column (moved there for room, or
@@ -2113,22 +2121,20 @@ TEST_F(LayoutCauses, AHeaderGoesOnWithARowNoPageHoldsWhole)
 // alone at the top of theirs.
 TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
 {
-    for (const char *choices :
-         {"rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
-          "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
-          "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
-          "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
-          "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
-          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
-          "empty=nosubset",
-          "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
-          "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
-          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
-          "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
-          "empty=subset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "rows=7 groups=2 groupopt=keepfooter text=pastpage child=keepchild pagecolumns=3 bandcolumns=down2",
+        "rows=7 groups=2 groupopt=keeptogether text=pastpage blank=autoappend pagecolumns=3 bandcolumns=down2",
+        "paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+        "masterkeep=none child=child dataheader=reprintcol datafooter=none title=none summary=aligned "
+        "pageheader=all pagefooter=none columnbands=none overlay=overlay break=none blank=autoappend "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=fixed reportpages=1 "
+        "empty=nosubset",
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+        "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=2 "
+        "empty=subset",
+    });
 }
 
 // Kept group headers and a data header start the second of three page
@@ -2139,20 +2145,18 @@ TEST_F(LayoutCauses, ARowSplitsBelowItsKeptHeadersStartingAColumn)
 // while the row starts the band columns of the next one.
 TEST_F(LayoutCauses, KeptHeadersGoOnWithARowInBandColumnsToThePageThatHoldsThem)
 {
-    for (const char *choices :
-         {"paper=short rows=7 groupsize=30 groups=2 groupopt=keeptogether levels=3 text=lines3 split=allowsplit "
-          "masterkeep=keepfooter child=none dataheader=header datafooter=aligned title=title summary=aligned "
-          "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=none blank=autoappend "
-          "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle "
-          "reportpages=1 empty=nosubset",
-          "paper=short rows=300 groupsize=2 groups=2 groupopt=keeptogether levels=1 text=lines3 split=off "
-          "masterkeep=keeptogether child=keepchild dataheader=header datafooter=aligned title=title summary=none "
-          "pageheader=none pagefooter=all columnbands=none overlay=overlay break=condition blank=off "
-          "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=childtitle "
-          "reportpages=1 empty=subset"}) {
-        SCOPED_TRACE(choices);
-        ExpectLayoutHolds(choices);
-    }
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=30 groups=2 groupopt=keeptogether levels=3 text=lines3 split=allowsplit "
+        "masterkeep=keepfooter child=none dataheader=header datafooter=aligned title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=none blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childtitle "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=300 groupsize=2 groups=2 groupopt=keeptogether levels=1 text=lines3 split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=header datafooter=aligned title=title summary=none "
+        "pageheader=none pagefooter=all columnbands=none overlay=overlay break=condition blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=childtitle "
+        "reportpages=1 empty=subset",
+    });
 }
 
 // A row that may split, in band columns printed downwards, finds no room
@@ -2203,30 +2207,49 @@ TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
 // there either. The next page's columns begin higher: the header goes on
 // with the row, not left alone at the top of the column. With a third page
 // column, as short, that holds it with its row no better, it still goes on
-// to the next page.
+// to the next page; so it does where the row prints in band columns
+// downwards.
 TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
 {
     for (int columns : {2, 3}) {
-        SCOPED_TRACE(columns);
-        TextWorld w;
-        w.Page->SetColumnCount(columns);
-        w.Page->FmmColumnGap = 0;
-        Sales data(CauseRows({"A"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-        first->SetDataSetName("1");
-        w.Memo(first, "x", "X");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-        group->FGroupCondition = "[Sales.Region]";
-        group->SetMasterBand("M");
-        group->SetKeepTogether(true);
-        w.Memo(group, "g", "G[Sales.Region]");
-        auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
-        m->SetDataSetName("Sales");
-        w.Memo(m, "row", "R[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+        for (bool bandColumns : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 page columns, %2 band columns")
+                             .arg(columns)
+                             .arg(bandColumns ? 2 : 1)
+                             .toStdString());
+            TextWorld w;
+            w.Page->SetColumnCount(columns);
+            w.Page->FmmColumnGap = 0;
+            Sales data(CauseRows({"A"}));
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+            auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+            first->SetDataSetName("1");
+            w.Memo(first, "x", "X");
+            auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+            group->FGroupCondition = "[Sales.Region]";
+            group->SetMasterBand("M");
+            group->SetKeepTogether(true);
+            w.Memo(group, "g", "G[Sales.Region]");
+            auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
+            m->SetDataSetName("Sales");
+            if (bandColumns)
+                SetTwoColumns(m, 20000, false);
+            w.Memo(m, "row", "R[Sales.Amount]");
+            ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "TITLE@1,0 X@1,50 | GA@1,0 R1@1,10");
+        }
     }
+    // The matrix's layouts that showed it in band columns, below a tall
+    // title and below a child sub-report in the title.
+    ExpectLayoutsHold({
+        "paper=A4 rows=300 groups=1 groupopt=keepfooter text=pastpage dataheader=reprintcol title=title "
+        "pagefooter=notlast columnbands=both blank=autoappend pagecolumns=3 bandcolumns=down2 passes=2",
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=footer title=none summary=none "
+        "pageheader=notfirst pagefooter=notlast columnbands=none overlay=overlay break=filter blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=2reset empty=nosubset",
+    });
 }
 
 // A data header printed again in each band column finds no room at the foot
