@@ -28,8 +28,9 @@
 // it) shorter than the next page's, a row kept with its child that no page
 // holds below its kept header, or that moves to keep its child below a
 // kept header, a row that fits below kept headers starting a column in no
-// column of any page, headers a kept record with no row printed, and a
-// kept header printed after a part that moved.
+// column of any page, headers a kept record with no row printed, a kept
+// header printed after a part that moved, and kept headers above rows in
+// band columns across that no column of their page holds.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2486,6 +2487,17 @@ TEST_F(LayoutCauses, AKeptHeaderAfterAMovedPartGoesOnWithItsRow)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// Kept group headers and the data header start the middle page column
+// below a tall title; the row, printed in band columns across, finds no
+// room below them, and the last column of the page is no taller. They go
+// on with the row to the next page, not left above nothing in their column.
+TEST_F(LayoutCauses, KeptHeadersAboveRowsAcrossGoOnToThePageThatHoldsThem)
+{
+    ExpectLayoutHolds("rows=300 groups=2 groupopt=keeptogether text=lines3 child=keepchild dataheader=header "
+                      "title=title pagefooter=notlast pagecolumns=3 bandcolumns=across2 passes=2 range=before "
+                      "subreport=childtitle");
 }
 
 // No row to print, PrintIfEmpty and blank rows: the data header finds no
