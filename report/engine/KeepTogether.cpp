@@ -243,6 +243,9 @@ bool TDQPageGenerator::KeepInnerPart()
     FKeepPage_AtPageStart = false;
     for (auto it = in.Lines.cbegin(); it != in.Lines.cend(); ++it)
         FKeepPage_Lines[it.key()] -= it.value();
+    // A band with no row left in the part is no row of it: a part of
+    // headers only holds none.
+    FKeepPage_Lines.removeIf([](const auto &it) { return it.value() <= 0; });
     for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)
         for (auto c = it.value().cbegin(); c != it.value().cend(); ++c)
             FKeepPage_ColumnLines[it.key()][c.key()] -= c.value();

@@ -29,8 +29,9 @@
 // holds below its kept header, or that moves to keep its child below a
 // kept header, a row that fits below kept headers starting a column in no
 // column of any page, headers a kept record with no row printed, a kept
-// header printed after a part that moved, and an inner kept group below an
-// outer header with no row.
+// header printed after a part that moved, kept headers above rows in
+// band columns across that no column of their page holds, and an inner
+// kept group below an outer header with no row.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2159,6 +2160,21 @@ TEST_F(LayoutCauses, KeptHeadersGoOnWithARowInBandColumnsToThePageThatHoldsThem)
     });
 }
 
+// Two kept groups: the inner group's header breaks at a page column's
+// foot, and the outer group's header goes on with it to the next page.
+// There they hold no row yet, and the row after them, taller than any
+// page and allowed to split only where nothing printed before it, splits
+// below them: counted as rows of the part, the rows the part left behind
+// moved the row on alone to the next column.
+TEST_F(LayoutCauses, AnInnerKeptPartMovedOnHoldsNoRowsItLeftBehind)
+{
+    ExpectLayoutHolds("paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage "
+                      "split=off masterkeep=keeptogether child=keepchild dataheader=header datafooter=aligned "
+                      "title=title summary=summary pageheader=none pagefooter=all columnbands=none overlay=overlay "
+                      "break=filter blank=off linesperpage=4 pagecolumns=2 bandcolumns=1 passes=2 range=before "
+                      "subreport=childsummary reportpages=2reset empty=subset");
+}
+
 // A row that may split, in band columns printed downwards, finds no room
 // below its kept group header: it splits only where nothing printed before
 // it, so it needs its whole height where it goes. The next page column,
@@ -2535,6 +2551,17 @@ TEST_F(LayoutCauses, AKeptHeaderAfterAMovedPartGoesOnWithItsRow)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// Kept group headers and the data header start the middle page column
+// below a tall title; the row, printed in band columns across, finds no
+// room below them, and the last column of the page is no taller. They go
+// on with the row to the next page, not left above nothing in their column.
+TEST_F(LayoutCauses, KeptHeadersAboveRowsAcrossGoOnToThePageThatHoldsThem)
+{
+    ExpectLayoutHolds("rows=300 groups=2 groupopt=keeptogether text=lines3 child=keepchild dataheader=header "
+                      "title=title pagefooter=notlast pagecolumns=3 bandcolumns=across2 passes=2 range=before "
+                      "subreport=childtitle");
 }
 
 // No row to print, PrintIfEmpty and blank rows: the data header finds no
