@@ -2218,6 +2218,24 @@ TEST_F(LayoutCauses, AHeaderPrintedAgainInANewColumnTakesNoBreakARecordHolds)
                       "reportpages=1 empty=nosubset");
 }
 
+// Page columns with no gap, a title of 50 mm and a row of 25 mm above a
+// kept group header grouping on the Sales field aField, for the master
+// band "M" the test adds below it.
+static void TallTitleAboveAKeptGroup(TextWorld &w, int aColumns, const QString &aField)
+{
+    w.Page->SetColumnCount(aColumns);
+    w.Page->FmmColumnGap = 0;
+    w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+    auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
+    group->FGroupCondition = "[Sales." + aField + "]";
+    group->SetMasterBand("M");
+    group->SetKeepTogether(true);
+    w.Memo(group, "g", "G[Sales." + aField + "]");
+}
+
 // A kept group header that found no room in the first page column starts
 // the second one, below a tall title as the first; its row finds no room
 // there either. The next page's columns begin higher: the header goes on
@@ -2234,18 +2252,8 @@ TEST_F(LayoutCauses, AKeptHeaderStartingAShortColumnGoesOnWithItsRow)
                              .arg(bandColumns ? 2 : 1)
                              .toStdString());
             TextWorld w;
-            w.Page->SetColumnCount(columns);
-            w.Page->FmmColumnGap = 0;
             Sales data(CauseRows({"A"}));
-            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-            auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-            first->SetDataSetName("1");
-            w.Memo(first, "x", "X");
-            auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-            group->FGroupCondition = "[Sales.Region]";
-            group->SetMasterBand("M");
-            group->SetKeepTogether(true);
-            w.Memo(group, "g", "G[Sales.Region]");
+            TallTitleAboveAKeptGroup(w, columns, "Region");
             auto *m = w.Band<TDQBandMasterData>("M", 92, 25);
             m->SetDataSetName("Sales");
             if (bandColumns)
@@ -2418,18 +2426,8 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowThatMovesToKeepItsChild)
 {
     {
         TextWorld w;
-        w.Page->SetColumnCount(3);
-        w.Page->FmmColumnGap = 0;
         Sales data(CauseRows({"A1\r\nA2\r\nA3\r\nA4\r\nA5"}));
-        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
-        auto *first = w.Band<TDQBandMasterData>("X", 52, 25);
-        first->SetDataSetName("1");
-        w.Memo(first, "x", "X");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 80, 10);
-        group->FGroupCondition = "[Sales.Amount]";
-        group->SetMasterBand("M");
-        group->SetKeepTogether(true);
-        w.Memo(group, "g", "G[Sales.Amount]");
+        TallTitleAboveAKeptGroup(w, 3, "Amount");
         auto *m = w.Band<TDQBandMasterData>("M", 92, 5);
         m->SetDataSetName("Sales");
         m->SetStretched(true);
