@@ -428,7 +428,7 @@ private:
     TDQBand *FChildOf = nullptr;
     // The band in whose columns it printed last (a child band's is known
     // only while it prints): a kept part moved later lands by it.
-    const TDQBand *FPrintedColumnOwner = nullptr;
+    TDQBand *FPrintedColumnOwner = nullptr;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the
@@ -519,7 +519,11 @@ private:
     // The band's columns on this page (LinesPerPage rows each) are full.
     bool PageLinesFull() const;
     void MakeColumns();
-    void DrawRepeatHeader();
+    // Prints the headers again over the column the band moves to; with
+    // aColumn, over that column, each header that has not reached it yet.
+    void DrawRepeatHeader(int32_t aColumn = 0);
+    // The headers that print again over the band's further columns.
+    QList<TDQBand *> RepeatHeaderBands() const;
     // aReport: the band's report, aReportView: the object as a report
     // view (null if it is none), as its band's loop has found them.
     void PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aReportView);

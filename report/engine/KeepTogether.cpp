@@ -925,6 +925,38 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             aView->FmmLeft += int32_t(shiftX - back * columns.Pitch);
     };
     int32_t lastBottom = landY, columnsBottom = landY;
+    // Rows of a band printed across land in the columns they stood in. A
+    // header printed again over such a column before the part began stayed
+    // on the page left behind: which columns the rows land in, and which a
+    // header the part carries already heads.
+    TDQBand *across = nullptr;
+    for (TDQBand *b : std::as_const(FKeepPage_Bands))
+        if (TDQBand *owner = b->PrintColumns() > 1 ? b : b->FPrintedColumnOwner;
+            owner && owner->PrintColumns() > 1 && owner->GetPrintColumnFirst()) {
+            across = owner;
+            break;
+        }
+    const int32_t acrossX0 = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
+    const int32_t acrossPitch = across ? std::max<int32_t>(1, across->FmmColumnWidth + across->FmmColumnGap) : 1;
+    QHash<QString, TDQBand *> headerOf;
+    if (across && !placeColumns)
+        for (TDQBand *h : across->RepeatHeaderBands())
+            for (const TDQView *v : std::as_const(h->Run().FObjects))
+                if (!v->Name().isEmpty())
+                    headerOf.insert(v->Name(), h);
+    int32_t rowsReach = 1;
+    QHash<TDQBand *, QSet<int32_t>> headed;
+    auto noteColumn = [&](const TDQView *aView) {
+        if (!across || placeColumns || dynamic_cast<const TDQOutlineView *>(aView))
+            return;
+        const auto column = int32_t(std::clamp<int64_t>((int64_t(aView->FmmLeft) - acrossX0) / acrossPitch, 0,
+                                                        across->PrintColumns() - 1)) +
+                            1;
+        if (TDQBand *h = headerOf.value(aView->Name()))
+            headed[h].insert(column);
+        else
+            rowsReach = std::max(rowsReach, column);
+    };
     TScopeExit cleanup([this] {
         FKeepPage_Stream->Clear();
         FKeepPage_MovingOutLines.clear();
@@ -938,6 +970,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
         place(view);
+        noteColumn(view);
         if (last)
             lastBottom = std::max(lastBottom, view->FmmTop + view->FmmHeight);
         columnsBottom = std::max(columnsBottom, view->FmmTop + view->FmmHeight);
@@ -965,6 +998,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         DQReadPlacedObjects(&copy, report, [&](TDQView *view, uint8_t code, const QString &className) {
             view->FmmLeft += c.ShiftX;
             view->FmmTop += c.ShiftY;
+            noteColumn(view);
             view->Memo1()->Assign(view->Memo());
             DQWritePlacedObject(target, view, code, className);
         });
@@ -1000,6 +1034,20 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             b->FSaveTop += shift;
             b->FLastPageNo = master->Build().FPageNo;
         }
+    // Every column the rows land in has its headers above it, as where
+    // the rows went on into it from the column before.
+    if (rowsReach > 1) {
+        TRestoreValue keepX(FmmCurrentX);
+        const int32_t savedLeft = std::exchange(across->FSaveXAdjust, acrossX0 - FPage.PageBuild().FmmOffsetX);
+        for (int32_t column = 2; column <= rowsReach; ++column) {
+            for (auto it = headed.cbegin(); it != headed.cend(); ++it)
+                if (it.value().contains(column))
+                    it.key()->Run().FCurrentColumn = std::max(it.key()->Run().FCurrentColumn, column);
+            FmmCurrentX = across->ColumnX(column);
+            across->DrawRepeatHeader(column);
+        }
+        across->FSaveXAdjust = savedLeft;
+    }
     if (aAtCurrentY)
         FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + height});
     if (inColumns && columns.Down && lastColumn >= 0) {

@@ -683,17 +683,25 @@ void TDQBand::MakeColumns()
     }
 }
 
-void TDQBand::DrawRepeatHeader()
+QList<TDQBand *> TDQBand::RepeatHeaderBands() const
+{
+    TDQReportPage *page = ReportPage();
+    QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), Run().FHeaderBand};
+    for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
+        bands << g;
+    bands.removeAll(nullptr);
+    return bands;
+}
+
+void TDQBand::DrawRepeatHeader(int32_t aColumn)
 {
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
-    QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), Run().FHeaderBand};
-    for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
-        bands << g;
-    for (TDQBand *b : bands) {
-        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting)
+    for (TDQBand *b : RepeatHeaderBands()) {
+        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting ||
+            (aColumn > 0 && b->Run().FCurrentColumn >= aColumn))
             continue;
         if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())

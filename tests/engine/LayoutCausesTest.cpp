@@ -2773,3 +2773,57 @@ TEST_F(LayoutCauses, ARowSplittingBesideALandedKeptRowStaysInItsColumn)
         "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=before reportpages=2reset",
     });
 }
+
+// A group kept together over band columns printed across, its data header
+// printed again on every page and over every column: the copy over the
+// second column printed above the first group, before the kept group
+// began. Moved to the next page, the group's rows stand in both columns
+// there as they did: the header prints again over the second column too.
+TEST_F(LayoutCauses, AKeptGroupMovedOverColumnsAcrossHasItsHeaderOverEveryColumn)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "A", "B", "B", "B", "B", "B", "B", "B"}));
+        auto *h = w.Band<TDQBandHeader>("H", 0, 10);
+        h->SetDataBandName("M");
+        h->SetReprintOnNewPage(true);
+        h->SetReprintOnNewColumn(true);
+        w.Memo(h, "h", "H");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 10, 10);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(true);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+        m->SetDataSetName("Sales");
+        SetTwoColumns(m, 40000, true);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            w.Report.FDoublePass = twoPasses;
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                      "GA@1,0 H@1,10 R1@1,20 H@41,10 R2@41,20 R3@1,30 | "
+                      "H@1,0 GB@1,10 R4@1,20 R5@41,20 R6@1,30 R7@41,30 R8@1,40 R9@41,40 H@41,0 R10@1,50");
+        }
+    }
+    // The same for a kept group under a line limit, for the last row moved
+    // with the footers it keeps (standing in the second column alone), and
+    // for a data header the kept group holds itself.
+    ExpectLayoutsHold(
+        {"paper=A4 rows=300 groupsize=5 groups=2 groupopt=keeptogether levels=1 text=pastpage split=off "
+         "masterkeep=none child=keepchild dataheader=reprintcol datafooter=footer title=none summary=none "
+         "pageheader=notfirst pagefooter=none columnbands=both overlay=none break=none blank=off linesperpage=4 "
+         "pagecolumns=1 bandcolumns=across2 passes=1 range=before subreport=none reportpages=1 empty=ifempty",
+         "paper=short rows=300 groupsize=30 groups=2 groupopt=resetpageno levels=1 text=pastpage split=off "
+         "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title summary=aligned "
+         "pageheader=none pagefooter=all columnbands=none overlay=none break=filter blank=autoappend linesperpage=0 "
+         "pagecolumns=1 bandcolumns=across2 passes=1 range=none subreport=none reportpages=1 empty=subset",
+         "paper=A4 rows=300 groupsize=5 groups=2 groupopt=keeptogether levels=2 text=line split=off masterkeep=none "
+         "child=none dataheader=reprintcol datafooter=aligned title=title summary=none pageheader=notfirst "
+         "pagefooter=all columnbands=both overlay=none break=none blank=off linesperpage=0 pagecolumns=3 "
+         "bandcolumns=across2 passes=2 range=none subreport=fixed reportpages=2 empty=nosubset",
+         "paper=short rows=7 groupsize=30 groups=2 groupopt=resetpageno levels=3 text=pastpage split=allowsplit "
+         "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=aligned title=title summary=summary "
+         "pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=filter blank=autoappend "
+         "linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=1 range=none subreport=childtitle "
+         "reportpages=2reset empty=nosubset"});
+}
