@@ -31,10 +31,12 @@
 // column of any page, headers a kept record with no row printed, a kept
 // header printed after a part that moved, kept headers above rows in
 // band columns across that no column of their page holds, an inner
-// kept group below an outer header with no row, a kept header above a row
-// the line limit moved on that moves on whole again, a kept group inside a
-// kept part that moved, headers after the last row of a kept part that
-// stays, and kept headers above a row that placed nothing below them.
+// kept group below an outer header with no row, blank rows moved with a
+// kept footer from below the last column of a row across, a kept header
+// above a row the line limit moved on that moves on whole again, a kept
+// group inside a kept part that moved, headers after the last row of a
+// kept part that stays, and kept headers above a row that placed nothing
+// below them.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2774,4 +2776,25 @@ TEST_F(LayoutCauses, KeptHeadersGoOnWithARowThatPlacedNothingBelowThem)
                       "summary=aligned pageheader=all pagefooter=all columnbands=both overlay=overlay break=filter "
                       "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=1 range=before "
                       "subreport=childtitle reportpages=1 empty=subset");
+}
+
+// A record that prints no row follows a row in the last band column of a
+// band printed across: the footer keep it begins starts where the next
+// line of the columns will, at their left. The blank rows and the footer
+// that go on with it to the next page keep their band columns there, not
+// shifted one column left over the rows of the first column.
+TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
+{
+    ExpectLayoutsHold({
+        "rows=300 groupsize=30 groups=1 levels=3 masterkeep=keepfooter datafooter=footer blank=autoappend "
+        "bandcolumns=across2 empty=nosubset",
+        "rows=300 groupsize=30 groups=2 groupopt=keepfooter levels=2 blank=autoappend bandcolumns=across2 "
+        "empty=nosubset",
+        "rows=300 groupsize=5 groups=1 levels=2 masterkeep=keepfooter datafooter=footer pageheader=all "
+        "pagefooter=all columnbands=both break=filter blank=autoappend bandcolumns=across2 passes=2",
+        "paper=A4 rows=300 groupsize=30 groups=2 groupopt=resetpageno levels=2 text=lines3 split=allowsplit "
+        "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=aligned title=title pageheader=all "
+        "pagefooter=all columnbands=both blank=autoappend pagecolumns=2 bandcolumns=across2 passes=2 range=after "
+        "subreport=childsummary empty=nosubset",
+    });
 }
