@@ -3,6 +3,7 @@
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QMap>
@@ -163,6 +164,7 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingBands.clear();
     FKeepPage_Inner.clear();
     FKeepPage_MovingInner.clear();
+    FKeepPage_MovingRestart = -1;
     FKeepPage_Waiting.clear();
     FKeepPage_Copies.clear();
     FKeepPage_MovingCopies.clear();
@@ -556,6 +558,8 @@ void TDQPageGenerator::TransferToCachePage()
         return;
     }
     FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_SavePos <= FRestartPos;
+    FKeepPage_MovingRestart = FRestartCarried && FRestartPos < end ? FRestartPos - FKeepPage_SavePos : -1;
+    FKeepPage_MovingRestartTop = FRestartTop;
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
@@ -645,6 +649,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     KeepAnchor(FEmptyPageFlag);
     LandPageTotals();
     const QList<TKeepInner> carried = std::exchange(FKeepPage_MovingInner, {});
+    const int64_t restartFrom = std::exchange(FKeepPage_MovingRestart, -1);
     // The part's rows by band column land in the column the band goes on
     // in, or, moved over its columns, each in the column it lands in.
     TDQBand *spreadBand = nullptr;
@@ -976,11 +981,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         for (const auto &e : FKeepPage_MovingOutLines)
             lines->Add(OutlineLine(e.Caption, master->Build().FPageNo,
                                    Pixels(e.Top + (placeColumns ? landY - firstTop : shift)), e.Level));
-    // Where the requests made inside the part begin now: before the first
-    // object after where they began, moved as that object moves.
+    // Where the requests made inside the part (and the restart it carries)
+    // begin now: before the first object after where they began, moved as
+    // that object moves.
     QList<TKeepInner> reopened;
     qsizetype nextCarried = 0;
-    int64_t readFrom = 0, reopenAt = -1;
+    int64_t readFrom = 0, reopenAt = -1, restartAt = -1;
+    std::optional<int32_t> restartTop;
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
@@ -988,8 +995,12 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         const int64_t readAt = std::exchange(readFrom, buffer->Position());
         if (reopenAt < 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt)
             reopenAt = target->Size();
+        if (restartAt < 0 && restartFrom >= 0 && restartFrom <= readAt)
+            restartAt = target->Size();
         const int32_t wasTop = view->FmmTop, wasLeft = view->FmmLeft;
         place(view);
+        if (restartAt >= 0 && !restartTop && !outline)
+            restartTop = FKeepPage_MovingRestartTop + view->FmmTop - wasTop;
         for (; !outline && reopenAt >= 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt;
              ++nextCarried) {
             TKeepInner in = carried[nextCarried];
@@ -1037,11 +1048,15 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     }
     FEmptyPageFlag = false;
     // The requests made inside the part go on from where it landed (their
-    // rows by band column counted as the part's are), unless its objects
-    // were laid out anew.
+    // rows by band column counted as the part's are), and the restart it
+    // carries stands there, unless its objects were laid out anew.
     auto reopen = [&] {
         if (rewritten || !levelled.isEmpty())
             return;
+        if (restartTop && FRestartPageNo == master->Build().FPageNo) {
+            FRestartPos = restartAt;
+            FRestartTop = *restartTop;
+        }
         for (TKeepInner &in : reopened) {
             QHash<TDQBand *, QMap<int32_t, int32_t>> columnLines;
             for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)

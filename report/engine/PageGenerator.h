@@ -124,6 +124,12 @@ public:
     int32_t FRestartPageNo = -1;
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
+    // Where in a part a break cut off the restart it carries stands
+    // (counted from where the part began; -1: none), and its top: where the
+    // part lands the restart stands there again, so that a part of it
+    // moved on later takes the restart along as well.
+    int64_t FKeepPage_MovingRestart = -1;
+    int32_t FKeepPage_MovingRestartTop = 0;
     int32_t FRestartPrevStart = 0;
     // --- a title running over pages ---------------------------------------------
     // A title that may run over pages (it splits, or a child sub-report in

@@ -2798,3 +2798,16 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
         "subreport=childsummary empty=nosubset",
     });
 }
+
+// A band kept whole moves to the next page with two groups that restart
+// the page numbers; the second group's header, with the first part of its
+// row, then moves on again alone. The restart goes with it: the page it
+// lands on is the first of its group, not the second of the group before.
+TEST_F(LayoutCauses, ARestartInsideAMovedPartGoesOnWithThePartOfItMovedLater)
+{
+    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
+                      "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
+                      "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
+                      "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
+                      "subreport=fixed reportpages=2reset empty=ifempty");
+}
