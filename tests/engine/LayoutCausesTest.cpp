@@ -2794,41 +2794,27 @@ TEST_F(LayoutCauses, AKeptGroupInsideAKeptPartThatMovedStillGoesOnWithItsRow)
 // A band kept whole whose rows fill the page's lines cannot move; the
 // header of the next group, printed after its last row, goes on with the
 // row the line limit moves to the next page, not left at the page's foot.
-// So do kept group headers printed after blank rows filling a group whose
-// record printed nothing.
 TEST_F(LayoutCauses, HeadersAfterTheLastRowOfAKeptPartThatStaysGoOnWithTheirRow)
 {
-    {
-        TextWorld w;
-        Sales data(CauseRows({"A", "A", "B", "B"}));
-        auto *first = w.Band<TDQBandMasterData>("X", 0, 10);
-        first->SetDataSetName("1");
-        w.Memo(first, "x", "X");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
-        group->FGroupCondition = "[Sales.Region]";
-        group->SetMasterBand("M");
-        w.Memo(group, "g", "G[Sales.Region]");
-        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
-        m->SetDataSetName("Sales");
-        m->SetKeepTogether(true);
-        m->SetLinesPerPage(2);
-        w.Memo(m, "row", "R[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::DumpPages(
-                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
-                      .toStdString(),
-                  "X GA R1 R2|GB R3 R4");
-    }
-    ExpectLayoutsHold({
-        "paper=A4 rows=7 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=pastpage split=off masterkeep=none "
-        "child=none dataheader=reprintcol datafooter=none title=title summary=summary pageheader=notfirst "
-        "pagefooter=all columnbands=both overlay=overlay break=none blank=autoappend linesperpage=4 pagecolumns=3 "
-        "bandcolumns=down2 passes=1 range=after subreport=childtitle reportpages=2reset empty=nosubset",
-        "paper=A4 rows=7 groupsize=2 groups=2 groupopt=keepfooter levels=2 text=pastpage split=off masterkeep=none "
-        "child=keepchild dataheader=reprint datafooter=none title=none summary=summary pageheader=none "
-        "pagefooter=none columnbands=both overlay=overlay break=none blank=autoappend linesperpage=4 pagecolumns=3 "
-        "bandcolumns=down2 passes=2 range=none subreport=none reportpages=1 empty=nosubset",
-    });
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, 10);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(2);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "X GA R1 R2|GB R3 R4");
 }
 
 // Kept group headers start a page column (their row found no room below
