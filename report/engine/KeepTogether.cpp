@@ -511,8 +511,8 @@ void TDQPageGenerator::TransferToCachePage()
     // begins its own part again below where the kept part lands: there too
     // it may move on to its rows without the rest.
     for (const TKeepInner &in : std::as_const(FKeepPage_Inner))
-        if (in.Band == FBreakingBand && in.Band->FBandType == dqbtGroupHeader && in.PageNo == FKeepPage_PageNo &&
-            in.SavePos >= FCurrentEndPages->PageStream(in.PageNo)->Size() &&
+        if (in.Band && in.Band == FBreakingBand && in.Band->FBandType == dqbtGroupHeader &&
+            in.PageNo == FKeepPage_PageNo && in.SavePos >= FCurrentEndPages->PageStream(in.PageNo)->Size() &&
             in.OffsetTop >= FmmCurrentY + FPage.PageBuild().FmmOffsetY)
             FKeepPage_Waiting.append(in.Band);
     // Those that began inside the part, with something of it after them,
