@@ -309,12 +309,26 @@ void TDQPageGenerator::LandPageTotals()
     FKeepPage_Bands.unite(std::exchange(FKeepPage_MovingBands, {}));
 }
 
+int32_t TDQPageGenerator::KeepStartX() const
+{
+    // After the last column of a row of columns printed across, whatever
+    // prints next (the next row or a band after the columns) starts at the
+    // left of the columns, below them: so does a part kept from here. Taken
+    // from the column the last row stands in, the part would land shifted
+    // left by that many columns, its rows over one another.
+    const TDQBand *last = FLastPrintBand;
+    if (last && !FDrawRepeatHeader && last->PrintColumns() > 1 && last->GetPrintColumnFirst() &&
+        last->Run().FCurrentColumn >= last->PrintColumns())
+        return last->FSaveXAdjust;
+    return FmmCurrentX;
+}
+
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
 {
     TDQReport *master = MasterOf(FParentReport);
     FKeepPage_PageNo = master->Build().FPageNo;
     FKeepPage_SavePos = FCurrentEndPages->PageStream(FKeepPage_PageNo)->Size();
-    FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
+    FKeepPage_OffsetLeft = KeepStartX() + FPage.PageBuild().FmmOffsetX;
     const TDQBand *last = FLastPrintBand;
     FKeepPage_OffsetColumnsLeft =
         (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
@@ -366,7 +380,7 @@ void TDQPageGenerator::KeepInnerHere(TDQBand *aBand)
     const TDQBand *last = FLastPrintBand;
     const int pageNo = MasterOf(FParentReport)->Build().FPageNo;
     FKeepPage_Inner.append(
-        {aBand, pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentX + offsetX,
+        {aBand, pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), KeepStartX() + offsetX,
          (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
              offsetX,
          FmmCurrentY + FPage.PageBuild().FmmOffsetY, FKeepPage_Lines, FKeepPage_ColumnLines, PageTotals(),

@@ -1877,7 +1877,12 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     aGroupChanged = true;
     DoGroupHeaderAggrs(changed);
     const bool atEnd = ds->Eof();
-    if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
+    // Blank rows fill the page below the closing group's rows. Where bands
+    // still wait for a row (the last group's records printed nothing) they
+    // would print above its headers, below the footer of the group before;
+    // on a page that holds nothing of its own yet they would be all it
+    // holds, and the headers and footers would go on to the next.
+    if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce() && !FEmptyPageFlag && aStack.empty()) {
         // The footers of the closing groups; after the last group also
         // what ends the data (the data footer, the summary).
         int64_t reserve = atEnd ? EndOfDataReserve(aBand) : 0;

@@ -429,6 +429,8 @@ private:
     void FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal);
     bool BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const;
     void KeepAnchor(bool aAtPageStart);
+    // Where a part kept from here begins across.
+    int32_t KeepStartX() const;
     // The page's and column's totals when keeping began, and the rows the
     // kept part has taken into them since (those of a part a break cut
     // off to move apart).

@@ -31,10 +31,11 @@
 // column of any page, headers a kept record with no row printed, a kept
 // header printed after a part that moved, kept headers above rows in
 // band columns across that no column of their page holds, an inner
-// kept group below an outer header with no row, the footers closing a
-// group under a master kept with its footer, a row split in an empty band
-// column, band columns after a header broke the page itself, and headers
-// printed again over a column the rows skip.
+// kept group below an outer header with no row, blank rows moved with
+// a kept footer from below the last column of a row across, the footers
+// closing a group under a master kept with its footer, a row split in an
+// empty band column, band columns after a header broke the page itself,
+// and headers printed again over a column the rows skip.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -1592,6 +1593,74 @@ TEST_F(LayoutCauses, LastGroupBlankRowsLeaveRoomForTheSummary)
               "GA@1,0 1@1,10 2@1,20 @1,30 @1,40 @1,50 @1,60 FA@1,70 | GB@1,0 3@1,10 @1,20 @1,30 @1,40 @1,50 FB@1,60 Z3@1,70");
 }
 
+// An inner group closes whose only record printed nothing (the row has no
+// detail): its headers still wait for a row. No blank rows print at its
+// break: they would print above those headers, below the footer of the
+// group before, and on a page that holds nothing of its own yet (one the
+// outer group's break began, or the first) they would fill it alone and
+// send the headers and the footer on to the next.
+TEST_F(LayoutCauses, NoGroupBreakBlankRowsAboveHeadersWaitingForARow)
+{
+    const struct
+    {
+        const char *Name;
+        bool OuterBreaks, Title;
+        QList<QList<Variant>> Rows;
+        const char *Expected;
+    } cases[] = {
+        {"the outer group's break began the page",
+         true,
+         false,
+         {{Variant("A"), Variant("a1"), Variant(1)},
+          {Variant("B"), Variant("b1"), Variant(2)},
+          {Variant("B"), Variant("b2"), Variant(3)}},
+         "H1:A,H2:a1,R1,D1,,,,,F2:a1,F1:A|H1:B,H2:b1,F2:b1,H2:b2,R3,D3,,,,F2:b2,F1:B"},
+        {"the first page",
+         false,
+         false,
+         {{Variant("A"), Variant("a1"), Variant(2)}, {Variant("A"), Variant("a2"), Variant(3)}},
+         "H1:A,H2:a1,F2:a1,H2:a2,R3,D3,,,,F2:a2,F1:A"},
+        {"below a title",
+         false,
+         true,
+         {{Variant("A"), Variant("a1"), Variant(2)}, {Variant("A"), Variant("a2"), Variant(3)}},
+         "T,H1:A,H2:a1,F2:a1,H2:a2,R3,D3,,,F2:a2,F1:A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TableDataset data(nullptr, "Sales", {"Region", "City", "Amount"}, c.Rows);
+        data.SetAliasName("Sales");
+        TextWorld w;
+        if (c.Title)
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "T");
+        auto *g1 = w.Band<TDQBandGroupHeader>("G1", 10, 5);
+        g1->FGroupCondition = "[Sales.Region]";
+        g1->SetNewPageAfter(c.OuterBreaks);
+        w.Memo(g1, "g1", "H1:[Sales.Region]");
+        auto *g2 = w.Band<TDQBandGroupHeader>("G2", 15, 5);
+        g2->FGroupCondition = "[Sales.City]";
+        w.Memo(g2, "g2", "H2:[Sales.City]");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 10);
+        m->SetDataSetName("Sales");
+        m->SetAutoAppendBlank(true);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        // A row with amount 2 has no detail: it prints nothing.
+        auto *d = w.Band<TDQBandDetailData>("D", 30, 10);
+        d->SetDataSetName("1");
+        d->SetMasterBand("M");
+        d->FGroupCondition = "[Sales.Amount] <> 2";
+        w.Memo(d, "det", "D[Sales.Amount]");
+        auto *f2 = w.Band<TDQBandGroupFooter>("F2", 40, 5);
+        f2->SetGroupHeaderBandName("G2");
+        w.Memo(f2, "f2", "F2:[Sales.City]");
+        auto *f1 = w.Band<TDQBandGroupFooter>("F1", 45, 5);
+        f1->SetGroupHeaderBandName("G1");
+        w.Memo(f1, "f1", "F1:[Sales.Region]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpTexts(w.Report).toStdString(), c.Expected);
+    }
+}
+
 // A band that may split, three rows a page: the fourth row goes to the next
 // page whole, the line count holds as for any band.
 TEST_F(LayoutCauses, LinesPerPageHoldsForABandThatMaySplit)
@@ -2714,5 +2783,26 @@ TEST_F(LayoutCauses, AColumnTheRowsSkipGetsNoHeader)
         "masterkeep=none child=child dataheader=reprintcol datafooter=footer title=title summary=aligned "
         "pageheader=none pagefooter=none columnbands=both overlay=none break=none blank=off linesperpage=0 "
         "pagecolumns=2 bandcolumns=across2 passes=1 range=none subreport=none reportpages=2 empty=nosubset",
+    });
+}
+
+// A record that prints no row follows a row in the last band column of a
+// band printed across: the footer keep it begins starts where the next
+// line of the columns will, at their left. The blank rows and the footer
+// that go on with it to the next page keep their band columns there, not
+// shifted one column left over the rows of the first column.
+TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
+{
+    ExpectLayoutsHold({
+        "rows=300 groupsize=30 groups=1 levels=3 masterkeep=keepfooter datafooter=footer blank=autoappend "
+        "bandcolumns=across2 empty=nosubset",
+        "rows=300 groupsize=30 groups=2 groupopt=keepfooter levels=2 blank=autoappend bandcolumns=across2 "
+        "empty=nosubset",
+        "rows=300 groupsize=5 groups=1 levels=2 masterkeep=keepfooter datafooter=footer pageheader=all "
+        "pagefooter=all columnbands=both break=filter blank=autoappend bandcolumns=across2 passes=2",
+        "paper=A4 rows=300 groupsize=30 groups=2 groupopt=resetpageno levels=2 text=lines3 split=allowsplit "
+        "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=aligned title=title pageheader=all "
+        "pagefooter=all columnbands=both blank=autoappend pagecolumns=2 bandcolumns=across2 passes=2 range=after "
+        "subreport=childsummary empty=nosubset",
     });
 }
