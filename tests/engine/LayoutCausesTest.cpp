@@ -32,10 +32,11 @@
 // header printed after a part that moved, kept headers above rows in
 // band columns across that no column of their page holds, an inner
 // kept group below an outer header with no row, blank rows moved with
-// a kept footer from below the last column of a row across, the footers
-// closing a group under a master kept with its footer, a row split in an
-// empty band column, band columns after a header broke the page itself,
-// and headers printed again over a column the rows skip.
+// a kept footer from below the last column of a row across, a row
+// splitting beside a kept row that landed in columns printed downwards,
+// the footers closing a group under a master kept with its footer, a row
+// split in an empty band column, band columns after a header broke the
+// page itself, and headers printed again over a column the rows skip.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2786,6 +2787,47 @@ TEST_F(LayoutCauses, AColumnTheRowsSkipGetsNoHeader)
     });
 }
 
+// A kept group over two band columns printed downwards, its rows with a
+// child band: the child of its first row went on into the second column
+// when the group moved to the next page. There the group's rows land one
+// below the other in the first column, each child right below its row (not
+// beside it in the second column), and the next row goes on below them.
+TEST_F(LayoutCauses, AChildBandMovedWithAKeptGroupStaysBelowItsRow)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 30), "title", "TITLE");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 30, 10);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(true);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        m->SetChildBandName("C");
+        SetTwoColumns(m, 40000, false);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        w.Memo(w.Band<TDQBandChild>("C", 50, 10), "c", "C[Sales.Amount]");
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            w.Report.FDoublePass = twoPasses;
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                      "TITLE@1,0 GA@1,30 R1@1,40 C1@1,50 | GB@1,0 R2@1,10 C2@1,20 R3@1,30 C3@1,40 R4@1,50 C4@1,60");
+        }
+    }
+    // The same with a child band kept with its row, with details under the
+    // rows (and a child under the group header), over page columns.
+    ExpectLayoutsHold(
+        {"paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=2 text=lines3 split=allowsplit "
+         "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=title summary=aligned "
+         "pageheader=notfirst pagefooter=all columnbands=both overlay=none break=filter blank=off linesperpage=0 "
+         "pagecolumns=1 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=nosubset",
+         "paper=A4 rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=3 text=pastpage split=off "
+         "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=title summary=summary "
+         "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=none blank=off linesperpage=0 "
+         "pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=childsummary reportpages=2 empty=ifempty"});
+}
+
 // A record that prints no row follows a row in the last band column of a
 // band printed across: the footer keep it begins starts where the next
 // line of the columns will, at their left. The blank rows and the footer
@@ -2804,5 +2846,22 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
         "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=aligned title=title pageheader=all "
         "pagefooter=all columnbands=both blank=autoappend pagecolumns=2 bandcolumns=across2 passes=2 range=after "
         "subreport=childsummary empty=nosubset",
+    });
+}
+
+// A kept row lands in the first of two band columns printed downwards in
+// the next page column; the header printed again over the second column
+// lands beside it. The next row, taller than the room left in the second
+// column and no better held by a new page, splits in that column, where
+// its top was found, not at the left of the first column over the landed
+// row.
+TEST_F(LayoutCauses, ARowSplittingBesideALandedKeptRowStaysInItsColumn)
+{
+    ExpectLayoutsHold({
+        "rows=7 text=pastpage masterkeep=keeptogether child=keepchild dataheader=reprintcol pageheader=notfirst "
+        "pagecolumns=2 bandcolumns=down2 range=before",
+        "rows=300 groupsize=5 groups=0 groupopt=keepfooter text=pastpage masterkeep=keeptogether child=keepchild "
+        "dataheader=reprintcol datafooter=footer summary=summary pageheader=notfirst blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=before reportpages=2reset",
     });
 }
