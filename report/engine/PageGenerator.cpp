@@ -392,12 +392,18 @@ void TDQBand::DoPrint()
                 gen->FmmCurrentX = columnBand->FGaveUpX;
             }
         }
+        // A band column that holds nothing yet, where the band splits: its
+        // first part starts at that column's top, where the flow now is.
+        if (FColumnEmpty && !fixedTop)
+            FmmTop = gen->FmmCurrentY;
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
         PrintPageBreak(!splitHere || newPageFirst);
     } else {
         if (!fixedTop)
             FmmTop = gen->FmmCurrentY;
+        if ((FBandType == dqbtGroupHeader || FBandType == dqbtHeader) && !gen->FDrawRepeatHeader)
+            gen->KeepHeadersHere();
         MakeOutlineText();
         PrintObjects();
         if (PrintColumns() <= 1 && HasCross())
@@ -699,6 +705,8 @@ void TDQBand::DrawRepeatHeader(int32_t aColumn)
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
+    const TDQPageGenerator::TRepeatedHeaders from = gen->RepeatedFrom();
+    TScopeExit noted([gen, from] { gen->NoteRepeated(from); });
     for (TDQBand *b : RepeatHeaderBands()) {
         if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting ||
             (aColumn > 0 && b->Run().FCurrentColumn >= aColumn))
@@ -914,9 +922,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         MakeSpace();
         // A kept part written back where the band moved to takes room and
         // lines there as rows printed there do: with none left the band
-        // moves on again (the part, now at the top, stays). A stretched
-        // band that no page holds whole splits below the part instead: it
-        // would split on the next page as well, the part left alone.
+        // moves on again, whole (the part, now at the top, stays, unless
+        // the page it leads to holds it with the band: headers of no row
+        // go along). A stretched band that no page holds whole splits
+        // below the part instead: it would split on the next page as well,
+        // the part left alone.
         bool splitsAnyway = false;
         if (GetStretched()) {
             TRestoreValue breaking(gen->FBreakingBand, this);
@@ -925,7 +935,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         for (int moves = 1; moves < 3 && !splitsAnyway && !gen->FEmptyPageFlag &&
                             CheckSpace(gen->FmmCurrentY, height, true);
              ++moves)
-            MakeSpace();
+            MakeSpace(height);
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
@@ -1056,10 +1066,14 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         if (!pending)
             break;
 
+        // Where none of it found room, it needs more than the room it had
+        // here (at least its design height) where it goes: a kept part that
+        // moves with it must leave it that much.
+        const bool noneHere = FFirstPage && FMaxY <= 0;
         FFirstPage = false;
         if (FNeedChangeHeight)
             gen->FmmCurrentY += FMaxY;
-        MakeSpace();
+        MakeSpace(noneHere ? std::max<int64_t>(int64_t(room) + 1, FmmHeight) : -1);
         FmmTop = gen->FmmCurrentY;
 
         // What the stretched objects still hold decides the heights of the
@@ -1401,6 +1415,7 @@ void TDQPageGenerator::PrintPage()
     FRestartBand = nullptr;
     FRestartPending = FRestartCarried = FRestartForHeader = false;
     FRestartPageNo = -1;
+    FRepeated = {};
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
@@ -1733,6 +1748,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     bool newRecord = true;
     bool footerKept = false;
     bool rowBefore = true;
+    // A row printed since the last group break.
+    bool rowInGroup = false;
     SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
@@ -1788,6 +1805,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         rowBefore = recordCounted;
+        rowInGroup = rowInGroup || recordCounted;
         if (repeatIndex < repeatCount) {
             ++repeatIndex;
         } else {
@@ -1799,6 +1817,13 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
+        // The footers (and blank rows) that closed a group with rows end
+        // with those rows: the next record keeps afresh, and does not carry
+        // them to the page of the next group.
+        if (changedNow) {
+            rowBefore = rowBefore || rowInGroup;
+            rowInGroup = false;
+        }
         // After the last record a break would only leave an empty page, as
         // it would on a page that holds nothing of its own yet (a group
         // break began it, and the record after it printed nothing).
@@ -2095,6 +2120,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         return;
     FFlag_NewPage = true;
     TransferToCachePage();
+    DropRepeatedOverNothing();
     TRestoreValue restore(FInColumnBreak, true);
     FBreakPrinted.clear();
     const int32_t pageColumn = FCurPageColumn;
@@ -2144,11 +2170,25 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     // A child band, a group header or footer that begins the page belongs
     // to the records printing: their headers come again as for a row.
     TDQBand *data = aBand && IsDataBand(aBand) ? aBand : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
-    RepeatHeaders({aBand}, data);
+    {
+        const int32_t column = FCurPageColumn;
+        const TRepeatedHeaders at = RepeatedFrom();
+        RepeatHeaders({aBand}, data);
+        if (FCurPageColumn == column)
+            NoteRepeated(at);
+    }
+    // A header printed again there that found no room broke on to the next
+    // page column or page itself: the band columns going on start there.
+    if (const int32_t reached = pageColumnLeft(); reached != left)
+        for (TDQBand *b : going) {
+            b->FSaveXAdjust = reached;
+            b->Run().FCurrentColumn = 1;
+        }
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     // A kept part the page column it reached cannot hold with the band
-    // goes on to the page that can.
+    // goes on to the page that can (the headers just printed again there
+    // go: they head no row).
     if (FCurPageColumn > pageColumn && !KeptPartFitsHere()) {
         NewColumn(aBand);
         return;
@@ -2188,6 +2228,37 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     }
     ReopenWaitingInner();
     ResetPrintedFlag();
+}
+
+TDQPageGenerator::TRepeatedHeaders TDQPageGenerator::RepeatedFrom() const
+{
+    const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
+    if (!FCurrentEndPages || pageNo < 0 || pageNo >= FCurrentEndPages->PageCount())
+        return {};
+    const int64_t at = FCurrentEndPages->PageStream(pageNo)->Size();
+    return {pageNo, at, at};
+}
+
+void TDQPageGenerator::NoteRepeated(const TRepeatedHeaders &aFrom)
+{
+    // (Not when they broke the page themselves.)
+    const TRepeatedHeaders now = RepeatedFrom();
+    if (aFrom.PageNo >= 0 && now.PageNo == aFrom.PageNo && now.End > aFrom.Begin)
+        FRepeated = {aFrom.PageNo, aFrom.Begin, now.End};
+}
+
+void TDQPageGenerator::DropRepeatedOverNothing()
+{
+    const TRepeatedHeaders repeated = std::exchange(FRepeated, {});
+    const TRepeatedHeaders now = RepeatedFrom();
+    if (repeated.PageNo < 0 || now.PageNo != repeated.PageNo || now.End != repeated.End)
+        return;
+    // Headers a kept part holds move with it.
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo == now.PageNo && FKeepPage_SavePos <= repeated.Begin)
+        return;
+    TStream *stream = FCurrentEndPages->PageStream(now.PageNo);
+    stream->SetSize(repeated.Begin);
+    stream->SetPosition(repeated.Begin);
 }
 
 int64_t TDQPageGenerator::RoomAfterBreak(bool aNewPage) const
