@@ -630,7 +630,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         PutKeptCrossColumns(crossStrips, 0, 0);
         if (aAtCurrentY)
             FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
-        FEmptyPageFlag = false;
+        FEmptyPageFlag = FBelowHeaders = false;
         return false;
     }
     FKeepPage_Blind = false;
@@ -969,7 +969,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             DQWritePlacedObject(target, view, code, className);
         });
     }
-    FEmptyPageFlag = false;
+    // (A part of kept headers only is dealt with as such: KeptHeadersAbove.)
+    FEmptyPageFlag = FBelowHeaders = false;
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;
         // its next columns start at the top of the columns, and what
