@@ -419,6 +419,11 @@ private:
     int32_t FColumnY = 0;
     // CheckSpace found the band taller than the empty column it stands in.
     bool FColumnEmpty = false;
+    // The band column (and its left) CheckSpace last gave up for a new page
+    // (0: none): a band that splits where it stands after all goes back to
+    // it.
+    int32_t FGaveUpColumn = 0;
+    int32_t FGaveUpX = 0;
     // A child band, while it prints: the band it prints after.
     TDQBand *FChildOf = nullptr;
     // Running values, one per aggregate key (keys match regardless of

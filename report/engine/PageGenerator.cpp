@@ -359,6 +359,7 @@ void TDQBand::DoPrint()
         FmmTop = gen->FmmCurrentY;
     if (!fixedTop && !gen->FDrawRepeatHeader && columnBand->PrintColumns() > 1 && columnBand->GetPrintColumnFirst())
         gen->KeepPartReaches(FmmTop);
+    columnBand->FGaveUpColumn = 0;
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
         // starts on this page; others move on first.
@@ -383,6 +384,13 @@ void TDQBand::DoPrint()
             const int64_t there = gen->RoomAfterBreak(true);
             const int64_t here = int64_t(gen->FmmCurrentBottomY) - ColumnFooterRoom(this, page) - FmmTop;
             newPageFirst = !(height > there && there <= here);
+            // It splits in the column its top was found in (a kept part that
+            // landed may hold rows in the columns before it), not at the
+            // left of the first one, over their rows.
+            if (!newPageFirst && columnBand->FGaveUpColumn > 1) {
+                columnBand->Run().FCurrentColumn = columnBand->FGaveUpColumn;
+                gen->FmmCurrentX = columnBand->FGaveUpX;
+            }
         }
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
@@ -472,6 +480,8 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         const bool noColumnHolds = int64_t(cb->FSaveLastY) + aHeight + columnFooter > bottom &&
                                    int64_t(aHeight) + columnFooter <= bottom;
         if (cb->Run().FCurrentColumn >= cb->PrintColumns() || noColumnHolds) {
+            cb->FGaveUpColumn = cb->Run().FCurrentColumn;
+            cb->FGaveUpX = gen->FmmCurrentX;
             gen->FmmCurrentX = cb->FSaveXAdjust;
             cb->Run().FCurrentColumn = 1;
             return true;

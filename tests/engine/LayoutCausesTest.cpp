@@ -31,8 +31,9 @@
 // column of any page, headers a kept record with no row printed, a kept
 // header printed after a part that moved, kept headers above rows in
 // band columns across that no column of their page holds, an inner
-// kept group below an outer header with no row, and blank rows moved with
-// a kept footer from below the last column of a row across.
+// kept group below an outer header with no row, blank rows moved with
+// a kept footer from below the last column of a row across, and a row
+// splitting beside a kept row that landed in columns printed downwards.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2765,5 +2766,22 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
         "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=aligned title=title pageheader=all "
         "pagefooter=all columnbands=both blank=autoappend pagecolumns=2 bandcolumns=across2 passes=2 range=after "
         "subreport=childsummary empty=nosubset",
+    });
+}
+
+// A kept row lands in the first of two band columns printed downwards in
+// the next page column; the header printed again over the second column
+// lands beside it. The next row, taller than the room left in the second
+// column and no better held by a new page, splits in that column, where
+// its top was found, not at the left of the first column over the landed
+// row.
+TEST_F(LayoutCauses, ARowSplittingBesideALandedKeptRowStaysInItsColumn)
+{
+    ExpectLayoutsHold({
+        "rows=7 text=pastpage masterkeep=keeptogether child=keepchild dataheader=reprintcol pageheader=notfirst "
+        "pagecolumns=2 bandcolumns=down2 range=before",
+        "rows=300 groupsize=5 groups=0 groupopt=keepfooter text=pastpage masterkeep=keeptogether child=keepchild "
+        "dataheader=reprintcol datafooter=footer summary=summary pageheader=notfirst blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=before reportpages=2reset",
     });
 }
