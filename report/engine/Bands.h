@@ -426,6 +426,9 @@ private:
     int32_t FGaveUpX = 0;
     // A child band, while it prints: the band it prints after.
     TDQBand *FChildOf = nullptr;
+    // The band in whose columns it printed last (a child band's is known
+    // only while it prints): a kept part moved later lands by it.
+    const TDQBand *FPrintedColumnOwner = nullptr;
     // Running values, one per aggregate key (keys match regardless of
     // ASCII case); the band they are kept on and the bands whose texts
     // total over this one. A slot holds its key's fields read once and the

@@ -677,7 +677,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
                     bandOf.insert(v->Name(), {v, b});
         auto printsInColumns = [&](const TDQView *aView) {
             const TDQBand *b = bandOf.value(aView->Name()).second;
-            const TDQBand *owner = b && b->ColumnOwner() ? b->ColumnOwner() : b;
+            const TDQBand *owner = b && b->FPrintedColumnOwner ? b->FPrintedColumnOwner : b;
             return owner && owner->PrintColumns() > 1 && !owner->GetPrintColumnFirst();
         };
         auto bottomOf = [&](const TDQView *aView) {

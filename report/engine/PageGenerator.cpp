@@ -421,6 +421,7 @@ void TDQBand::DoPrint()
         columnBand->FColumnY = gen->FmmCurrentY;
     // The row's band goes on in its columns after the bands of its row.
     if (!gen->FDrawRepeatHeader) {
+        FPrintedColumnOwner = owner;
         gen->FLastPrintBand = columnBand;
         gen->KeepPageBand(this);
     }

@@ -637,6 +637,7 @@ void TDQBand::Prepare()
     FAryAggrBand.clear();
     Run().FCurrentColumn = 1;
     FLastPageNo = 0;
+    FPrintedColumnOwner = nullptr;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     // Conditions run in reverse-Polish form while the build lasts; the
     // written form comes back afterwards so the template stays as loaded.

@@ -2748,6 +2748,47 @@ TEST_F(LayoutCauses, DownwardColumnsStartAfreshBelowTheGroupBandsAcrossThem)
     }
 }
 
+// A kept group over two band columns printed downwards, its rows with a
+// child band: the child of its first row went on into the second column
+// when the group moved to the next page. There the group's rows land one
+// below the other in the first column, each child right below its row (not
+// beside it in the second column), and the next row goes on below them.
+TEST_F(LayoutCauses, AChildBandMovedWithAKeptGroupStaysBelowItsRow)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "B", "B", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 30), "title", "TITLE");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 30, 10);
+        g->FGroupCondition = "[Sales.Region]";
+        g->SetKeepTogether(true);
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 40, 10);
+        m->SetDataSetName("Sales");
+        m->SetChildBandName("C");
+        SetTwoColumns(m, 40000, false);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        w.Memo(w.Band<TDQBandChild>("C", 50, 10), "c", "C[Sales.Amount]");
+        for (bool twoPasses : {false, true}) {
+            SCOPED_TRACE(twoPasses ? "two passes" : "one pass");
+            w.Report.FDoublePass = twoPasses;
+            EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                      "TITLE@1,0 GA@1,30 R1@1,40 C1@1,50 | GB@1,0 R2@1,10 C2@1,20 R3@1,30 C3@1,40 R4@1,50 C4@1,60");
+        }
+    }
+    // The same with a child band kept with its row, with details under the
+    // rows (and a child under the group header), over page columns.
+    ExpectLayoutsHold(
+        {"paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=2 text=lines3 split=allowsplit "
+         "masterkeep=keeptogether child=child dataheader=reprintcol datafooter=footer title=title summary=aligned "
+         "pageheader=notfirst pagefooter=all columnbands=both overlay=none break=filter blank=off linesperpage=0 "
+         "pagecolumns=1 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=nosubset",
+         "paper=A4 rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=3 text=pastpage split=off "
+         "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=title summary=summary "
+         "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=none blank=off linesperpage=0 "
+         "pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=childsummary reportpages=2 empty=ifempty"});
+}
+
 // A record that prints no row follows a row in the last band column of a
 // band printed across: the footer keep it begins starts where the next
 // line of the columns will, at their left. The blank rows and the footer
