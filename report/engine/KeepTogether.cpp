@@ -446,9 +446,12 @@ bool TDQPageGenerator::KeptPartStays() const
     // room (as they fill it here), they would leave the band's rest none.
     if (TDQBand *b = FBreakingBand; b && b->FInPageBreakFlag && !b->FFirstPage) {
         // The part printed in a later band column may end below the Y the
-        // columns reached.
+        // columns reached, and begin above where keeping began (at the top
+        // of that column).
+        const int32_t offsetY = FPage.PageBuild().FmmOffsetY;
         const int32_t bottom = std::max(FmmCurrentY, b->FmmTop + b->FMaxY);
-        if (bottom + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop >= RoomAfterBreak(false))
+        const int32_t top = std::min(FKeepPage_OffsetTop, b->FmmTop + offsetY);
+        if (bottom + offsetY - top >= RoomAfterBreak(false))
             return true;
     }
     // A row past the line limit when the kept part holds as many rows of

@@ -392,6 +392,10 @@ void TDQBand::DoPrint()
                 gen->FmmCurrentX = columnBand->FGaveUpX;
             }
         }
+        // A band column that holds nothing yet, where the band splits: its
+        // first part starts at that column's top, where the flow now is.
+        if (FColumnEmpty && !fixedTop)
+            FmmTop = gen->FmmCurrentY;
         // (So one the keep rules just moved to a fresh page or column
         // splits there, unless a kept part written back took its room.)
         PrintPageBreak(!splitHere || newPageFirst);
@@ -700,6 +704,8 @@ void TDQBand::DrawRepeatHeader()
     QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), Run().FHeaderBand};
     for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
         bands << g;
+    const TDQPageGenerator::TRepeatedHeaders from = gen->RepeatedFrom();
+    TScopeExit noted([gen, from] { gen->NoteRepeated(from); });
     for (TDQBand *b : bands) {
         if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns() || b->Run().FHeaderWaiting)
             continue;
@@ -1406,6 +1412,7 @@ void TDQPageGenerator::PrintPage()
     FRestartBand = nullptr;
     FRestartPending = FRestartCarried = FRestartForHeader = false;
     FRestartPageNo = -1;
+    FRepeated = {};
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
@@ -1738,6 +1745,8 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     bool newRecord = true;
     bool footerKept = false;
     bool rowBefore = true;
+    // A row printed since the last group break.
+    bool rowInGroup = false;
     SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
@@ -1793,6 +1802,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         rowBefore = recordCounted;
+        rowInGroup = rowInGroup || recordCounted;
         if (repeatIndex < repeatCount) {
             ++repeatIndex;
         } else {
@@ -1804,6 +1814,13 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
+        // The footers (and blank rows) that closed a group with rows end
+        // with those rows: the next record keeps afresh, and does not carry
+        // them to the page of the next group.
+        if (changedNow) {
+            rowBefore = rowBefore || rowInGroup;
+            rowInGroup = false;
+        }
         // After the last record a break would only leave an empty page, as
         // it would on a page that holds nothing of its own yet (a group
         // break began it, and the record after it printed nothing).
@@ -2101,6 +2118,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         return;
     FFlag_NewPage = true;
     TransferToCachePage();
+    DropRepeatedOverNothing();
     TRestoreValue restore(FInColumnBreak, true);
     FBreakPrinted.clear();
     const int32_t pageColumn = FCurPageColumn;
@@ -2150,12 +2168,26 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     // A child band, a group header or footer that begins the page belongs
     // to the records printing: their headers come again as for a row.
     TDQBand *data = aBand && IsDataBand(aBand) ? aBand : FRecordBands.isEmpty() ? nullptr : FRecordBands.last();
-    RepeatHeaders({aBand}, data);
+    {
+        const int32_t column = FCurPageColumn;
+        const TRepeatedHeaders at = RepeatedFrom();
+        RepeatHeaders({aBand}, data);
+        if (FCurPageColumn == column)
+            NoteRepeated(at);
+    }
+    // A header printed again there that found no room broke on to the next
+    // page column or page itself: the band columns going on start there.
+    if (const int32_t reached = pageColumnLeft(); reached != left)
+        for (TDQBand *b : going) {
+            b->FSaveXAdjust = reached;
+            b->Run().FCurrentColumn = 1;
+        }
     FEmptyPageFlag = true;
     FBelowHeaders = true;
     FFlag_NewPage = false;
     // A kept part the page column it reached cannot hold with the band
-    // goes on to the page that can.
+    // goes on to the page that can (the headers just printed again there
+    // go: they head no row).
     if (FCurPageColumn > pageColumn && !KeptPartFitsHere()) {
         NewColumn(aBand);
         return;
@@ -2195,6 +2227,37 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     }
     ReopenWaitingInner();
     ResetPrintedFlag();
+}
+
+TDQPageGenerator::TRepeatedHeaders TDQPageGenerator::RepeatedFrom() const
+{
+    const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
+    if (!FCurrentEndPages || pageNo < 0 || pageNo >= FCurrentEndPages->PageCount())
+        return {};
+    const int64_t at = FCurrentEndPages->PageStream(pageNo)->Size();
+    return {pageNo, at, at};
+}
+
+void TDQPageGenerator::NoteRepeated(const TRepeatedHeaders &aFrom)
+{
+    // (Not when they broke the page themselves.)
+    const TRepeatedHeaders now = RepeatedFrom();
+    if (aFrom.PageNo >= 0 && now.PageNo == aFrom.PageNo && now.End > aFrom.Begin)
+        FRepeated = {aFrom.PageNo, aFrom.Begin, now.End};
+}
+
+void TDQPageGenerator::DropRepeatedOverNothing()
+{
+    const TRepeatedHeaders repeated = std::exchange(FRepeated, {});
+    const TRepeatedHeaders now = RepeatedFrom();
+    if (repeated.PageNo < 0 || now.PageNo != repeated.PageNo || now.End != repeated.End)
+        return;
+    // Headers a kept part holds move with it.
+    if (FKeepPage_Count > 0 && FKeepPage_PageNo == now.PageNo && FKeepPage_SavePos <= repeated.Begin)
+        return;
+    TStream *stream = FCurrentEndPages->PageStream(now.PageNo);
+    stream->SetSize(repeated.Begin);
+    stream->SetPosition(repeated.Begin);
 }
 
 int64_t TDQPageGenerator::RoomAfterBreak(bool aNewPage) const

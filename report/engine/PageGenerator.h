@@ -324,6 +324,20 @@ public:
     // Room below the headers of the next page column (or of the next page)
     // for the band that breaks.
     int64_t RoomAfterBreak(bool aNewPage) const;
+    // The headers printed again at the top of the page or band column the
+    // flow moved to last: where they stand in their page's stream. When the
+    // flow breaks on from there before anything printed below them (the
+    // band, or the kept part it carried, moves on), they head nothing and
+    // are taken off the page.
+    struct TRepeatedHeaders
+    {
+        int32_t PageNo = -1;
+        int64_t Begin = 0, End = 0;
+    };
+    TRepeatedHeaders FRepeated;
+    TRepeatedHeaders RepeatedFrom() const;
+    void NoteRepeated(const TRepeatedHeaders &aFrom);
+    void DropRepeatedOverNothing();
     // The kept part a column break moves (or the room a keep rule asks
     // for) fits in the page column reached with the band that breaks, or
     // would fit on no page either.

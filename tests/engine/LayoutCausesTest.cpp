@@ -32,8 +32,11 @@
 // header printed after a part that moved, kept headers above rows in
 // band columns across that no column of their page holds, an inner
 // kept group below an outer header with no row, blank rows moved with
-// a kept footer from below the last column of a row across, and a row
-// splitting beside a kept row that landed in columns printed downwards.
+// a kept footer from below the last column of a row across, a row
+// splitting beside a kept row that landed in columns printed downwards,
+// the footers closing a group under a master kept with its footer, a row
+// split in an empty band column, band columns after a header broke the
+// page itself, and headers printed again over a column the rows skip.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2746,6 +2749,95 @@ TEST_F(LayoutCauses, DownwardColumnsStartAfreshBelowTheGroupBandsAcrossThem)
         SCOPED_TRACE(choices);
         ExpectLayoutHolds(choices);
     }
+}
+
+// The last record of a group prints nothing (its details are empty); the
+// group's blank rows and footer then print under the master kept with its
+// data footer. They end with the group's rows: the next group's first row
+// keeps afresh and does not carry them to its page (a page of blank rows
+// and a footer alone), where the next group's restarted numbers read on a
+// page of the group before it.
+TEST_F(LayoutCauses, TheFootersClosingAGroupStayWithItsRows)
+{
+    ExpectLayoutsHold({
+        "paper=short rows=300 groupsize=30 groups=1 groupopt=resetpageno levels=3 text=pastpage "
+        "masterkeep=keepfooter datafooter=footer title=title pagefooter=all columnbands=both blank=autoappend "
+        "bandcolumns=down2 empty=nosubset",
+        "paper=A4 rows=300 groupsize=30 groups=1 groupopt=resetpageno levels=3 text=pastpage split=off "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=title "
+        "summary=summary pageheader=notfirst pagefooter=all columnbands=both overlay=overlay break=none "
+        "blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=1 range=after "
+        "subreport=childtitle reportpages=1 empty=nosubset",
+    });
+}
+
+// A row taller than any column, printed downwards, finds the second band
+// column of its page column empty and splits there: its first part starts
+// at that column's top, not at the Y where the first column ended, and the
+// column footer prints below it, not over the rows of the first column. A
+// row kept with its footer that splits so keeps its first part where it
+// printed (measured from that column's top, it fills the room any column
+// has): moved on, it would leave the rest of the row no room.
+TEST_F(LayoutCauses, ARowSplitInAnEmptyBandColumnStartsAtItsTop)
+{
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=30 groups=2 groupopt=keeptogether levels=3 text=pastpage "
+        "split=allowsplit masterkeep=none child=keepchild dataheader=none datafooter=aligned title=title "
+        "summary=none pageheader=notfirst pagefooter=notlast columnbands=both overlay=overlay break=none "
+        "blank=off linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=2 range=after subreport=childsummary "
+        "reportpages=1 empty=subset",
+        "paper=short rows=300 groupsize=5 groups=0 groupopt=keeptogether levels=3 text=pastpage "
+        "split=allowsplit masterkeep=keepfooter child=none dataheader=reprintcol datafooter=footer title=none "
+        "summary=none pageheader=notfirst pagefooter=none columnbands=both overlay=none break=none "
+        "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=none subreport=none "
+        "reportpages=1 empty=nosubset",
+    });
+}
+
+// A row moves on to the next page column, where the group header printed
+// again finds no room and breaks on to the next page itself. The row's band
+// columns start in the page column the flow reached: its next row, split
+// into the second band column, prints there, not in the second band column
+// of the last page column of the page before, and the column footer of the
+// first page column prints under it.
+TEST_F(LayoutCauses, BandColumnsGoOnInThePageColumnAHeaderBrokeTo)
+{
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=reprint levels=1 text=pastpage dataheader=reprint "
+        "title=title pageheader=all pagefooter=notlast columnbands=both pagecolumns=3 bandcolumns=down2 "
+        "passes=2 subreport=childtitle",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=reprint levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=child dataheader=reprint datafooter=none title=title summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=both overlay=none break=condition blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=2 empty=nosubset",
+    });
+}
+
+// A kept block moves past page columns that cannot hold it (or the row it
+// breaks for moves on from the band column it reached): the columns it
+// leaves get no data header printed again over no row.
+TEST_F(LayoutCauses, AColumnTheRowsSkipGetsNoHeader)
+{
+    ExpectLayoutsHold({
+        // Page columns 2 and 3 of page 1.
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=footer title=none summary=none "
+        "pageheader=notfirst pagefooter=notlast columnbands=none overlay=overlay break=filter blank=off "
+        "linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=2reset empty=nosubset",
+        "paper=A4 rows=300 groupsize=1 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=none dataheader=reprintcol datafooter=none title=title summary=summary "
+        "pageheader=none pagefooter=notlast columnbands=both overlay=none break=filter blank=autoappend "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=after subreport=none reportpages=2 "
+        "empty=ifempty",
+        // The second band column, across first, a tall row left for the
+        // next page column.
+        "paper=short rows=7 groupsize=30 groups=0 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=none child=child dataheader=reprintcol datafooter=footer title=title summary=aligned "
+        "pageheader=none pagefooter=none columnbands=both overlay=none break=none blank=off linesperpage=0 "
+        "pagecolumns=2 bandcolumns=across2 passes=1 range=none subreport=none reportpages=2 empty=nosubset",
+    });
 }
 
 // A kept group over two band columns printed downwards, its rows with a

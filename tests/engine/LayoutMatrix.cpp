@@ -946,6 +946,40 @@ QStringList TLayoutReport::Check()
     if (Factor(fGroupOpt, 5) && Layout[fGroups] > 0)
         reprinted("gh1", false);
 
+    // --- a header printed again over nothing ------------------------------------------
+    // A data header printed again at the top of a page or band column heads
+    // the rows that follow it there: a column that holds it and nothing of
+    // the data (a kept block that skipped the column took its rows along)
+    // reads as a header with no rows.
+    if (Factor(fDataHeader, 2) || Factor(fDataHeader, 3)) {
+        // (Band columns across first are one grid under one row of header
+        // copies: its later columns stand empty under their copies where
+        // the rows go on below in the first, as after the last row.)
+        const bool columns = Factor(fDataHeader, 3) && down;
+        auto key = [&](const TItem &i) { return std::make_tuple(i.Page, pageColumn(i), columns ? bandColumn(i) : 0); };
+        QSet<QString> none{"hdr", "ph", "pf", "ov", "ch", "cf"};
+        // (A fixed sub-report prints at its place on every page.)
+        if (Factor(fSubReport, 1))
+            none << "sr";
+        std::map<std::tuple<int, int, int>, const TItem *> alone;
+        int firstHeader = -1;
+        for (const TItem &i : items)
+            if (i.Name == "hdr") {
+                if (firstHeader < 0)
+                    firstHeader = i.Index;
+                else
+                    alone.emplace(key(i), &i);
+            }
+        for (const TItem &i : items)
+            if (!none.contains(i.Name))
+                alone.erase(key(i));
+        for (const auto &[k, h] : alone)
+            fault(QStringLiteral("data header alone in page %1 column %2.%3")
+                      .arg(std::get<0>(k) + 1)
+                      .arg(std::get<1>(k) + 1)
+                      .arg(std::get<2>(k) + 1));
+    }
+
     // --- no header right below a copy of itself --------------------------------------
     // A header printed again belongs at the top of a new page or column: two
     // of them one under the other in one column, with nothing between,
