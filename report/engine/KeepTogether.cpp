@@ -3,6 +3,7 @@
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QMap>
@@ -162,6 +163,8 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_Bands.clear();
     FKeepPage_MovingBands.clear();
     FKeepPage_Inner.clear();
+    FKeepPage_MovingInner.clear();
+    FKeepPage_MovingRestart = -1;
     FKeepPage_Waiting.clear();
     FKeepPage_Copies.clear();
     FKeepPage_MovingCopies.clear();
@@ -202,6 +205,8 @@ void TDQPageGenerator::KeepPageLine(TDQBand *aBand)
 {
     if (FKeepPage_Count <= 0)
         return;
+    // The headers above it head a row now.
+    FKeepPage_Inner.removeIf([](const TKeepInner &aIn) { return aIn.Tail; });
     ++FKeepPage_Lines[aBand];
     if (aBand->PrintColumns() > 1 && !aBand->GetPrintColumnFirst())
         ++FKeepPage_ColumnLines[aBand][aBand->Run().FCurrentColumn];
@@ -293,11 +298,23 @@ void TDQPageGenerator::LandPageTotals()
     // part's rows are the first of the page it lands on. They stay the
     // part's, should it move on again.
     const QList<TKeptTotalRow> rows = std::exchange(FKeepPage_MovingTotalRows, {});
-    for (const TKeptTotalRow &r : rows)
+    // A request carried along begins after the part's rows before it.
+    auto totalsBefore = [this](qsizetype aRow) {
+        for (TKeepInner &in : FKeepPage_MovingInner)
+            if (in.TotalRows == aRow)
+                in.Totals = PageTotals();
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        totalsBefore(i);
+        const TKeptTotalRow &r = rows[i];
         if (r.Calc)
             r.Calc->AddRow(r.Value.AsDouble(), r.Units);
         else if (TDQBand::TAggrSlot *slot = r.Band->FindAggrSlot(r.Key))
             TDQBand::AddToSlot(*slot, r.Value);
+    }
+    for (TKeepInner &in : FKeepPage_MovingInner)
+        if (in.TotalRows >= rows.size())
+            in.Totals = PageTotals();
     FKeepPage_TotalRows = rows + FKeepPage_TotalRows;
     // Its rows fill the lines of the page or column it lands on.
     const QHash<TDQBand *, int32_t> lines = std::exchange(FKeepPage_MovingLines, {});
@@ -373,7 +390,16 @@ bool TDQPageGenerator::AddKeepPageBand(TDQBand *aBand)
     return true;
 }
 
-void TDQPageGenerator::KeepInnerHere(TDQBand *aBand)
+void TDQPageGenerator::KeepHeadersHere()
+{
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || KeptPartMoving() || !FCurrentEndPages ||
+        FKeepPage_Lines.isEmpty() ||
+        std::any_of(FKeepPage_Inner.cbegin(), FKeepPage_Inner.cend(), [](const TKeepInner &aIn) { return aIn.Tail; }))
+        return;
+    KeepInnerHere(nullptr, true);
+}
+
+void TDQPageGenerator::KeepInnerHere(TDQBand *aBand, bool aTail)
 {
     // (Where it begins, as KeepAnchor takes it.)
     const int32_t offsetX = FPage.PageBuild().FmmOffsetX;
@@ -384,7 +410,7 @@ void TDQPageGenerator::KeepInnerHere(TDQBand *aBand)
          (last && last->PrintColumns() > 1 && last->Run().FCurrentColumn > 1 ? last->FSaveXAdjust : FmmCurrentX) +
              offsetX,
          FmmCurrentY + FPage.PageBuild().FmmOffsetY, FKeepPage_Lines, FKeepPage_ColumnLines, PageTotals(),
-         FKeepPage_TotalRows.size(), FKeepPage_OutLines.size(), {}});
+         FKeepPage_TotalRows.size(), FKeepPage_OutLines.size(), {}, aTail});
 }
 
 void TDQPageGenerator::ReopenWaitingInner()
@@ -406,11 +432,12 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
     if (FKeepPage_Count <= 0)
         return;
     --FKeepPage_Count;
-    for (qsizetype i = FKeepPage_Inner.size() - 1; i >= 0; --i)
-        if (FKeepPage_Inner[i].Band == aBand) {
-            FKeepPage_Inner.removeAt(i);
-            break;
-        }
+    for (QList<TKeepInner> *list : {&FKeepPage_Inner, &FKeepPage_MovingInner})
+        for (qsizetype i = list->size() - 1; i >= 0; --i)
+            if ((*list)[i].Band == aBand) {
+                list->removeAt(i);
+                break;
+            }
     FKeepPage_Waiting.removeOne(aBand);
     // Entries made while an outer request stays open may still move with
     // its part: they join the outline once, when keeping ends.
@@ -427,6 +454,7 @@ void TDQPageGenerator::DeleteKeepPageBand(TDQBand *aBand)
         FKeepPage_ColumnLines.clear();
         FKeepPage_MovingColumnLines.clear();
         FKeepPage_Inner.clear();
+        FKeepPage_MovingInner.clear();
         FKeepPage_Waiting.clear();
         FKeepPage_Copies.clear();
         FKeepPage_MovingCopies.clear();
@@ -486,10 +514,19 @@ void TDQPageGenerator::TransferToCachePage()
     // begins its own part again below where the kept part lands: there too
     // it may move on to its rows without the rest.
     for (const TKeepInner &in : std::as_const(FKeepPage_Inner))
-        if (in.Band == FBreakingBand && in.Band->FBandType == dqbtGroupHeader && in.PageNo == FKeepPage_PageNo &&
-            in.SavePos >= FCurrentEndPages->PageStream(in.PageNo)->Size() &&
+        if (in.Band && in.Band == FBreakingBand && in.Band->FBandType == dqbtGroupHeader &&
+            in.PageNo == FKeepPage_PageNo && in.SavePos >= FCurrentEndPages->PageStream(in.PageNo)->Size() &&
             in.OffsetTop >= FmmCurrentY + FPage.PageBuild().FmmOffsetY)
             FKeepPage_Waiting.append(in.Band);
+    // Those that began inside the part, with something of it after them,
+    // move with it.
+    QList<TKeepInner> inside;
+    if (TStream *from = FCurrentEndPages->PageStream(FKeepPage_PageNo))
+        for (TKeepInner in : std::as_const(FKeepPage_Inner))
+            if (in.PageNo == FKeepPage_PageNo && in.SavePos >= FKeepPage_SavePos && in.SavePos < from->Size()) {
+                in.SavePos -= FKeepPage_SavePos;
+                inside << in;
+            }
     FKeepPage_Inner.clear();
     // Moved already by an enclosing break (a column break ending in a
     // page break): the buffer holds it.
@@ -524,6 +561,8 @@ void TDQPageGenerator::TransferToCachePage()
         return;
     }
     FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_SavePos <= FRestartPos;
+    FKeepPage_MovingRestart = FRestartCarried && FRestartPos < end ? FRestartPos - FKeepPage_SavePos : -1;
+    FKeepPage_MovingRestartTop = FRestartTop;
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
@@ -575,6 +614,7 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
     saved->SetPosition(FKeepPage_SavePos);
+    FKeepPage_MovingInner = inside;
     TakeKeptCrossColumns(FKeepPage_PageNo);
     FKeepPage_PageNo = -1;
     // What the cut part's bands entered in the outline goes with it, and
@@ -611,6 +651,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     const auto crossStrips = int32_t(FKeepPage_CrossStreams.size());
     KeepAnchor(FEmptyPageFlag);
     LandPageTotals();
+    const QList<TKeepInner> carried = std::exchange(FKeepPage_MovingInner, {});
+    const int64_t restartFrom = std::exchange(FKeepPage_MovingRestart, -1);
     // The part's rows by band column land in the column the band goes on
     // in, or, moved over its columns, each in the column it lands in.
     TDQBand *spreadBand = nullptr;
@@ -661,6 +703,9 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     // a later one. (A header printed again over a later column stays
     // behind with it.)
     int32_t restackDy = 0;
+    // (Laid out anew, the part's objects no longer stand where the
+    // requests made inside it began.)
+    bool rewritten = false;
     if (const TKeptColumns stack = inColumns ? columns : bandColumns;
         aAtCurrentY && stack.Down && stack.Pitch > 0 && stack.Count > 1) {
         struct TObject
@@ -745,6 +790,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             const int64_t need = std::max<int64_t>(int64_t(low) - top, int64_t(FKeepPage_Height) + dy) +
                                  (FBreakingBand ? FBreakingNeed : 0);
             if (need <= int64_t(FmmCurrentBottomY) - FPage.ColumnFooterHeight() - startY) {
+                rewritten = true;
                 buffer->Clear();
                 restackDy = restack(true).first;
                 // The headers printed again over the later columns stay
@@ -843,6 +889,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             }
         }
         if (from > 0) {
+            rewritten = true;
             kept += bytes.mid(from);
             allLeftBehind = kept.isEmpty();
             buffer->Clear();
@@ -937,10 +984,40 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         for (const auto &e : FKeepPage_MovingOutLines)
             lines->Add(OutlineLine(e.Caption, master->Build().FPageNo,
                                    Pixels(e.Top + (placeColumns ? landY - firstTop : shift)), e.Level));
+    // Where the requests made inside the part (and the restart it carries)
+    // begin now: before the first object after where they began, moved as
+    // that object moves.
+    QList<TKeepInner> reopened;
+    qsizetype nextCarried = 0;
+    int64_t readFrom = 0, reopenAt = -1, restartAt = -1;
+    std::optional<int32_t> restartTop;
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
+        const bool outline = dynamic_cast<TDQOutlineView *>(view);
+        const int64_t readAt = std::exchange(readFrom, buffer->Position());
+        if (reopenAt < 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt)
+            reopenAt = target->Size();
+        if (restartAt < 0 && restartFrom >= 0 && restartFrom <= readAt)
+            restartAt = target->Size();
+        const int32_t wasTop = view->FmmTop, wasLeft = view->FmmLeft;
         place(view);
+        if (restartAt >= 0 && !restartTop && !outline)
+            restartTop = FKeepPage_MovingRestartTop + view->FmmTop - wasTop;
+        for (; !outline && reopenAt >= 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt;
+             ++nextCarried) {
+            TKeepInner in = carried[nextCarried];
+            in.PageNo = master->Build().FPageNo;
+            in.SavePos = reopenAt;
+            in.OffsetTop += view->FmmTop - wasTop;
+            in.OffsetLeft += view->FmmLeft - wasLeft;
+            in.OffsetColumnsLeft += view->FmmLeft - wasLeft;
+            // (The part's outline entries have joined the outline here.)
+            in.OutLines = 0;
+            reopened << in;
+        }
+        if (!outline)
+            reopenAt = -1;
         if (last)
             lastBottom = std::max(lastBottom, view->FmmTop + view->FmmHeight);
         columnsBottom = std::max(columnsBottom, view->FmmTop + view->FmmHeight);
@@ -974,6 +1051,29 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     }
     // (A part of kept headers only is dealt with as such: KeptHeadersAbove.)
     FEmptyPageFlag = FBelowHeaders = false;
+    // The requests made inside the part go on from where it landed (their
+    // rows by band column counted as the part's are), and the restart it
+    // carries stands there, unless its objects were laid out anew.
+    auto reopen = [&] {
+        if (rewritten || !levelled.isEmpty())
+            return;
+        if (restartTop && FRestartPageNo == master->Build().FPageNo) {
+            FRestartPos = restartAt;
+            FRestartTop = *restartTop;
+        }
+        for (TKeepInner &in : reopened) {
+            QHash<TDQBand *, QMap<int32_t, int32_t>> columnLines;
+            for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)
+                for (auto c = it.value().cbegin(); c != it.value().cend(); ++c) {
+                    TDQBand *band = it.key();
+                    columnLines[band]
+                               [int32_t(band == spreadBand ? c.key() - spreadFrom : band->Run().FCurrentColumn)] +=
+                        c.value();
+                }
+            in.ColumnLines = columnLines;
+            FKeepPage_Inner << in;
+        }
+    };
     if (placeColumns) {
         // The band goes on in the column its moved rows end in, below them;
         // its next columns start at the top of the columns, and what
@@ -995,6 +1095,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         band->FSaveMaxY = std::max({columnsBottom, lastEnd, columns.MaxY + landY - firstTop}) - offsetY;
         FmmCurrentY = lastEnd - offsetY;
         FLastPrintBand = band;
+        reopen();
         return true;
     }
     // A header the part carries is printed again in a later band column
@@ -1010,6 +1111,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         FKeepPage_LandedBand = columns.Band;
         FKeepPage_LandedTop = std::max(landY, columns.LastY + shift) - FPage.PageBuild().FmmOffsetY;
     }
+    reopen();
     return false;
 }
 

@@ -402,6 +402,8 @@ void TDQBand::DoPrint()
     } else {
         if (!fixedTop)
             FmmTop = gen->FmmCurrentY;
+        if ((FBandType == dqbtGroupHeader || FBandType == dqbtHeader) && !gen->FDrawRepeatHeader)
+            gen->KeepHeadersHere();
         MakeOutlineText();
         PrintObjects();
         if (PrintColumns() <= 1 && HasCross())
@@ -920,9 +922,11 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         MakeSpace();
         // A kept part written back where the band moved to takes room and
         // lines there as rows printed there do: with none left the band
-        // moves on again (the part, now at the top, stays). A stretched
-        // band that no page holds whole splits below the part instead: it
-        // would split on the next page as well, the part left alone.
+        // moves on again, whole (the part, now at the top, stays, unless
+        // the page it leads to holds it with the band: headers of no row
+        // go along). A stretched band that no page holds whole splits
+        // below the part instead: it would split on the next page as well,
+        // the part left alone.
         bool splitsAnyway = false;
         if (GetStretched()) {
             TRestoreValue breaking(gen->FBreakingBand, this);
@@ -931,7 +935,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         for (int moves = 1; moves < 3 && !splitsAnyway && !gen->FEmptyPageFlag &&
                             CheckSpace(gen->FmmCurrentY, height, true);
              ++moves)
-            MakeSpace();
+            MakeSpace(height);
         FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
@@ -1062,10 +1066,14 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         if (!pending)
             break;
 
+        // Where none of it found room, it needs more than the room it had
+        // here (at least its design height) where it goes: a kept part that
+        // moves with it must leave it that much.
+        const bool noneHere = FFirstPage && FMaxY <= 0;
         FFirstPage = false;
         if (FNeedChangeHeight)
             gen->FmmCurrentY += FMaxY;
-        MakeSpace();
+        MakeSpace(noneHere ? std::max<int64_t>(int64_t(room) + 1, FmmHeight) : -1);
         FmmTop = gen->FmmCurrentY;
 
         // What the stretched objects still hold decides the heights of the

@@ -124,6 +124,12 @@ public:
     int32_t FRestartPageNo = -1;
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
+    // Where in a part a break cut off the restart it carries stands
+    // (counted from where the part began; -1: none), and its top: where the
+    // part lands the restart stands there again, so that a part of it
+    // moved on later takes the restart along as well.
+    int64_t FKeepPage_MovingRestart = -1;
+    int32_t FKeepPage_MovingRestartTop = 0;
     int32_t FRestartPrevStart = 0;
     // --- a title running over pages ---------------------------------------------
     // A title that may run over pages (it splits, or a child sub-report in
@@ -373,6 +379,10 @@ public:
     void KeepPageCalcRow(TDQCalcMemoView *aCalc, double aValue, int64_t aUnits);
     // A data row printed on the page: it belongs to the kept part, if any.
     void KeepPageLine(TDQBand *aBand);
+    // A header about to print below the kept part's rows: where the part
+    // cannot move whole, the headers from here on still go on with the
+    // row they head (they are no part of the rows above them).
+    void KeepHeadersHere();
     // A band printed on the page: it belongs to the kept part, if any.
     void KeepPageBand(TDQBand *aBand);
     // A row of a band printed across that goes on beside the rows before
@@ -474,13 +484,21 @@ private:
         qsizetype TotalRows, OutLines;
         // The bands printed since it began.
         QSet<TDQBand *> Bands;
+        // Not a request: where the headers printed since the part's last
+        // row began (see KeepHeadersHere).
+        bool Tail = false;
     };
     QList<TKeepInner> FKeepPage_Inner;
+    // Those made inside a part a break cut off (SavePos counted from where
+    // the part began): where the part lands they begin their parts again
+    // at the same place within it, so that a later break that the whole
+    // part cannot gain by may still move theirs.
+    QList<TKeepInner> FKeepPage_MovingInner;
     // The kept group headers whose requests a break found with nothing of
     // them printed yet: they begin their parts again below where the kept
     // part lands.
     QList<TDQBand *> FKeepPage_Waiting;
-    void KeepInnerHere(TDQBand *aBand);
+    void KeepInnerHere(TDQBand *aBand, bool aTail = false);
     void ReopenWaitingInner();
     // The kept part begins where the first inner request began; false
     // when there is none.

@@ -36,7 +36,11 @@
 // splitting beside a kept row that landed in columns printed downwards,
 // the footers closing a group under a master kept with its footer, a row
 // split in an empty band column, band columns after a header broke the
-// page itself, and headers printed again over a column the rows skip.
+// page itself, headers printed again over a column the rows skip, a kept
+// header above a row the line limit moved on that moves on whole again, a
+// kept group inside a kept part that moved, headers after the last row of
+// a kept part that stays, kept headers above a row that placed nothing
+// below them, and a restart inside a kept part moved on in parts.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -2751,6 +2755,140 @@ TEST_F(LayoutCauses, DownwardColumnsStartAfreshBelowTheGroupBandsAcrossThem)
     }
 }
 
+// A row past the line limit moves to the next page column with its kept
+// group header; below a tall title it finds no room there, nor in a later
+// column, but does on the next page: it moves on whole, and the header,
+// which would head nothing where it stands, goes along, also where the
+// row may split.
+TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowTheLineLimitMovedThatMovesOnWhole)
+{
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "the row may split" : "the row splits only where nothing printed before it");
+        TextWorld w;
+        w.Page->SetColumnCount(3);
+        w.Page->FmmColumnGap = 0;
+        Sales data(CauseRows({"A", "L1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\nL8\r\nL9"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 50), "t", "TITLE");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        group->SetKeepTogether(true);
+        w.Memo(group, "g", "G[Sales.Amount]");
+        auto *m = w.Band<TDQBandMasterData>("M", 60, 5);
+        m->SetDataSetName("Sales");
+        m->SetLinesPerPage(1);
+        m->SetAllowSplit(split);
+        m->SetStretched(true);
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "TITLE@1,0 G1@1,50 A@1,60 | G2@1,0 L1\\nL2\\nL3\\nL4\\nL5\\nL6\\nL7\\nL8\\nL9@1,10");
+    }
+    // The matrix's layouts that showed it, in three page columns.
+    ExpectLayoutsHold({
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=none dataheader=header datafooter=footer title=none summary=summary pageheader=none "
+        "pagefooter=all columnbands=none overlay=overlay break=none blank=autoappend linesperpage=4 pagecolumns=3 "
+        "bandcolumns=1 passes=2 range=before subreport=childtitle reportpages=2 empty=ifempty",
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=none dataheader=reprintcol datafooter=footer title=title summary=summary "
+        "pageheader=notfirst pagefooter=all columnbands=none overlay=none break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=2 range=after subreport=childtitle "
+        "reportpages=2reset empty=ifempty",
+        "paper=A4 rows=7 groupsize=1 groups=1 groupopt=keepfooter levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=child dataheader=none datafooter=footer title=title summary=summary "
+        "pageheader=all pagefooter=notlast columnbands=both overlay=overlay break=condition blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=2 range=after subreport=fixed reportpages=1 "
+        "empty=nosubset",
+    });
+}
+
+// A band kept whole (KeepTogether, after a band before it) and its kept
+// group: the second group's header child finds no room at the page's foot,
+// and the band's part moves to the next page whole. There its rows fill the
+// page's lines, so the next row moves on alone; the second group's own
+// part, which began inside the band's, still goes on with it, not left at
+// the foot of the page the band's part landed on.
+TEST_F(LayoutCauses, AKeptGroupInsideAKeptPartThatMovedStillGoesOnWithItsRow)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B", "B"}));
+        auto *first = w.Band<TDQBandMasterData>("X", 0, 45);
+        first->SetDataSetName("1");
+        w.Memo(first, "x", "X");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
+        group->FGroupCondition = "[Sales.Region]";
+        group->SetMasterBand("M");
+        group->SetKeepTogether(true);
+        group->SetChildBandName("C");
+        w.Memo(group, "g", "G[Sales.Region]");
+        w.Memo(w.Band<TDQBandChild>("C", 60, 5), "c", "C");
+        auto *m = w.Band<TDQBandMasterData>("M", 70, 5);
+        m->SetDataSetName("Sales");
+        m->SetKeepTogether(true);
+        m->SetLinesPerPage(2);
+        w.Memo(m, "row", "R[Sales.Amount]");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(templateparts::DumpPages(
+                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                      .toStdString(),
+                  "X|GA C R1 R2|GB C R3 R4");
+    }
+    ExpectLayoutsHold({
+        "paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=1 text=line split=allowsplit "
+        "masterkeep=keeptogether child=none dataheader=none datafooter=none title=none summary=aligned "
+        "pageheader=all pagefooter=notlast columnbands=none overlay=overlay break=filter blank=autoappend "
+        "linesperpage=4 pagecolumns=3 bandcolumns=1 passes=1 range=before subreport=childsummary reportpages=2 "
+        "empty=nosubset",
+        "paper=A4 rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprint datafooter=none title=title summary=summary "
+        "pageheader=none pagefooter=notlast columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=0 pagecolumns=2 bandcolumns=down2 passes=1 range=before subreport=fixed reportpages=2 "
+        "empty=subset",
+    });
+}
+
+// A band kept whole whose rows fill the page's lines cannot move; the
+// header of the next group, printed after its last row, goes on with the
+// row the line limit moves to the next page, not left at the page's foot.
+TEST_F(LayoutCauses, HeadersAfterTheLastRowOfAKeptPartThatStaysGoOnWithTheirRow)
+{
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, 10);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    w.Memo(group, "g", "G[Sales.Region]");
+    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(2);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(templateparts::DumpPages(
+                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+                  .toStdString(),
+              "X GA R1 R2|GB R3 R4");
+}
+
+// Kept group headers start a page column (their row found no room below
+// them in the one before); the one-line row, met for the first time, may
+// split, but not one line of it fits below them there either. Where it
+// goes it needs more room than it had here: the next column, as short,
+// holds the headers and the row no better, so they go on together to the
+// next page, whose columns begin higher.
+TEST_F(LayoutCauses, KeptHeadersGoOnWithARowThatPlacedNothingBelowThem)
+{
+    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=2 groupopt=keeptogether levels=3 text=pastpage "
+                      "split=off masterkeep=keeptogether child=child dataheader=none datafooter=footer title=title "
+                      "summary=aligned pageheader=all pagefooter=all columnbands=both overlay=overlay break=filter "
+                      "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=1 range=before "
+                      "subreport=childtitle reportpages=1 empty=subset");
+}
+
 // The last record of a group prints nothing (its details are empty); the
 // group's blank rows and footer then print under the master kept with its
 // data footer. They end with the group's rows: the next group's first row
@@ -2900,6 +3038,19 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
         "pagefooter=all columnbands=both blank=autoappend pagecolumns=2 bandcolumns=across2 passes=2 range=after "
         "subreport=childsummary empty=nosubset",
     });
+}
+
+// A band kept whole moves to the next page with two groups that restart
+// the page numbers; the second group's header, with the first part of its
+// row, then moves on again alone. The restart goes with it: the page it
+// lands on is the first of its group, not the second of the group before.
+TEST_F(LayoutCauses, ARestartInsideAMovedPartGoesOnWithThePartOfItMovedLater)
+{
+    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
+                      "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
+                      "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
+                      "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
+                      "subreport=fixed reportpages=2reset empty=ifempty");
 }
 
 // A kept row lands in the first of two band columns printed downwards in
