@@ -675,7 +675,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         PutKeptCrossColumns(crossStrips, 0, 0);
         if (aAtCurrentY)
             FmmCurrentY = std::max(FmmCurrentY, startY + FKeepPage_Height);
-        FEmptyPageFlag = false;
+        FEmptyPageFlag = FBelowHeaders = false;
         return false;
     }
     FKeepPage_Blind = false;
@@ -1083,7 +1083,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             DQWritePlacedObject(target, view, code, className);
         });
     }
-    FEmptyPageFlag = false;
+    // (A part of kept headers only is dealt with as such: KeptHeadersAbove.)
+    FEmptyPageFlag = FBelowHeaders = false;
     // The requests made inside the part go on from where it landed (their
     // rows by band column counted as the part's are), and the restart it
     // carries stands there, unless its objects were laid out anew.

@@ -627,6 +627,14 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
                 need += ChainHeight(g->Run().FFooterBand, g->Run().FFooterBand->FmmHeight);
         }
     }
+    // Right below headers, where no page holds it with its children (or
+    // footers) either, moving on gains nothing and leaves the headers alone
+    // at the foot of their page: it prints as any band that does not fit.
+    if (need >= 0 && gen->FBelowHeaders) {
+        TRestoreValue breaking(gen->FBreakingBand, this);
+        if (need > gen->RoomAfterBreak(true))
+            return false;
+    }
     // Right below kept headers that hold no row yet, where no new page
     // holds it with its children (or footers) and those headers, moving on
     // would leave them alone (or part from its children there as well): it
@@ -1235,6 +1243,10 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
     report->Build().FCurrentBand = this;
     try {
         gen->FEmptyPageFlag = false;
+        if (FBandType == dqbtHeader || FBandType == dqbtGroupHeader)
+            gen->FBelowHeaders = true;
+        else if (FBandType != dqbtPageHeader && FBandType != dqbtColumnHeader && FBandType != dqbtOverlay)
+            gen->FBelowHeaders = false;
         TDQReportView *rv = aReportView;
         if (aView->FVisible) {
             int32_t bottom = aView->FmmTop + aView->FmmHeight;
@@ -1411,6 +1423,7 @@ void TDQPageGenerator::PrintPage()
         } catch (const Exception &) {
         }
     FEmptyPageFlag = true;
+    FBelowHeaders = true;
     FBaseOutlineLevel = 0;
     FRestartBand = nullptr;
     FRestartPending = FRestartCarried = FRestartForHeader = false;
@@ -2068,6 +2081,7 @@ void TDQPageGenerator::NewPage()
             b->Run().ClearLines();
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
+    FBelowHeaders = true;
     FFlag_NewPage = false;
     // A column break writes the kept part back after its repeated headers.
     if (!FInColumnBreak) {
@@ -2185,6 +2199,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
             b->Run().FCurrentColumn = 1;
         }
     FEmptyPageFlag = true;
+    FBelowHeaders = true;
     FFlag_NewPage = false;
     // A kept part the page column it reached cannot hold with the band
     // goes on to the page that can (the headers just printed again there

@@ -200,6 +200,9 @@ public:
     int32_t FmmCurrentX1 = 0;
     int32_t FCurPageColumn = 0;
     bool FEmptyPageFlag = true;
+    // The bands printed last on the page are data or group headers (or the
+    // page holds nothing but its page and column headers yet).
+    bool FBelowHeaders = true;
     // The current prepared page's end-page events have fired (its footer
     // printed): the page does not end a second time.
     bool FPageEnded = false;

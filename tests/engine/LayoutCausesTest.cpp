@@ -2524,6 +2524,59 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowThatMovesToKeepItsChild)
                       "subreport=childtitle reportpages=1 empty=nosubset");
 }
 
+// A row kept with its child (KeepChild) that no page holds with it, right
+// below its group's header: moving on gains nothing (the row parts from its
+// child on any page) and would leave the header alone at the foot of its
+// page, so the row splits below the header, whatever printed above that.
+// (Below a title and no header, the keep rule still takes it on.)
+TEST_F(LayoutCauses, ARowNoPageHoldsWithItsChildStaysBelowItsHeader)
+{
+    // Lines aFrom..aTo of the row's text as the pages show them.
+    const auto lines = [](int aFrom, int aTo, const char *aJoin) {
+        QStringList l;
+        for (int i = aFrom; i <= aTo; ++i)
+            l << QStringLiteral("L%1").arg(i);
+        return l.join(QLatin1String(aJoin));
+    };
+    const struct
+    {
+        const char *Name;
+        bool Title;
+        QString Expected;
+    } cases[] = {
+        {"the header alone above it", false,
+         "G@1,0 " + lines(1, 17, "\\n") + "@1,10 | " + lines(18, 25, "\\n") + "@1,0 C@1,32"},
+        {"a title above the header", true,
+         "T@1,0 G@1,10 " + lines(1, 15, "\\n") + "@1,20 | " + lines(16, 25, "\\n") + "@1,0 C@1,40"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        Sales data(CauseRows({lines(1, 25, "\r\n")}));
+        if (c.Title)
+            w.Memo(w.Band<TDQBandReportTitle>("T", 0, 10), "t", "T");
+        auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
+        group->FGroupCondition = "[Sales.Amount]";
+        w.Memo(group, "g", "G");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        m->SetStretched(true);
+        m->SetAllowSplit(true);
+        m->SetKeepChild(true);
+        m->SetChildBandName("C");
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandChild>("C", 30, 5), "c", "C");
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), c.Expected.toStdString());
+    }
+    // The layout that showed it: the group header printed again on the
+    // next page, above the row's second part.
+    ExpectLayoutHolds("paper=short rows=300 groupsize=1 groups=1 groupopt=reprint levels=2 text=pastpage "
+                      "split=allowsplit masterkeep=none child=keepchild dataheader=header datafooter=none "
+                      "title=title summary=none pageheader=all pagefooter=all columnbands=both overlay=overlay "
+                      "break=condition blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=1 "
+                      "range=before subreport=childsummary reportpages=2 empty=nosubset");
+}
+
 // A record of a kept group prints no row (its details are empty), but the
 // group breaks after it print headers and an empty inner group. The next
 // record that does print takes them along when its kept part moves on:
