@@ -2802,6 +2802,40 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowTheLineLimitMovedThatMovesOnWhole)
     });
 }
 
+// A band of aFirstHeight mm above groups A and B (the group kept, with a
+// child band where aChild), over kept rows two to a page; the pages built,
+// "|" between pages.
+namespace {
+std::string BandGroupAndKeptRowsOfTwoLines(int aFirstHeight, bool aChild)
+{
+    const int groupTop = aFirstHeight + (aChild ? 5 : 0);
+    const int rowTop = groupTop + (aChild ? 20 : 10);
+    TextWorld w;
+    Sales data(CauseRows({"A", "A", "B", "B"}));
+    auto *first = w.Band<TDQBandMasterData>("X", 0, aFirstHeight);
+    first->SetDataSetName("1");
+    w.Memo(first, "x", "X");
+    auto *group = w.Band<TDQBandGroupHeader>("G", groupTop, 10);
+    group->FGroupCondition = "[Sales.Region]";
+    group->SetMasterBand("M");
+    w.Memo(group, "g", "G[Sales.Region]");
+    if (aChild) {
+        group->SetKeepTogether(true);
+        group->SetChildBandName("C");
+        w.Memo(w.Band<TDQBandChild>("C", groupTop + 10, 5), "c", "C");
+    }
+    auto *m = w.Band<TDQBandMasterData>("M", rowTop, 5);
+    m->SetDataSetName("Sales");
+    m->SetKeepTogether(true);
+    m->SetLinesPerPage(2);
+    w.Memo(m, "row", "R[Sales.Amount]");
+    if (!w.Build())
+        return "build failed: " + w.Report.ErrorMsg.toStdString();
+    return templateparts::DumpPages(w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
+        .toStdString();
+}
+} // namespace
+
 // A band kept whole (KeepTogether, after a band before it) and its kept
 // group: the second group's header child finds no room at the page's foot,
 // and the band's part moves to the next page whole. There its rows fill the
@@ -2810,30 +2844,7 @@ TEST_F(LayoutCauses, AKeptHeaderGoesOnWithARowTheLineLimitMovedThatMovesOnWhole)
 // the foot of the page the band's part landed on.
 TEST_F(LayoutCauses, AKeptGroupInsideAKeptPartThatMovedStillGoesOnWithItsRow)
 {
-    {
-        TextWorld w;
-        Sales data(CauseRows({"A", "A", "B", "B"}));
-        auto *first = w.Band<TDQBandMasterData>("X", 0, 45);
-        first->SetDataSetName("1");
-        w.Memo(first, "x", "X");
-        auto *group = w.Band<TDQBandGroupHeader>("G", 50, 10);
-        group->FGroupCondition = "[Sales.Region]";
-        group->SetMasterBand("M");
-        group->SetKeepTogether(true);
-        group->SetChildBandName("C");
-        w.Memo(group, "g", "G[Sales.Region]");
-        w.Memo(w.Band<TDQBandChild>("C", 60, 5), "c", "C");
-        auto *m = w.Band<TDQBandMasterData>("M", 70, 5);
-        m->SetDataSetName("Sales");
-        m->SetKeepTogether(true);
-        m->SetLinesPerPage(2);
-        w.Memo(m, "row", "R[Sales.Amount]");
-        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-        EXPECT_EQ(templateparts::DumpPages(
-                      w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
-                      .toStdString(),
-                  "X|GA C R1 R2|GB C R3 R4");
-    }
+    EXPECT_EQ(BandGroupAndKeptRowsOfTwoLines(45, true), "X|GA C R1 R2|GB C R3 R4");
     ExpectLayoutsHold({
         "paper=short rows=300 groupsize=1 groups=2 groupopt=keeptogether levels=1 text=line split=allowsplit "
         "masterkeep=keeptogether child=none dataheader=none datafooter=none title=none summary=aligned "
@@ -2853,25 +2864,7 @@ TEST_F(LayoutCauses, AKeptGroupInsideAKeptPartThatMovedStillGoesOnWithItsRow)
 // row the line limit moves to the next page, not left at the page's foot.
 TEST_F(LayoutCauses, HeadersAfterTheLastRowOfAKeptPartThatStaysGoOnWithTheirRow)
 {
-    TextWorld w;
-    Sales data(CauseRows({"A", "A", "B", "B"}));
-    auto *first = w.Band<TDQBandMasterData>("X", 0, 10);
-    first->SetDataSetName("1");
-    w.Memo(first, "x", "X");
-    auto *group = w.Band<TDQBandGroupHeader>("G", 10, 10);
-    group->FGroupCondition = "[Sales.Region]";
-    group->SetMasterBand("M");
-    w.Memo(group, "g", "G[Sales.Region]");
-    auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
-    m->SetDataSetName("Sales");
-    m->SetKeepTogether(true);
-    m->SetLinesPerPage(2);
-    w.Memo(m, "row", "R[Sales.Amount]");
-    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(templateparts::DumpPages(
-                  w.Report, [](const QString &l) { return templateparts::TextOf(l); }, " ", "|")
-                  .toStdString(),
-              "X GA R1 R2|GB R3 R4");
+    EXPECT_EQ(BandGroupAndKeptRowsOfTwoLines(10, false), "X GA R1 R2|GB R3 R4");
 }
 
 // Kept group headers start a page column (their row found no room below
