@@ -375,6 +375,26 @@ void TDQPageGenerator::KeepPartReaches(int32_t aTop)
             in.OffsetTop = std::min(in.OffsetTop, top);
 }
 
+void TDQPageGenerator::KeepPartBeginsInColumn(int64_t aSize, int32_t aTop)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (FKeepPage_Count <= 0 || FKeepPage_PageNo < 0 || FKeepPage_PageNo != master->Build().FPageNo ||
+        KeptPartMoving())
+        return;
+    // Left where the row was first met, the part would seem to end as far
+    // below that place as the row reaches in its new column: far shorter
+    // than it is, it would move to pages that do not hold it.
+    // (A part that holds rows in the column before is restacked by column
+    // when it moves: its top stays where it began.)
+    if (FKeepPage_SavePos < aSize)
+        return;
+    const int32_t top = aTop + FPage.PageBuild().FmmOffsetY;
+    FKeepPage_OffsetTop = top;
+    for (TKeepInner &in : FKeepPage_Inner)
+        if (in.PageNo == FKeepPage_PageNo)
+            in.OffsetTop = top;
+}
+
 bool TDQPageGenerator::AddKeepPageBand(TDQBand *aBand)
 {
     if (FEmptyPageFlag || !FCurrentEndPages)

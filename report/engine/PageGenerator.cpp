@@ -495,10 +495,13 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         }
         // The next column down: the band fits there, or it goes on to the
         // column after it, or to a new page, where it may split.
+        const TDQPageGenerator::TRepeatedHeaders before = gen->RepeatedFrom();
         ++cb->Run().FCurrentColumn;
         gen->FmmCurrentX = cb->ColumnX(cb->Run().FCurrentColumn);
         cb->DrawRepeatHeader();
         gen->FmmCurrentY = cb->FSaveLastY;
+        if (before.PageNo >= 0)
+            gen->KeepPartBeginsInColumn(before.End, gen->FmmCurrentY);
         Run().FNowLine = 0;
         cb->Run().FNowLine = 0;
         ResetRepeatedValues(page);

@@ -388,6 +388,10 @@ public:
     // A row of a band printed across that goes on beside the rows before
     // it stands above where keeping began: the kept part starts at its top.
     void KeepPartReaches(int32_t aTop);
+    // A row whose band moved on to its next column down before anything of
+    // the kept part printed (aSize: the page's stream before the move): the
+    // part begins at that column's top, not where the row was first met.
+    void KeepPartBeginsInColumn(int64_t aSize, int32_t aTop);
     // An outline entry for what prints at aTop (thousandths of a
     // millimetre on the page): an object among the page's objects when the
     // page prints into a sub-report's pages or stream (it goes where they

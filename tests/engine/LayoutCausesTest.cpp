@@ -3116,3 +3116,21 @@ TEST_F(LayoutCauses, AKeptGroupMovedOverColumnsAcrossHasItsHeaderOverEveryColumn
          "linesperpage=4 pagecolumns=3 bandcolumns=across2 passes=1 range=none subreport=childtitle "
          "reportpages=2reset empty=nosubset"});
 }
+
+// A kept row that moves to its next band column down before anything of
+// the kept part printed begins the part there. Measured from where the row
+// was first met, the part seemed short enough for the next page (which has
+// a page header the first lacks): it moved, and the tall row printed past
+// that page's bottom.
+TEST_F(LayoutCauses, AKeptRowMovedToItsNextColumnDownBeginsThePartThere)
+{
+    ExpectLayoutsHold(
+        {"paper=short rows=7 groupsize=1 groups=0 groupopt=plain levels=3 text=pastpage split=off "
+         "masterkeep=keepfooter child=none dataheader=none datafooter=footer title=none summary=none "
+         "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=0 "
+         "pagecolumns=1 bandcolumns=down2 passes=1 range=none subreport=none reportpages=1 empty=ifempty",
+         "paper=short rows=300 groupsize=30 groups=0 groupopt=resetpageno levels=3 text=pastpage split=off "
+         "masterkeep=keepfooter child=child dataheader=none datafooter=aligned title=none summary=summary "
+         "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
+         "pagecolumns=1 bandcolumns=down2 passes=1 range=none subreport=childsummary reportpages=2 empty=ifempty"});
+}
