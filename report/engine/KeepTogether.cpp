@@ -545,6 +545,7 @@ void TDQPageGenerator::TransferToCachePage()
         // Nothing placed to compare: the part holds what printed below
         // where it began.
         FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_OffsetTop <= FRestartTop;
+        CarryRestart(FKeepPage_OffsetTop <= FRestartFirstTop);
         TakeKeptCrossColumns(FKeepPage_PageNo);
         FKeepPage_Height = height;
         FKeepPage_Blind = true;
@@ -561,6 +562,7 @@ void TDQPageGenerator::TransferToCachePage()
         return;
     }
     FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_SavePos <= FRestartPos;
+    CarryRestart(FKeepPage_SavePos <= FRestartFirstPos);
     FKeepPage_MovingRestart = FRestartCarried && FRestartPos < end ? FRestartPos - FKeepPage_SavePos : -1;
     FKeepPage_MovingRestartTop = FRestartTop;
     if (!FKeepPage_Stream)
@@ -1091,10 +1093,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto reopen = [&] {
         if (rewritten || !levelled.isEmpty())
             return;
-        if (restartTop && FRestartPageNo == master->Build().FPageNo) {
-            FRestartPos = restartAt;
-            FRestartTop = *restartTop;
-        }
+        if (restartTop && FRestartPageNo == master->Build().FPageNo)
+            PlaceRestart(FRestartPageNo, restartAt, *restartTop);
         for (TKeepInner &in : reopened) {
             QHash<TDQBand *, QMap<int32_t, int32_t>> columnLines;
             for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)

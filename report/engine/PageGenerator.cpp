@@ -2213,9 +2213,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     // lands, so that a further break carries it on again.
     if (std::exchange(FRestartCarried, false)) {
         const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
-        FRestartPageNo = pageNo;
-        FRestartPos = FCurrentEndPages->PageStream(pageNo)->Size();
-        FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+        PlaceRestart(pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentY + FPage.PageBuild().FmmOffsetY);
     }
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
@@ -2423,16 +2421,45 @@ void TDQPageGenerator::RestartPageNumbers()
     // Applied again on the same page by the header the page began it for,
     // the numbers of the page before stay the ones to go back to. Another
     // group restarting them on the page goes back to those the page had.
-    if (!std::exchange(FRestartForHeader, false) || FRestartPageNo != state.FPageNo)
+    const bool samePage = FRestartPageNo == state.FPageNo;
+    const bool again = std::exchange(FRestartForHeader, false) && samePage;
+    if (!again)
         FRestartPrevStart = state.FStartPageNo;
+    if (!samePage)
+        FRestartPageStart = state.FStartPageNo;
     FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
                       : 0;
     FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    if (!samePage || again) {
+        FRestartFirstPos = FRestartPos;
+        FRestartFirstTop = FRestartTop;
+    }
     FRestartBand = nullptr;
     FRestartPending = false;
+}
+
+void TDQPageGenerator::CarryRestart(bool aTakesFirst)
+{
+    if (!FRestartCarried || !aTakesFirst)
+        return;
+    // No restart stays on the page: it keeps the numbers it began with.
+    FRestartPrevStart = FRestartPageStart;
+    FRestartFirstPos = FRestartPos;
+    FRestartFirstTop = FRestartTop;
+}
+
+void TDQPageGenerator::PlaceRestart(int32_t aPageNo, int64_t aPos, int32_t aTop)
+{
+    if (FRestartPageNo != aPageNo || FRestartFirstPos == FRestartPos) {
+        FRestartFirstPos = aPos;
+        FRestartFirstTop = aTop;
+    }
+    FRestartPageNo = aPageNo;
+    FRestartPos = aPos;
+    FRestartTop = aTop;
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

@@ -131,6 +131,18 @@ public:
     int64_t FKeepPage_MovingRestart = -1;
     int32_t FKeepPage_MovingRestartTop = 0;
     int32_t FRestartPrevStart = 0;
+    // The first restart on the restart's page, and the numbers the page
+    // had before it: a part that carries every restart of the page off it
+    // leaves the page those numbers, one that carries a later restart
+    // only leaves it the earlier one's.
+    int64_t FRestartFirstPos = 0;
+    int32_t FRestartFirstTop = 0;
+    int32_t FRestartPageStart = 0;
+    // A break cuts off the part from aTakesFirst on: it carries the page's
+    // first restart too.
+    void CarryRestart(bool aTakesFirst);
+    // The restart carried stands at aPos / aTop of page aPageNo now.
+    void PlaceRestart(int32_t aPageNo, int64_t aPos, int32_t aTop);
     // --- a title running over pages ---------------------------------------------
     // A title that may run over pages (it splits, or a child sub-report in
     // it goes on) prints with room kept free for the page header below it.
