@@ -2425,41 +2425,59 @@ void TDQPageGenerator::RestartPageNumbers()
     const bool again = std::exchange(FRestartForHeader, false) && samePage;
     if (!again)
         FRestartPrevStart = state.FStartPageNo;
-    if (!samePage)
+    if (!samePage) {
         FRestartPageStart = state.FStartPageNo;
+        FRestartMarks.clear();
+    } else if (again && !FRestartMarks.isEmpty()) {
+        FRestartMarks.removeLast();
+    }
     FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
                       : 0;
     FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
-    if (!samePage || again) {
-        FRestartFirstPos = FRestartPos;
-        FRestartFirstTop = FRestartTop;
-    }
+    FRestartMarks.append({FRestartPos, FRestartTop});
     FRestartBand = nullptr;
     FRestartPending = false;
 }
 
-void TDQPageGenerator::CarryRestart(bool aTakesFirst)
+void TDQPageGenerator::CarryRestart(int64_t aFrom, bool aByTop)
 {
-    if (!FRestartCarried || !aTakesFirst)
+    FKeepPage_MovingRestarts.clear();
+    if (!FRestartCarried)
         return;
-    // No restart stays on the page: it keeps the numbers it began with.
-    FRestartPrevStart = FRestartPageStart;
-    FRestartFirstPos = FRestartPos;
-    FRestartFirstTop = FRestartTop;
+    QList<TRestartMark> staying;
+    for (const TRestartMark &m : std::as_const(FRestartMarks))
+        if ((aByTop ? m.Top : m.Pos) < aFrom)
+            staying << m;
+        else if (!aByTop)
+            FKeepPage_MovingRestarts << TRestartMark{m.Pos - aFrom, m.Top};
+    // The page keeps the numbers it began with, or those a restart that
+    // stays on it gave it.
+    FRestartPrevStart = staying.isEmpty() ? FRestartPageStart : FRestartPageNo;
+    FRestartMarks = staying;
 }
 
 void TDQPageGenerator::PlaceRestart(int32_t aPageNo, int64_t aPos, int32_t aTop)
 {
-    if (FRestartPageNo != aPageNo || FRestartFirstPos == FRestartPos) {
-        FRestartFirstPos = aPos;
-        FRestartFirstTop = aTop;
-    }
+    if (FRestartPageNo != aPageNo)
+        FRestartMarks.clear();
+    FRestartMarks.append({aPos, aTop});
     FRestartPageNo = aPageNo;
     FRestartPos = aPos;
     FRestartTop = aTop;
+}
+
+void TDQPageGenerator::LandRestarts(const QList<TRestartMark> &aLanded)
+{
+    if (aLanded.isEmpty())
+        return;
+    if (!FRestartMarks.isEmpty())
+        FRestartMarks.removeLast();
+    FRestartMarks += aLanded;
+    FRestartPos = aLanded.last().Pos;
+    FRestartTop = aLanded.last().Top;
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

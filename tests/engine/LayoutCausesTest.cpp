@@ -3056,13 +3056,18 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
 // the page numbers; the second group's header, with the first part of its
 // row, then moves on again alone. The restart goes with it: the page it
 // lands on is the first of its group, not the second of the group before.
+// The first group's restart stays where it landed: the page between reads
+// "Q1", not the numbers of the page the part left ("Q2").
 TEST_F(LayoutCauses, ARestartInsideAMovedPartGoesOnWithThePartOfItMovedLater)
 {
-    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
-                      "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
-                      "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
-                      "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
-                      "subreport=fixed reportpages=2reset empty=ifempty");
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
+        "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
+        "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
+        "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
+        "subreport=fixed reportpages=2reset empty=ifempty",
+        "rows=7 groups=1 groupopt=resetpageno text=pastpage masterkeep=keeptogether pagefooter=all range=before",
+    });
 }
 
 // A kept row lands in the first of two band columns printed downwards in
