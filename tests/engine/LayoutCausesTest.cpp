@@ -3184,5 +3184,19 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoColumnHoldsLeavesNoHeaderAlone)
         "summary=summary pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=none "
         "blank=autoappend linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before subreport=fixed "
         "reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=1 groups=0 groupopt=plain levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+        "summary=summary pageheader=none pagefooter=none columnbands=none overlay=none break=condition blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=fixed reportpages=2reset "
+        "empty=subset",
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=resetpageno levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=none title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
+        "pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=fixed reportpages=2 empty=ifempty",
+        "paper=short rows=300 groupsize=30 groups=1 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=none summary=summary "
+        "pageheader=none pagefooter=none columnbands=none overlay=none break=filter blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=none reportpages=1 "
+        "empty=ifempty",
     });
 }
