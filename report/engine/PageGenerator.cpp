@@ -645,6 +645,12 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     if (need < 0 || gen->KeptHeadersStayWith(this, need) ||
         !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
         return false;
+    // Taller than any column of any page, in a band column that holds
+    // nothing yet: no column or page further on holds it with its children
+    // either, and moving on would leave the headers printed again over this
+    // column alone. It prints as any band that does not fit.
+    if (FColumnEmpty)
+        return false;
     MakeSpace(need);
     return true;
 }

@@ -40,7 +40,8 @@
 // header above a row the line limit moved on that moves on whole again, a
 // kept group inside a kept part that moved, headers after the last row of
 // a kept part that stays, kept headers above a row that placed nothing
-// below them, and a restart inside a kept part moved on in parts.
+// below them, a restart inside a kept part moved on in parts, and a row
+// kept with its child that no band column of any page holds.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -3157,4 +3158,87 @@ TEST_F(LayoutCauses, AKeptRowMovedToItsNextColumnDownBeginsThePartThere)
          "masterkeep=keepfooter child=child dataheader=none datafooter=aligned title=none summary=summary "
          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
          "pagecolumns=1 bandcolumns=down2 passes=1 range=none subreport=childsummary reportpages=2 empty=ifempty"});
+}
+
+// The rows of a master band after another one, kept together, in band
+// columns printed downwards under a data header printed again over every
+// column; a row kept with its child band that no column of any page holds
+// with it. Moving on for it gains nothing: it prints as any row that does
+// not fit (here on the next page, which holds it alone), and the header
+// printed again over the second column while looking for room goes, not on
+// with the kept rows to the next page, alone over an empty column there.
+// The matrix's layouts that showed it, and the smallest.
+TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoColumnHoldsLeavesNoHeaderAlone)
+{
+    {
+        TextWorld w;
+        QStringList lines{"B"};
+        for (int i = 1; i <= 19; ++i)
+            lines << QString::number(i);
+        Sales data(CauseRows({"A", lines.join("\r\n"), "C"}));
+        // (The rows of a master band after another one are kept together.)
+        auto *x = w.Band<TDQBandMasterData>("X", 0, 5);
+        x->SetDataSetName("1");
+        w.Memo(x, "x", "X");
+        auto *h = w.Band<TDQBandHeader>("H", 10, 5);
+        h->SetDataBandName("M");
+        h->SetReprintOnNewPage(true);
+        h->SetReprintOnNewColumn(true);
+        w.Memo(h, "h", "H");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        SetTwoColumns(m, 40000, false);
+        m->SetStretched(true);
+        m->SetKeepTogether(true);
+        m->SetKeepChild(true);
+        m->SetChildBandName("C");
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandChild>("C", 30, 5), "c", "C[Sales.Amount]");
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "X@1,0 H@1,5 A@1,10 C1@1,15 | "
+                  "H@1,0 B\\n1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n14\\n15\\n16\\n17@1,5 | "
+                  "H@1,0 18\\n19@1,5 C2@1,13 C@1,18 C3@1,23");
+    }
+    ExpectLayoutsHold({
+        "rows=7 text=pastpage masterkeep=keeptogether child=keepchild dataheader=reprintcol bandcolumns=down2 "
+        "range=before",
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title summary=none "
+        "pageheader=all pagefooter=none columnbands=none overlay=overlay break=filter blank=off linesperpage=0 "
+        "pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=fixed reportpages=2reset empty=ifempty",
+        "paper=short rows=7 groupsize=5 groups=2 groupopt=plain levels=2 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title summary=none "
+        "pageheader=all pagefooter=none columnbands=none overlay=none break=filter blank=autoappend linesperpage=4 "
+        "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=2 groups=0 groupopt=newpageafter levels=1 text=pastpage split=allowsplit "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=footer title=none summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=1 "
+        "empty=nosubset",
+        "paper=short rows=7 groupsize=30 groups=1 groupopt=newpageafter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=none "
+        "summary=aligned pageheader=all pagefooter=none columnbands=none overlay=none break=none blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=none reportpages=2 "
+        "empty=nosubset",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=footer title=none "
+        "summary=summary pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=none "
+        "blank=autoappend linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before subreport=fixed "
+        "reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=1 groups=0 groupopt=plain levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+        "summary=summary pageheader=none pagefooter=none columnbands=none overlay=none break=condition blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=fixed reportpages=2reset "
+        "empty=subset",
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=resetpageno levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=none title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
+        "pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=fixed reportpages=2 empty=ifempty",
+        "paper=short rows=300 groupsize=30 groups=1 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=none summary=summary "
+        "pageheader=none pagefooter=none columnbands=none overlay=none break=filter blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=none reportpages=1 "
+        "empty=ifempty",
+    });
 }
