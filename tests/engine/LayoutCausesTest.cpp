@@ -40,8 +40,9 @@
 // header above a row the line limit moved on that moves on whole again, a
 // kept group inside a kept part that moved, headers after the last row of
 // a kept part that stays, kept headers above a row that placed nothing
-// below them, a restart inside a kept part moved on in parts, and a header
-// copy a moved part carries that moves on again with a part of it.
+// below them, a restart inside a kept part moved on in parts, a row kept
+// with its child that no band column of any page holds, and a header copy
+// a moved part carries that moves on again with a part of it.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -858,6 +859,9 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
 //   carried off (the page before is the first page: "F2" on page 2).
 // - A header that found no room moved on and restarted the numbers as the
 //   next page began; the group after it is carried off that page.
+// - An inner group restarts them as well, right below the outer header:
+//   the part carried off holds both restarts, and the page left keeps the
+//   numbers it had before either ("F2" on A's second page, not "F1").
 TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
 {
     const struct
@@ -865,19 +869,35 @@ TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
         const char *Name;
         QStringList Regions;
         QList<int> Lines; // lines of each row
+        bool Inner;       // an inner group on the same field restarts them too
         const char *Groups, *Footers;
     } cases[] = {
         // A 10..45, B 45..80 on a page of 60 mm of rows: B moves on, C
         // after B on page 2 as well.
-        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, "A|B|C", "F1|F1|F1"},
+        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, false, "A|B|C", "F1|F1|F1"},
         // A's row of seven lines leaves B's header 5 mm: it moves on.
-        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, "A|B|C", "F1|F1|F1"},
+        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, false, "A|B|C", "F1|F1|F1"},
+        // A's headers and five rows fill page 1; its last row and footer
+        // leave B 45 mm on page 2: room for its design heights (35 mm), not
+        // for its row of five lines (51 mm).
+        {"two restarts carried off together",
+         {"A", "A", "A", "A", "A", "A", "B"},
+         {2, 2, 2, 2, 1, 1, 5},
+         true,
+         "A||B",
+         "F1|F2|F1"},
     };
     for (const auto &c : cases)
         for (bool twoPasses : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
             RestartWorld t(c.Regions);
             t.W.Report.FDoublePass = twoPasses;
+            if (c.Inner) {
+                auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+                inner->FGroupCondition = "[Sales.Region]";
+                inner->SetResetPageNo(true);
+                t.W.Memo(inner, "g2", "[Sales.Region]");
+            }
             t.Group->SetKeepFooter(true);
             t.Master->SetStretched(true);
             t.Master->FmmHeight = 5000;
@@ -3038,13 +3058,18 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
 // the page numbers; the second group's header, with the first part of its
 // row, then moves on again alone. The restart goes with it: the page it
 // lands on is the first of its group, not the second of the group before.
+// The first group's restart stays where it landed: the page between reads
+// "Q1", not the numbers of the page the part left ("Q2").
 TEST_F(LayoutCauses, ARestartInsideAMovedPartGoesOnWithThePartOfItMovedLater)
 {
-    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
-                      "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
-                      "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
-                      "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
-                      "subreport=fixed reportpages=2reset empty=ifempty");
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
+        "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
+        "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
+        "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
+        "subreport=fixed reportpages=2reset empty=ifempty",
+        "rows=7 groups=1 groupopt=resetpageno text=pastpage masterkeep=keeptogether pagefooter=all range=before",
+    });
 }
 
 // A kept row lands in the first of two band columns printed downwards in
@@ -3195,5 +3220,88 @@ TEST_F(LayoutCauses, AHeaderCopyAPartCarriesStaysACopyWhereItLands)
         "summary=aligned pageheader=none pagefooter=notlast columnbands=none overlay=none break=condition "
         "blank=off linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=2 range=after subreport=childtitle "
         "reportpages=2reset empty=ifempty",
+    });
+}
+
+// The rows of a master band after another one, kept together, in band
+// columns printed downwards under a data header printed again over every
+// column; a row kept with its child band that no column of any page holds
+// with it. Moving on for it gains nothing: it prints as any row that does
+// not fit (here on the next page, which holds it alone), and the header
+// printed again over the second column while looking for room goes, not on
+// with the kept rows to the next page, alone over an empty column there.
+// The matrix's layouts that showed it, and the smallest.
+TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoColumnHoldsLeavesNoHeaderAlone)
+{
+    {
+        TextWorld w;
+        QStringList lines{"B"};
+        for (int i = 1; i <= 19; ++i)
+            lines << QString::number(i);
+        Sales data(CauseRows({"A", lines.join("\r\n"), "C"}));
+        // (The rows of a master band after another one are kept together.)
+        auto *x = w.Band<TDQBandMasterData>("X", 0, 5);
+        x->SetDataSetName("1");
+        w.Memo(x, "x", "X");
+        auto *h = w.Band<TDQBandHeader>("H", 10, 5);
+        h->SetDataBandName("M");
+        h->SetReprintOnNewPage(true);
+        h->SetReprintOnNewColumn(true);
+        w.Memo(h, "h", "H");
+        auto *m = w.Band<TDQBandMasterData>("M", 20, 5);
+        m->SetDataSetName("Sales");
+        SetTwoColumns(m, 40000, false);
+        m->SetStretched(true);
+        m->SetKeepTogether(true);
+        m->SetKeepChild(true);
+        m->SetChildBandName("C");
+        w.Memo(m, "row", "[Sales.Region]")->SetStretched(true);
+        w.Memo(w.Band<TDQBandChild>("C", 30, 5), "c", "C[Sales.Amount]");
+        // (The dump writes a line break as \n.)
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report),
+                  "X@1,0 H@1,5 A@1,10 C1@1,15 | "
+                  "H@1,0 B\\n1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9\\n10\\n11\\n12\\n13\\n14\\n15\\n16\\n17@1,5 | "
+                  "H@1,0 18\\n19@1,5 C2@1,13 C@1,18 C3@1,23");
+    }
+    ExpectLayoutsHold({
+        "rows=7 text=pastpage masterkeep=keeptogether child=keepchild dataheader=reprintcol bandcolumns=down2 "
+        "range=before",
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title summary=none "
+        "pageheader=all pagefooter=none columnbands=none overlay=overlay break=filter blank=off linesperpage=0 "
+        "pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=fixed reportpages=2reset empty=ifempty",
+        "paper=short rows=7 groupsize=5 groups=2 groupopt=plain levels=2 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title summary=none "
+        "pageheader=all pagefooter=none columnbands=none overlay=none break=filter blank=autoappend linesperpage=4 "
+        "pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childsummary reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=2 groups=0 groupopt=newpageafter levels=1 text=pastpage split=allowsplit "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=footer title=none summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=condition blank=autoappend "
+        "linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=1 range=before subreport=childtitle reportpages=1 "
+        "empty=nosubset",
+        "paper=short rows=7 groupsize=30 groups=1 groupopt=newpageafter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=none "
+        "summary=aligned pageheader=all pagefooter=none columnbands=none overlay=none break=none blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=none reportpages=2 "
+        "empty=nosubset",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=footer title=none "
+        "summary=summary pageheader=notfirst pagefooter=none columnbands=none overlay=overlay break=none "
+        "blank=autoappend linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before subreport=fixed "
+        "reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=1 groups=0 groupopt=plain levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+        "summary=summary pageheader=none pagefooter=none columnbands=none overlay=none break=condition blank=off "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=fixed reportpages=2reset "
+        "empty=subset",
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=resetpageno levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=none title=title summary=none "
+        "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
+        "pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=fixed reportpages=2 empty=ifempty",
+        "paper=short rows=300 groupsize=30 groups=1 groupopt=keeptogether levels=2 text=pastpage split=allowsplit "
+        "masterkeep=none child=keepchild dataheader=reprintcol datafooter=none title=none summary=summary "
+        "pageheader=none pagefooter=none columnbands=none overlay=none break=filter blank=autoappend "
+        "linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=2 range=before subreport=none reportpages=1 "
+        "empty=ifempty",
     });
 }
