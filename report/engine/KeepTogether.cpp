@@ -837,6 +837,8 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         int32_t ShiftX, ShiftY;
     };
     QList<TLevelCopy> levelled;
+    // The copies the part still carries (where they stand in it now).
+    QList<TKeptCopy> carriedCopies;
     if (const QList<TKeptCopy> copies = std::exchange(FKeepPage_MovingCopies, {}); !copies.isEmpty()) {
         struct TPlaced
         {
@@ -883,7 +885,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             return !inColumns && aX < oldLeft && oldColumnsLeft < oldLeft ? aX + toX - oldColumnsLeft : aX + shiftX;
         };
         QByteArray kept;
-        int64_t from = 0;
+        int64_t from = 0, removed = 0;
         const QByteArray &bytes = buffer->Bytes();
         for (qsizetype k = 0; k < copies.size(); ++k) {
             const TKeptCopy &c = copies[k];
@@ -904,7 +906,10 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             }
             if (headsNone[k] || here || level) {
                 kept += bytes.mid(from, c.Begin - from);
+                removed += c.End - c.Begin;
                 from = c.End;
+            } else {
+                carriedCopies.append({c.Band, c.Begin - removed, c.End - removed, c.Left, c.Pitch, c.Top});
             }
         }
         if (from > 0) {
@@ -1042,6 +1047,13 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     qsizetype nextCarried = 0;
     int64_t readFrom = 0, reopenAt = -1, restartAt = -1;
     QList<TRestartMark> landedRestarts;
+    // The header copies the part carries stay copies where it lands: a
+    // later break that moves the part (or a part of it) on again treats
+    // them as such, or one moved on alone would print under the header
+    // that break printed again.
+    qsizetype nextCopy = 0;
+    int64_t copyAt = -1;
+    std::optional<std::pair<int32_t, int32_t>> copyShift;
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
@@ -1053,6 +1065,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             restarts[landedRestarts.size()].Pos <= readAt)
             restartAt = target->Size();
         const int32_t wasTop = view->FmmTop, wasLeft = view->FmmLeft;
+        const int64_t writeAt = target->Size();
         place(view);
         noteColumn(view);
         if (restartAt >= 0 && !outline) {
@@ -1092,6 +1105,23 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             DQWritePlacedObject(target, view, code, className);
         }
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
+        while (nextCopy < carriedCopies.size() && carriedCopies[nextCopy].End <= readAt)
+            ++nextCopy;
+        if (nextCopy < carriedCopies.size() && readAt >= carriedCopies[nextCopy].Begin) {
+            const TKeptCopy &c = carriedCopies[nextCopy];
+            if (copyAt < 0)
+                copyAt = writeAt;
+            if (!outline && !copyShift)
+                copyShift = std::pair{view->FmmLeft - wasLeft, view->FmmTop - wasTop};
+            if (readFrom >= c.End) {
+                if (const int64_t end = target->Size(); end > copyAt && copyShift)
+                    FKeepPage_Copies.append(
+                        {c.Band, copyAt, end, c.Left + copyShift->first, c.Pitch, c.Top + copyShift->second});
+                copyAt = -1;
+                copyShift.reset();
+                ++nextCopy;
+            }
+        }
     });
     PutKeptCrossColumns(crossStrips, shiftX, placeColumns ? landY - firstTop : shift);
     for (const TLevelCopy &c : levelled) {

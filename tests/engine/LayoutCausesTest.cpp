@@ -40,8 +40,9 @@
 // header above a row the line limit moved on that moves on whole again, a
 // kept group inside a kept part that moved, headers after the last row of
 // a kept part that stays, kept headers above a row that placed nothing
-// below them, a restart inside a kept part moved on in parts, and a row
-// kept with its child that no band column of any page holds.
+// below them, a restart inside a kept part moved on in parts, a row kept
+// with its child that no band column of any page holds, and a header copy
+// a moved part carries that moves on again with a part of it.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -3158,6 +3159,86 @@ TEST_F(LayoutCauses, AKeptRowMovedToItsNextColumnDownBeginsThePartThere)
          "masterkeep=keepfooter child=child dataheader=none datafooter=aligned title=none summary=summary "
          "pageheader=notfirst pagefooter=none columnbands=none overlay=none break=none blank=off linesperpage=4 "
          "pagecolumns=1 bandcolumns=down2 passes=1 range=none subreport=childsummary reportpages=2 empty=ifempty"});
+}
+
+// A kept row that fits in no band column moves on with its kept part, and
+// the part carries the data header printed again over the band column the
+// row tried last. Where the part lands that header is still a copy: when
+// the row, too tall for the page it landed on, moves on again with the
+// part of a request made just above it, the copy is left out below the
+// header the break prints again there, not printed twice in a row under
+// it (with the row's split parts below them).
+TEST_F(LayoutCauses, AHeaderCopyAPartCarriesStaysACopyWhereItLands)
+{
+    ExpectLayoutsHold({
+        // The smallest, in band columns printed downwards and across.
+        "rows=7 groupsize=2 groups=1 groupopt=keepfooter text=pastpage masterkeep=keeptogether child=keepchild "
+        "dataheader=reprintcol bandcolumns=down2 range=before",
+        "paper=A4 rows=300 groupsize=30 groups=2 groupopt=keeptogether text=pastpage masterkeep=keepfooter "
+        "dataheader=reprintcol datafooter=footer pageheader=all pagefooter=all bandcolumns=across2 passes=2 "
+        "range=before",
+        // The matrix's layouts that showed it.
+        "paper=short rows=300 groupsize=5 groups=1 groupopt=keepfooter levels=1 text=pastpage "
+        "split=allowsplit masterkeep=keeptogether child=child dataheader=reprintcol datafooter=none "
+        "title=title summary=summary pageheader=all pagefooter=all columnbands=none overlay=overlay "
+        "break=none blank=autoappend linesperpage=4 pagecolumns=2 bandcolumns=down2 passes=2 range=before "
+        "subreport=childsummary reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=5 groups=2 groupopt=keeptogether levels=3 text=pastpage split=off "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=aligned title=none "
+        "summary=aligned pageheader=none pagefooter=all columnbands=none overlay=none break=condition "
+        "blank=autoappend linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=after "
+        "subreport=childtitle reportpages=2 empty=subset",
+        "paper=A4 rows=300 groupsize=5 groups=2 groupopt=keeptogether levels=3 text=pastpage split=allowsplit "
+        "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=footer title=title "
+        "summary=aligned pageheader=none pagefooter=notlast columnbands=none overlay=none break=none "
+        "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=1 range=after subreport=fixed "
+        "reportpages=2 empty=nosubset",
+        "paper=short rows=300 groupsize=30 groups=2 groupopt=keepfooter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=none dataheader=reprintcol datafooter=aligned title=title "
+        "summary=aligned pageheader=none pagefooter=notlast columnbands=both overlay=overlay break=filter "
+        "blank=off linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=none "
+        "reportpages=2 empty=subset",
+        "paper=A4 rows=300 groupsize=30 groups=2 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=keepfooter child=none dataheader=reprintcol datafooter=footer title=title summary=none "
+        "pageheader=all pagefooter=all columnbands=none overlay=overlay break=condition blank=off "
+        "linesperpage=4 pagecolumns=2 bandcolumns=across2 passes=2 range=before subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keepfooter levels=1 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=none title=title "
+        "summary=aligned pageheader=all pagefooter=none columnbands=none overlay=overlay break=filter "
+        "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=none "
+        "reportpages=2reset empty=nosubset",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keepfooter levels=3 text=pastpage split=off "
+        "masterkeep=keeptogether child=keepchild dataheader=reprintcol datafooter=footer title=title "
+        "summary=summary pageheader=none pagefooter=notlast columnbands=both overlay=overlay break=condition "
+        "blank=autoappend linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=2 range=before subreport=none "
+        "reportpages=2 empty=subset",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=footer title=none summary=aligned "
+        "pageheader=none pagefooter=notlast columnbands=none overlay=overlay break=filter blank=autoappend "
+        "linesperpage=0 pagecolumns=3 bandcolumns=down2 passes=1 range=before subreport=childsummary "
+        "reportpages=1 empty=nosubset",
+        "paper=short rows=300 groupsize=30 groups=1 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=aligned title=title "
+        "summary=aligned pageheader=none pagefooter=none columnbands=none overlay=overlay break=none "
+        "blank=autoappend linesperpage=4 pagecolumns=3 bandcolumns=down2 passes=2 range=main subreport=fixed "
+        "reportpages=1 empty=nosubset",
+        "paper=A4 rows=300 groupsize=30 groups=1 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keepfooter child=child dataheader=reprintcol datafooter=footer title=none summary=none "
+        "pageheader=none pagefooter=notlast columnbands=both overlay=overlay break=none blank=off "
+        "linesperpage=0 pagecolumns=1 bandcolumns=across2 passes=2 range=none subreport=childtitle "
+        "reportpages=1 empty=ifempty",
+        "paper=short rows=7 groupsize=2 groups=1 groupopt=keeptogether levels=1 text=pastpage split=off "
+        "masterkeep=keepfooter child=none dataheader=reprintcol datafooter=aligned title=title "
+        "summary=summary pageheader=all pagefooter=none columnbands=both overlay=overlay break=condition "
+        "blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=down2 passes=1 range=main "
+        "subreport=childtitle reportpages=2 empty=nosubset",
+        "paper=short rows=300 groupsize=5 groups=2 groupopt=keeptogether levels=2 text=pastpage split=off "
+        "masterkeep=keepfooter child=keepchild dataheader=reprintcol datafooter=footer title=none "
+        "summary=aligned pageheader=none pagefooter=notlast columnbands=none overlay=none break=condition "
+        "blank=off linesperpage=4 pagecolumns=1 bandcolumns=down2 passes=2 range=after subreport=childtitle "
+        "reportpages=2reset empty=ifempty",
+    });
 }
 
 // The rows of a master band after another one, kept together, in band
