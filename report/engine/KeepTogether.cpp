@@ -3,7 +3,6 @@
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include <QMap>
@@ -164,7 +163,7 @@ void TDQPageGenerator::FreeKeepPageInfo()
     FKeepPage_MovingBands.clear();
     FKeepPage_Inner.clear();
     FKeepPage_MovingInner.clear();
-    FKeepPage_MovingRestart = -1;
+    FKeepPage_MovingRestarts.clear();
     FKeepPage_Waiting.clear();
     FKeepPage_Copies.clear();
     FKeepPage_MovingCopies.clear();
@@ -545,6 +544,7 @@ void TDQPageGenerator::TransferToCachePage()
         // Nothing placed to compare: the part holds what printed below
         // where it began.
         FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_OffsetTop <= FRestartTop;
+        CarryRestart(FKeepPage_OffsetTop, true);
         TakeKeptCrossColumns(FKeepPage_PageNo);
         FKeepPage_Height = height;
         FKeepPage_Blind = true;
@@ -561,8 +561,7 @@ void TDQPageGenerator::TransferToCachePage()
         return;
     }
     FRestartCarried = FRestartPageNo == FKeepPage_PageNo && FKeepPage_SavePos <= FRestartPos;
-    FKeepPage_MovingRestart = FRestartCarried && FRestartPos < end ? FRestartPos - FKeepPage_SavePos : -1;
-    FKeepPage_MovingRestartTop = FRestartTop;
+    CarryRestart(FKeepPage_SavePos, false);
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
     FKeepPage_Stream->Clear();
@@ -652,7 +651,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     KeepAnchor(FEmptyPageFlag);
     LandPageTotals();
     const QList<TKeepInner> carried = std::exchange(FKeepPage_MovingInner, {});
-    const int64_t restartFrom = std::exchange(FKeepPage_MovingRestart, -1);
+    const QList<TRestartMark> restarts = std::exchange(FKeepPage_MovingRestarts, {});
     // The part's rows by band column land in the column the band goes on
     // in, or, moved over its columns, each in the column it lands in.
     TDQBand *spreadBand = nullptr;
@@ -1022,7 +1021,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     QList<TKeepInner> reopened;
     qsizetype nextCarried = 0;
     int64_t readFrom = 0, reopenAt = -1, restartAt = -1;
-    std::optional<int32_t> restartTop;
+    QList<TRestartMark> landedRestarts;
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         const bool last = placeColumns && !dynamic_cast<TDQOutlineView *>(view) && columnOf(view) == lastColumn;
@@ -1030,13 +1029,17 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         const int64_t readAt = std::exchange(readFrom, buffer->Position());
         if (reopenAt < 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt)
             reopenAt = target->Size();
-        if (restartAt < 0 && restartFrom >= 0 && restartFrom <= readAt)
+        if (restartAt < 0 && landedRestarts.size() < restarts.size() &&
+            restarts[landedRestarts.size()].Pos <= readAt)
             restartAt = target->Size();
         const int32_t wasTop = view->FmmTop, wasLeft = view->FmmLeft;
         place(view);
         noteColumn(view);
-        if (restartAt >= 0 && !restartTop && !outline)
-            restartTop = FKeepPage_MovingRestartTop + view->FmmTop - wasTop;
+        if (restartAt >= 0 && !outline) {
+            for (qsizetype i = landedRestarts.size(); i < restarts.size() && restarts[i].Pos <= readAt; ++i)
+                landedRestarts << TRestartMark{restartAt, restarts[i].Top + view->FmmTop - wasTop};
+            restartAt = -1;
+        }
         for (; !outline && reopenAt >= 0 && nextCarried < carried.size() && carried[nextCarried].SavePos <= readAt;
              ++nextCarried) {
             TKeepInner in = carried[nextCarried];
@@ -1091,10 +1094,9 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     auto reopen = [&] {
         if (rewritten || !levelled.isEmpty())
             return;
-        if (restartTop && FRestartPageNo == master->Build().FPageNo) {
-            FRestartPos = restartAt;
-            FRestartTop = *restartTop;
-        }
+        if (!restarts.isEmpty() && landedRestarts.size() == restarts.size() &&
+            FRestartPageNo == master->Build().FPageNo)
+            LandRestarts(landedRestarts);
         for (TKeepInner &in : reopened) {
             QHash<TDQBand *, QMap<int32_t, int32_t>> columnLines;
             for (auto it = in.ColumnLines.cbegin(); it != in.ColumnLines.cend(); ++it)

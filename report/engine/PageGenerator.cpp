@@ -2223,9 +2223,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     // lands, so that a further break carries it on again.
     if (std::exchange(FRestartCarried, false)) {
         const int32_t pageNo = MasterOf(FParentReport)->Build().FPageNo;
-        FRestartPageNo = pageNo;
-        FRestartPos = FCurrentEndPages->PageStream(pageNo)->Size();
-        FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+        PlaceRestart(pageNo, FCurrentEndPages->PageStream(pageNo)->Size(), FmmCurrentY + FPage.PageBuild().FmmOffsetY);
     }
     // The band's columns start below what moved with it (those of the row
     // it belongs to as well), unless its moved rows took columns of their
@@ -2433,16 +2431,63 @@ void TDQPageGenerator::RestartPageNumbers()
     // Applied again on the same page by the header the page began it for,
     // the numbers of the page before stay the ones to go back to. Another
     // group restarting them on the page goes back to those the page had.
-    if (!std::exchange(FRestartForHeader, false) || FRestartPageNo != state.FPageNo)
+    const bool samePage = FRestartPageNo == state.FPageNo;
+    const bool again = std::exchange(FRestartForHeader, false) && samePage;
+    if (!again)
         FRestartPrevStart = state.FStartPageNo;
+    if (!samePage) {
+        FRestartPageStart = state.FStartPageNo;
+        FRestartMarks.clear();
+    } else if (again && !FRestartMarks.isEmpty()) {
+        FRestartMarks.removeLast();
+    }
     FRestartPageNo = state.FPageNo;
     state.FStartPageNo = state.FPageNo;
     FRestartPos = FCurrentEndPages && state.FPageNo >= 0 && state.FPageNo < FCurrentEndPages->PageCount()
                       ? FCurrentEndPages->PageStream(state.FPageNo)->Size()
                       : 0;
     FRestartTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
+    FRestartMarks.append({FRestartPos, FRestartTop});
     FRestartBand = nullptr;
     FRestartPending = false;
+}
+
+void TDQPageGenerator::CarryRestart(int64_t aFrom, bool aByTop)
+{
+    FKeepPage_MovingRestarts.clear();
+    if (!FRestartCarried)
+        return;
+    QList<TRestartMark> staying;
+    for (const TRestartMark &m : std::as_const(FRestartMarks))
+        if ((aByTop ? m.Top : m.Pos) < aFrom)
+            staying << m;
+        else if (!aByTop)
+            FKeepPage_MovingRestarts << TRestartMark{m.Pos - aFrom, m.Top};
+    // The page keeps the numbers it began with, or those a restart that
+    // stays on it gave it.
+    FRestartPrevStart = staying.isEmpty() ? FRestartPageStart : FRestartPageNo;
+    FRestartMarks = staying;
+}
+
+void TDQPageGenerator::PlaceRestart(int32_t aPageNo, int64_t aPos, int32_t aTop)
+{
+    if (FRestartPageNo != aPageNo)
+        FRestartMarks.clear();
+    FRestartMarks.append({aPos, aTop});
+    FRestartPageNo = aPageNo;
+    FRestartPos = aPos;
+    FRestartTop = aTop;
+}
+
+void TDQPageGenerator::LandRestarts(const QList<TRestartMark> &aLanded)
+{
+    if (aLanded.isEmpty())
+        return;
+    if (!FRestartMarks.isEmpty())
+        FRestartMarks.removeLast();
+    FRestartMarks += aLanded;
+    FRestartPos = aLanded.last().Pos;
+    FRestartTop = aLanded.last().Top;
 }
 
 void TDQPageGenerator::DoDetailHeaderAggrs(TDQBand *aBand)

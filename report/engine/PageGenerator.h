@@ -124,13 +124,30 @@ public:
     int32_t FRestartPageNo = -1;
     int64_t FRestartPos = 0;
     int32_t FRestartTop = 0;
-    // Where in a part a break cut off the restart it carries stands
-    // (counted from where the part began; -1: none), and its top: where the
-    // part lands the restart stands there again, so that a part of it
-    // moved on later takes the restart along as well.
-    int64_t FKeepPage_MovingRestart = -1;
-    int32_t FKeepPage_MovingRestartTop = 0;
     int32_t FRestartPrevStart = 0;
+    // Every restart on the restart's page, in page order (the last is
+    // FRestartPos / FRestartTop), and the numbers the page had before the
+    // first: a part that carries all of them off the page leaves it those
+    // numbers, one that carries later ones only leaves it the earlier ones'.
+    struct TRestartMark
+    {
+        int64_t Pos;
+        int32_t Top;
+    };
+    QList<TRestartMark> FRestartMarks;
+    int32_t FRestartPageStart = 0;
+    // Those a break cut off with a part (Pos counted from where the part
+    // began): where the part lands they stand again at the same places in
+    // it, so that a part of it moved on later takes them along as well.
+    QList<TRestartMark> FKeepPage_MovingRestarts;
+    // A break cuts off the part from aFrom on (a place in the page, or a
+    // top where nothing was placed): the restarts from there on go with it.
+    void CarryRestart(int64_t aFrom, bool aByTop);
+    // The restart carried stands at aPos / aTop of page aPageNo now.
+    void PlaceRestart(int32_t aPageNo, int64_t aPos, int32_t aTop);
+    // The part just written back holds the restarts it carried at aLanded:
+    // they stand there, instead of where the part began.
+    void LandRestarts(const QList<TRestartMark> &aLanded);
     // --- a title running over pages ---------------------------------------------
     // A title that may run over pages (it splits, or a child sub-report in
     // it goes on) prints with room kept free for the page header below it.

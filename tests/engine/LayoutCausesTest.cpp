@@ -858,6 +858,9 @@ TEST_F(LayoutCauses, AGroupRestartsThePageNumbersOnThePageItsHeaderPrintsOn)
 //   carried off (the page before is the first page: "F2" on page 2).
 // - A header that found no room moved on and restarted the numbers as the
 //   next page began; the group after it is carried off that page.
+// - An inner group restarts them as well, right below the outer header:
+//   the part carried off holds both restarts, and the page left keeps the
+//   numbers it had before either ("F2" on A's second page, not "F1").
 TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
 {
     const struct
@@ -865,19 +868,35 @@ TEST_F(LayoutCauses, AGroupCarriedOffAPageLeavesItTheNumbersOfTheGroupBefore)
         const char *Name;
         QStringList Regions;
         QList<int> Lines; // lines of each row
+        bool Inner;       // an inner group on the same field restarts them too
         const char *Groups, *Footers;
     } cases[] = {
         // A 10..45, B 45..80 on a page of 60 mm of rows: B moves on, C
         // after B on page 2 as well.
-        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, "A|B|C", "F1|F1|F1"},
+        {"several groups on a page", {"A", "B", "C"}, {3, 3, 3}, false, "A|B|C", "F1|F1|F1"},
         // A's row of seven lines leaves B's header 5 mm: it moves on.
-        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, "A|B|C", "F1|F1|F1"},
+        {"after a header that moved on", {"A", "B", "C"}, {7, 3, 3}, false, "A|B|C", "F1|F1|F1"},
+        // A's headers and five rows fill page 1; its last row and footer
+        // leave B 45 mm on page 2: room for its design heights (35 mm), not
+        // for its row of five lines (51 mm).
+        {"two restarts carried off together",
+         {"A", "A", "A", "A", "A", "A", "B"},
+         {2, 2, 2, 2, 1, 1, 5},
+         true,
+         "A||B",
+         "F1|F2|F1"},
     };
     for (const auto &c : cases)
         for (bool twoPasses : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.Name << (twoPasses ? ", two passes" : ""));
             RestartWorld t(c.Regions);
             t.W.Report.FDoublePass = twoPasses;
+            if (c.Inner) {
+                auto *inner = t.W.Band<TDQBandGroupHeader>("G2", 30, 10);
+                inner->FGroupCondition = "[Sales.Region]";
+                inner->SetResetPageNo(true);
+                t.W.Memo(inner, "g2", "[Sales.Region]");
+            }
             t.Group->SetKeepFooter(true);
             t.Master->SetStretched(true);
             t.Master->FmmHeight = 5000;
@@ -3038,13 +3057,18 @@ TEST_F(LayoutCauses, BlankRowsMovedWithAKeptFooterKeepTheirColumnsAcross)
 // the page numbers; the second group's header, with the first part of its
 // row, then moves on again alone. The restart goes with it: the page it
 // lands on is the first of its group, not the second of the group before.
+// The first group's restart stays where it landed: the page between reads
+// "Q1", not the numbers of the page the part left ("Q2").
 TEST_F(LayoutCauses, ARestartInsideAMovedPartGoesOnWithThePartOfItMovedLater)
 {
-    ExpectLayoutHolds("paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
-                      "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
-                      "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
-                      "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
-                      "subreport=fixed reportpages=2reset empty=ifempty");
+    ExpectLayoutsHold({
+        "paper=short rows=7 groupsize=1 groups=1 groupopt=resetpageno levels=1 text=pastpage "
+        "split=allowsplit masterkeep=keeptogether child=child dataheader=reprint datafooter=footer "
+        "title=none summary=summary pageheader=notfirst pagefooter=none columnbands=both overlay=none "
+        "break=none blank=autoappend linesperpage=0 pagecolumns=1 bandcolumns=1 passes=1 range=before "
+        "subreport=fixed reportpages=2reset empty=ifempty",
+        "rows=7 groups=1 groupopt=resetpageno text=pastpage masterkeep=keeptogether pagefooter=all range=before",
+    });
 }
 
 // A kept row lands in the first of two band columns printed downwards in

@@ -164,5 +164,5 @@ TEST_P(LayoutMatrixSeed, EveryLayoutHoldsTheRules)
 INSTANTIATE_TEST_SUITE_P(OtherSeeds, LayoutMatrixSeed,
                          ::testing::Values(2u, 3u, 5u, 7u, 11u, 13u, 17u, 19u, 29u, 31u, 37u, 47u, 53u, 73u, 79u, 89u,
                                            97u, 99u, 101u, 127u, 131u, 151u, 157u, 167u, 173u, 179u, 181u, 191u, 199u,
-                                           233u, 239u, 251u, 257u, 457u, 479u, 487u, 541u, 766u, 816u, 961u, 1010u,
-                                           1075u, 1086u));
+                                           233u, 239u, 251u, 257u, 457u, 479u, 487u, 496u, 541u, 766u, 816u, 961u,
+                                           1010u, 1075u, 1086u, 1127u));
