@@ -1721,7 +1721,10 @@ QList<TDQBand *> TDQPageGenerator::HeadersToRepeat(const QList<TDQBand *> &aSkip
     QList<TDQBand *> chain, seen;
     for (TDQBand *b = aData; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
         seen << b;
-        if (TDQBand *h = b->Run().FHeaderBand; h && h->GetReprintOnNewPage() && !aSkip.contains(h) && !inPart(h))
+        // (A header still waiting to print for the first time prints there
+        // itself.)
+        if (TDQBand *h = b->Run().FHeaderBand;
+            h && h->GetReprintOnNewPage() && !h->Run().FHeaderWaiting && !aSkip.contains(h) && !inPart(h))
             chain.prepend(h);
     }
     return headers + chain;
@@ -1758,6 +1761,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     OpenGroups(aBand->Run().FFirstGroup, aStack);
     if (aBand->Run().FHeaderBand) {
         aBand->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        aBand->Run().FHeaderBand->Run().FHeaderWaiting = true;
         aStack.push_back(aBand->Run().FHeaderBand);
     }
     if (aBand->Run().FFooterBand)

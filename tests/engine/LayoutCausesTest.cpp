@@ -3323,3 +3323,35 @@ TEST_F(LayoutCauses, ARowKeptWithItsChildThatNoColumnHoldsLeavesNoHeaderAlone)
         "empty=ifempty",
     });
 }
+
+// A data header printed again on every page waits on the stack behind the
+// header of the first group when that group's header breaks the page: the
+// new page prints the group header, then the data header once, not a copy
+// of the data header above the group header as well. (With page columns
+// the copy above the group's header stood again alone over a column the row
+// then left.)
+TEST_F(LayoutCauses, ADataHeaderNotPrintedYetIsNotPrintedAgainAtABreak)
+{
+    {
+        TextWorld w;
+        Sales data(CauseRows({"A", "A", "B"}));
+        w.Memo(w.Band<TDQBandReportTitle>("T", 0, 75), "t", "T");
+        auto *h = w.Band<TDQBandHeader>("H", 80, 5);
+        h->SetDataBandName("M");
+        h->SetReprintOnNewPage(true);
+        w.Memo(h, "h", "H");
+        auto *g = w.Band<TDQBandGroupHeader>("G", 90, 10);
+        g->FGroupCondition = "[Sales.Region]";
+        w.Memo(g, "g", "G[Sales.Region]");
+        auto *m = w.Band<TDQBandMasterData>("M", 105, 5);
+        m->SetDataSetName("Sales");
+        w.Memo(m, "row", "R[Sales.Amount]");
+        EXPECT_EQ(templateparts::BuildTextsAt(w.Report), "T@1,0 | GA@1,0 H@1,10 R1@1,15 R2@1,20 GB@1,25 R3@1,35");
+    }
+    ExpectLayoutHolds("paper=short rows=1 groupsize=5 groups=2 groupopt=resetpageno levels=2 text=lines3 "
+                      "split=allowsplit masterkeep=keeptogether child=keepchild dataheader=reprint "
+                      "datafooter=aligned title=title summary=summary pageheader=all pagefooter=notlast "
+                      "columnbands=both overlay=none break=filter blank=off linesperpage=0 pagecolumns=3 "
+                      "bandcolumns=down2 passes=2 range=none subreport=childtitle reportpages=2reset "
+                      "empty=subset");
+}
