@@ -835,6 +835,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     {
         QByteArray Bytes;
         int32_t ShiftX, ShiftY;
+        TKeptCopy Copy; // where it stands once levelled
     };
     QList<TLevelCopy> levelled;
     // The copies the part still carries (where they stand in it now).
@@ -900,7 +901,10 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             // column it heads there: it is not printed over it again.
             const bool level = !headsNone[k] && !here && printed != printedAt.cend() && c.Top < oldTop;
             if (level) {
-                levelled.append({bytes.mid(c.Begin, c.End - c.Begin), landedX(c.Left) - c.Left, printed->Top - c.Top});
+                levelled.append({bytes.mid(c.Begin, c.End - c.Begin),
+                                 landedX(c.Left) - c.Left,
+                                 printed->Top - c.Top,
+                                 {c.Band, 0, 0, landedX(c.Left), c.Pitch, printed->Top}});
                 if (const int32_t column = (landedX(c.Left) - printed->Left) / c.Pitch + 1; column > 1)
                     c.Band->Run().FCurrentColumn = std::max(c.Band->Run().FCurrentColumn, column);
             }
@@ -1128,6 +1132,7 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         TMemoryStream copy;
         copy.WriteBuffer(c.Bytes.constData(), c.Bytes.size());
         copy.SetPosition(0);
+        const int64_t begin = target->Size();
         DQReadPlacedObjects(&copy, report, [&](TDQView *view, uint8_t code, const QString &className) {
             view->FmmLeft += c.ShiftX;
             view->FmmTop += c.ShiftY;
@@ -1135,6 +1140,9 @@ bool TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
             view->Memo1()->Assign(view->Memo());
             DQWritePlacedObject(target, view, code, className);
         });
+        // (A copy still, should the part move on.)
+        if (const int64_t end = target->Size(); end > begin)
+            FKeepPage_Copies.append({c.Copy.Band, begin, end, c.Copy.Left, c.Copy.Pitch, c.Copy.Top});
     }
     // (A part of kept headers only is dealt with as such: KeptHeadersAbove.)
     FEmptyPageFlag = FBelowHeaders = false;

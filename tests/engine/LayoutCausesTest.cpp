@@ -3177,6 +3177,11 @@ TEST_F(LayoutCauses, AHeaderCopyAPartCarriesStaysACopyWhereItLands)
         "paper=A4 rows=300 groupsize=30 groups=2 groupopt=keeptogether text=pastpage masterkeep=keepfooter "
         "dataheader=reprintcol datafooter=footer pageheader=all pagefooter=all bandcolumns=across2 passes=2 "
         "range=before",
+        // Levelled with the header the break printed, the copy moves on
+        // again with a row split across.
+        "paper=A4 rows=300 groupsize=2 groups=1 groupopt=keeptogether text=pastpage split=allowsplit "
+        "masterkeep=keepfooter dataheader=reprintcol datafooter=aligned blank=autoappend pagecolumns=3 "
+        "bandcolumns=across2 range=before subreport=childtitle",
         // The matrix's layouts that showed it.
         "paper=short rows=300 groupsize=5 groups=1 groupopt=keepfooter levels=1 text=pastpage "
         "split=allowsplit masterkeep=keeptogether child=child dataheader=reprintcol datafooter=none "
